@@ -1,0 +1,96 @@
+// ndstolvane-cli: trims its paths as one drop on the window would.
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/TerminalView.h"
+#include "core/TrimSetup.h"
+#include "jobs/DropJob.h"
+
+#ifndef NDSTOLVANE_VERSION
+#define NDSTOLVANE_VERSION "0.0.0"
+#endif
+
+namespace {
+
+const char kProgram[] = "ndstolvane-cli";
+
+// A flag pair such as --rename/--no-rename overrides the setting only when
+// given; the last one on the command line wins.
+void ApplyFlag(const CLI::Option* option, bool value, bool& setting) {
+  if (option->count() > 0) setting = value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Trims Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
+               "Files and folders are handled as one drop on the NDS Tolvane window.",
+               kProgram};
+  app.set_version_flag("-V,--version", std::string(kProgram) + " " + NDSTOLVANE_VERSION);
+
+  std::vector<std::string> paths;
+  std::string mode, dest, lang, pattern;
+  bool recursive = false, rename = false, region = false, secure = false;
+  bool dryRun = false, json = false, quiet = false;
+
+  app.add_option("-m,--mode", mode, "in-place, new-file (copy beside the source) or copy (into --dest)")
+      ->check(CLI::IsMember({"in-place", "new-file", "copy"}));
+  app.add_option("-d,--dest", dest, "destination folder of --mode copy");
+  auto* recursiveOpt = app.add_flag("-r,--recursive,!-R,!--no-recursive", recursive,
+                                    "search subfolders of given folders (or not)");
+  auto* renameOpt = app.add_flag("--rename,!--no-rename", rename,
+                                 "name the result after the game title (or not)");
+  auto* regionOpt = app.add_flag("--region,!--no-region", region,
+                                 "append the region letter to title names (or not)");
+  app.add_option("--lang", lang, "banner language of title names: English, French, German, "
+                                 "Italian or Spanish");
+  app.add_option("--pattern", pattern,
+                 "file name of --mode new-file without --rename; %s is the old name");
+  auto* secureOpt = app.add_flag("--secure,!--no-secure", secure,
+                                 "keep 512 bytes more for download play (or not)");
+  app.add_flag("-n,--dry-run", dryRun, "report what would happen; change nothing");
+  app.add_flag("--json", json, "print one JSON object instead of text");
+  app.add_flag("-q,--quiet", quiet, "print only files that were not trimmed, and the summary");
+  app.add_option("PATH", paths, "ROM files and folders")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
+                 kProgram);
+    return 2;
+  }
+
+  StatusFormat = BuiltInStatusFormat();
+  if (!mode.empty())
+    TrimSetup.Mode = mode == "in-place" ? tmDirectTrim : mode == "new-file" ? tmNewFileTrim
+                                                                            : tmTrimAndCopy;
+  if (app.count("--dest")) TrimSetup.CopyDest = dest;
+  if (app.count("--lang")) TrimSetup.RenameLang = lang;
+  if (app.count("--pattern")) TrimSetup.NamePattern = pattern;
+  ApplyFlag(recursiveOpt, recursive, TrimSetup.IncludeSubDirs);
+  ApplyFlag(renameOpt, rename, TrimSetup.RenameROM);
+  ApplyFlag(regionOpt, region, TrimSetup.AppendLang);
+  ApplyFlag(secureOpt, secure, TrimSetup.SecureTrim);
+
+  const auto output = json ? TerminalView::Output::kJson
+                           : quiet ? TerminalView::Output::kQuiet : TerminalView::Output::kText;
+  TerminalView view(output, isatty(STDERR_FILENO) != 0);
+  BatchOptions options;
+  options.stopOnError = false;
+  options.dryRun = dryRun;
+  if (PrepareDropList(&paths)) TrimDropList(paths, view, options);
+  view.Finish();
+  if (dryRun && !json) std::fprintf(stderr, "Dry run: nothing on disk was changed.\n");
+  return view.AllSucceeded() ? 0 : 1;
+}

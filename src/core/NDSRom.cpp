@@ -1,0 +1,114 @@
+#include "core/NDSRom.h"
+
+#include <cstring>
+
+#include "platform/FileOps.h"
+#include "platform/Strings.h"
+
+namespace {
+
+uint32_t LoadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+std::string FieldText(const uint8_t* p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+}  // namespace
+
+TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
+    : FStream(std::make_unique<platform::TFileStream>(
+          platform::Trim(fileName), readOnly ? platform::OpenMode::kOpenReadDenyWrite
+                                             : platform::OpenMode::kOpenReadWriteDenyWrite)) {
+  // Short files leave the rest of each copy zero.
+  FStream->Seek(0);
+  FStream->Read(FHeader.data(), FHeader.size());
+  const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
+  if (bannerOffset >= 0) {
+    FStream->Seek(bannerOffset);
+    FStream->Read(FBanner.data(), FBanner.size());
+  }
+}
+
+TNDSRom::~TNDSRom() = default;
+
+std::string TNDSRom::HeaderTitle() const { return FieldText(&FHeader[rom::kTitle], 12); }
+
+std::string TNDSRom::GameCode() const { return FieldText(&FHeader[rom::kGameCode], 4); }
+
+int32_t TNDSRom::UsedSize() const {
+  const uint32_t used = LoadU32(&FHeader[rom::kUsedSize]);
+  // A DSi-enhanced or DSi-only image keeps its DSi area behind the NDS part;
+  // cutting at the NDS size would lose its DSi mode.
+  if (FHeader[rom::kUnitCode] & 0x02) {
+    const uint32_t total = LoadU32(&FHeader[rom::kTotalUsedSize]);
+    if (total > used) return static_cast<int32_t>(total);
+  }
+  return static_cast<int32_t>(used);
+}
+
+int64_t TNDSRom::Target() const {
+  uint32_t target = static_cast<uint32_t>(UsedSize());
+  if (FSecureTrim) target += static_cast<uint32_t>(kSecureMargin);
+  return static_cast<int32_t>(target);
+}
+
+bool TNDSRom::TargetUsable() const {
+  return UsedSize() >= static_cast<int32_t>(kHeaderSize) && Target() >= 0;
+}
+
+TTrimResult TNDSRom::PlanTrimInPlace() const {
+  if (!TargetUsable()) return trFailed;
+  return Target() >= FileSize() ? trAlreadyTrimmed : trOK;
+}
+
+TTrimResult TNDSRom::PlanTrimToFile() const {
+  if (!TargetUsable()) return trFailed;
+  const int64_t size = FileSize();
+  if (Target() < size) return trOK;
+  return Target() == size ? trAlreadyTrimmed : trFailed;
+}
+
+int64_t TNDSRom::PlannedSize(bool inPlace) const {
+  const int64_t size = FileSize();
+  if (!TargetUsable()) return inPlace ? size : -1;
+  return Target() < size ? Target() : size;
+}
+
+TTrimResult TNDSRom::TrimInPlace() {
+  if (!TargetUsable()) return trFailed;
+  const int64_t target = Target();
+  if (target >= FStream->Size()) return trAlreadyTrimmed;
+  FStream->SetSize(target);
+  return FStream->Size() == target ? trOK : trFailed;
+}
+
+TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
+  if (!TargetUsable()) return trFailed;
+  const int64_t target = Target();
+  const int64_t size = FStream->Size();
+  int64_t copied = 0;
+  {
+    auto dest = std::make_unique<platform::TFileStream>(destination,
+                                                        platform::OpenMode::kCreateExclusive);
+    try {
+      const int64_t destSize = target <= size ? target : size;
+      dest->Reserve(destSize);
+      dest->Seek(0);
+      FStream->Seek(0);
+      copied = destSize == 0 ? 0 : dest->CopyFrom(*FStream, destSize);
+    } catch (...) {
+      // A half-filled copy would look like a trimmed ROM: remove it.
+      dest.reset();
+      platform::DeleteFile(destination);
+      throw;
+    }
+  }
+  const bool mismatch = copied != target;
+  if (target < size) return mismatch ? trFailed : trOK;
+  return mismatch ? trFailed : trAlreadyTrimmed;
+}

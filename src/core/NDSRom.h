@@ -1,0 +1,72 @@
+// One opened Nintendo DS ROM image: header and banner copies and the two trim
+// operations. The only place that reads the ROM format.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/FileStream.h"
+
+enum TTrimResult { trOK = 0, trFailed = 1, trAlreadyTrimmed = 2 };
+
+constexpr size_t kHeaderSize = 512;
+constexpr size_t kBannerSize = 0x840;
+constexpr int32_t kSecureMargin = 512;
+
+using TRomHeader = std::array<uint8_t, kHeaderSize>;
+using TRomBanner = std::array<uint8_t, kBannerSize>;
+
+// Header fields used here (offsets into the header).
+namespace rom {
+constexpr size_t kTitle = 0x000;        // 12 bytes, ASCII
+constexpr size_t kGameCode = 0x00C;     // 4 bytes, ASCII
+constexpr size_t kUnitCode = 0x012;     // bit 1: the image has a DSi area
+constexpr size_t kBannerOffset = 0x068;
+constexpr size_t kUsedSize = 0x080;     // bytes in use, NDS part
+constexpr size_t kTotalUsedSize = 0x210;  // bytes in use, DSi area included
+}  // namespace rom
+
+class TNDSRom {
+ public:
+  // Opens the file (name trimmed) for reading and writing, others may only
+  // read it. A read-only instance (dry runs) can plan but not trim.
+  // Raises EFOpenError naming the file.
+  explicit TNDSRom(const std::string& fileName, bool readOnly = false);
+  virtual ~TNDSRom();
+
+  void GetHeader(TRomHeader& header) const { header = FHeader; }
+  void GetBanner(TRomBanner& banner) const { banner = FBanner; }
+  void SetSecureTrim(bool value) { FSecureTrim = value; }
+  bool SecureTrim() const { return FSecureTrim; }
+
+  // The header title (12 bytes) and game code (4 bytes), each up to the
+  // first zero byte.
+  std::string HeaderTitle() const;
+  std::string GameCode() const;
+
+  // Bytes in use per the header, the DSi area included where there is one.
+  int32_t UsedSize() const;
+  // Used size plus the margin, in 32-bit arithmetic, sign-extended.
+  int64_t Target() const;
+  // False for targets no trim may apply: negative, or a used size smaller
+  // than the header itself (no ROM image).
+  bool TargetUsable() const;
+  int64_t FileSize() const { return FStream->Size(); }
+
+  TTrimResult TrimInPlace();
+  TTrimResult TrimToFile(const std::string& destination);
+
+  // What the two operations would report, without touching any file.
+  TTrimResult PlanTrimInPlace() const;
+  TTrimResult PlanTrimToFile() const;
+  // Size the file or destination would have afterwards.
+  int64_t PlannedSize(bool inPlace) const;
+
+ private:
+  std::unique_ptr<platform::TFileStream> FStream;
+  TRomHeader FHeader{};
+  TRomBanner FBanner{};
+  bool FSecureTrim = true;
+};

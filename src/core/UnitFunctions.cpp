@@ -1,0 +1,124 @@
+#include "core/UnitFunctions.h"
+
+#include "core/NDSRom.h"
+#include "platform/FileOps.h"
+#include "platform/FindFiles.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+
+using platform::Trim;
+
+namespace {
+
+constexpr size_t kTitleSlotSize = 256;
+constexpr size_t kEnglishSlot = 0x340;
+
+size_t SlotOffset(const std::string& normalisedLanguage) {
+  if (normalisedLanguage == "french") return 0x440;
+  if (normalisedLanguage == "german") return 0x540;
+  if (normalisedLanguage == "italian") return 0x640;
+  if (normalisedLanguage == "spanish") return 0x740;
+  return kEnglishSlot;
+}
+
+// Characters Windows refuses in file names; names land on FAT memory cards.
+bool AllowedInTitle(unsigned char c) {
+  if (c < 32 || c > 126) return false;
+  switch (c) {
+    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+      return false;
+    default:
+      return true;
+  }
+}
+
+TraceListener gTraceListener = nullptr;
+void* gTraceContext = nullptr;
+
+}  // namespace
+
+std::string NarrowWideText(const uint8_t* field, size_t size) {
+  std::string text(size / 2, '\0');
+  for (size_t k = 0; k < size / 2; ++k) text[k] = static_cast<char>(field[2 * k]);
+  return text;
+}
+
+std::string GetGameTitle(const TNDSRom* rom, const std::string& language) {
+  std::string result;
+  if (!rom) return result;
+  TRomBanner banner;
+  rom->GetBanner(banner);
+  const std::string lang = platform::AsciiLowerCase(Trim(language));
+  std::string text = Trim(NarrowWideText(&banner[SlotOffset(lang)], kTitleSlotSize));
+  if (lang != "english" && text.empty())
+    text = NarrowWideText(&banner[kEnglishSlot], kTitleSlotSize);
+  if (text.empty()) return result;
+  size_t lf = text.find('\n');
+  if (lf != std::string::npos) text.resize(lf + 1);
+  for (char c : text)
+    if (AllowedInTitle(static_cast<unsigned char>(c))) result += c;
+  size_t b = result.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  size_t e = result.find_last_not_of(' ');
+  return result.substr(b, e - b + 1);
+}
+
+std::string GetRomLanguage(const std::string& gameCode) {
+  if (gameCode.empty()) return std::string();
+  switch (platform::AsciiLowerCase(gameCode.substr(gameCode.size() - 1))[0]) {
+    case 'd': return "G";
+    case 'e': return "U";
+    case 'f': return "F";
+    case 'i': return "I";
+    case 'j': return "J";
+    case 'k': return "K";
+    case 'p': return "E";
+    case 's': return "S";
+    case 'x': return "X";
+    default: return "Unknown";
+  }
+}
+
+std::string ExtractBaseName(const std::string& path) {
+  std::string name = platform::ExtractFileName(Trim(path));
+  size_t dot = name.rfind('.');
+  return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string ComposeTitleName(const std::string& title, const std::string& letter,
+                             bool appendLang) {
+  return appendLang ? title + " (" + letter + ").nds" : title + ".nds";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && platform::IsPathDelimiter(folder, folder.size() - 1))
+    return folder + name;
+  return folder + platform::kPathDelim + name;
+}
+
+void SearchFiles(const std::string& folder, std::vector<std::string>& list,
+                 const std::string& pattern, bool recursive) {
+  for (const platform::FoundEntry& e : platform::FindEntries(folder, pattern))
+    if (!e.isDirectory) list.push_back(JoinPath(folder, e.name));
+  if (!recursive) return;
+  for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.*"))
+    if (e.isDirectory && !e.isLinkedFolder)
+      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive);
+}
+
+bool IsExistingFile(const std::string& path) {
+  return platform::FileExists(path) && !platform::DirectoryExists(path);
+}
+
+bool IsExistingDir(const std::string& path) {
+  return platform::DirectoryExists(path) && !platform::FileExists(path);
+}
+
+void TraceLog(const std::string& message) {
+  if (gTraceListener) gTraceListener(message, gTraceContext);
+}
+
+void SetTraceListener(TraceListener listener, void* context) {
+  gTraceListener = listener;
+  gTraceContext = context;
+}

@@ -1,0 +1,33 @@
+// The drop handler's two stages and the command-line batch.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "jobs/TrimView.h"
+
+struct BatchOptions {
+  // The window ends the batch at the first error; the terminal reports it
+  // and goes on with the next file.
+  bool stopOnError = true;
+  // Open sources read-only and change nothing on disk; report the plan.
+  bool dryRun = false;
+};
+
+// Stage one: drops non-ROM files, replaces folders by the ROM files in them.
+// Returns false when the handler ends here (no list, nothing left after
+// cleaning); true when the trim loop follows, even for an empty list.
+bool PrepareDropList(std::vector<std::string>* fileList);
+
+// Stage two: trims every entry following TrimSetup. Returns the number of
+// files trimmed (trOK). Errors propagate when options.stopOnError is set.
+int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
+                 const BatchOptions& options = BatchOptions());
+
+// Both stages, as the drop window runs them for one drop.
+void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
+                            const BatchOptions& options = BatchOptions());
+
+// The start-up batch: every argument trimmed in place, then renamed with its
+// save file when RenameROM is set. Errors end it.
+void TrimCommandLine(const std::vector<std::string>& args, TrimView& view);

@@ -1,0 +1,36 @@
+// What a batch needs from whoever shows it: the drop window, the terminal,
+// or a test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/NDSRom.h"
+
+// One file's outcome, for views that report more than the label shows.
+struct FileReport {
+  enum class Kind { kResult, kError };
+  std::string source;
+  std::string target;  // the file written or the new name; empty when none
+  Kind kind = Kind::kResult;
+  TTrimResult result = trFailed;
+  std::string message;      // the error's message for kError
+  int64_t sizeBefore = -1;  // -1 when unknown
+  int64_t sizeAfter = -1;   // -1 when nothing was written
+};
+
+class TrimView {
+ public:
+  virtual ~TrimView() = default;
+  virtual void SetHint(const std::string& text) = 0;  // lblHint caption
+  virtual void SetGaugeMax(int max) = 0;              // pbTrimProgress.MaxValue
+  virtual void SetGaugeProgress(int progress) = 0;    // pbTrimProgress.Progress
+  virtual int GaugeProgress() const = 0;
+  virtual void ProcessMessages() = 0;  // let pending window events through
+  virtual void FileDone(const FileReport& /*report*/) {}
+};
+
+// The texts both batches show for a result.
+const char* ResultText(TTrimResult result);
+const char* ResultTrace(TTrimResult result);
+std::string SummaryText(int trimmed, int total);

@@ -1,0 +1,22 @@
+// The platform's format routine. Patterns are user text (name patterns,
+// language files), so they are parsed here and never reach printf.
+//
+//   "%" [index ":"] ["-"] [width] ["." precision] type     type: d u x s
+//   "%%" gives one "%".
+//
+// A placeholder that does not fit its argument, an unknown type or a missing
+// argument raises EConvertError quoting the format.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+using FormatArg = std::variant<int64_t, std::string>;
+
+std::string Format(const std::string& format, const std::vector<FormatArg>& args);
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Path functions with the platform's delimiters: '/' on POSIX, '\' and the
+// drive colon on Windows.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+extern const char kPathDelim;  // '/' or '\'
+
+bool IsPathDelimiter(const std::string& s, size_t index);
+// Everything up to and including the last delimiter (or drive colon).
+std::string ExtractFilePath(const std::string& path);
+// Everything after the last delimiter (or drive colon).
+std::string ExtractFileName(const std::string& path);
+// The name part's text from its last '.', the dot included; empty without one.
+std::string ExtractFileExt(const std::string& path);
+std::string IncludeTrailingPathDelimiter(const std::string& path);
+// The path made absolute against the current folder; nothing is resolved.
+std::string ExpandFileName(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,42 @@
+// String helpers shared by every layer. Strings hold bytes in the system's
+// 8-bit encoding; only ASCII letters are ever case-folded.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Removes every character with a code of 32 or less from both ends.
+std::string Trim(const std::string& s);
+std::string TrimLeft(const std::string& s);
+std::string TrimRight(const std::string& s);
+
+std::string AsciiLowerCase(std::string s);
+std::string AsciiUpperCase(std::string s);
+bool SameTextAscii(const std::string& a, const std::string& b);
+
+// Optional sign, then decimal digits, or hex digits after "$", "x" or "0x";
+// nothing else, and within the 32-bit signed range.
+bool TryStrToInt(const std::string& s, int32_t& value);
+// As TryStrToInt; raises EConvertError naming the text when it fails.
+int32_t StrToInt(const std::string& s);
+std::string IntToStr(int64_t value);
+
+// Replaces every occurrence of `from` (compared without regard to ASCII case).
+std::string ReplaceAllIgnoreCase(const std::string& s, const std::string& from,
+                                 const std::string& to);
+
+// Double-quote dequoting of language texts: see the definition for the rules.
+std::string DequotedStr(const std::string& s, char quote = '"');
+
+// Splits text into lines: CR LF, lone CR and lone LF each end a line, a NUL
+// ends the text, and a final terminator adds no empty line.
+std::vector<std::string> SplitLines(const std::string& text);
+
+bool IsValidUtf8(const std::string& s);
+// Windows-1252 bytes to UTF-8.
+std::string Cp1252ToUtf8(const std::string& s);
+
+}  // namespace platform

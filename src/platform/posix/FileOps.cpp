@@ -1,0 +1,98 @@
+#include "platform/FileOps.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/HeldFiles.h"
+
+namespace platform {
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t FileSizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+bool DeleteFile(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return false;
+  }
+  if (S_ISREG(st.st_mode)) {
+    if (posix::IsHeld(st.st_dev, st.st_ino)) {
+      errno = EBUSY;
+      return false;
+    }
+    // Another process holding the file keeps its advisory lock.
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      close(fd);
+      if (busy) {
+        errno = EBUSY;
+        return false;
+      }
+    }
+  }
+  return unlink(path.c_str()) == 0;
+}
+
+bool MoveFile(const std::string& existingName, const std::string& newName) {
+  if (renameat2(AT_FDCWD, existingName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) ==
+      0)
+    return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  // The file system refuses the flag: check, then rename.
+  struct stat st;
+  if (lstat(newName.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(existingName.c_str(), newName.c_str()) == 0;
+}
+
+bool SetArchiveOnlyAttributes(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return false;
+  return chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::string current;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t next = path.find('/', i);
+    if (next == std::string::npos) next = path.size();
+    current = path.substr(0, next);
+    if (!current.empty() && mkdir(current.c_str(), 0777) != 0 && errno != EEXIST) {
+      if (!DirectoryExists(current)) return false;
+    }
+    i = next + 1;
+  }
+  return DirectoryExists(path);
+}
+
+}  // namespace platform

@@ -1,0 +1,197 @@
+#include "platform/FileStream.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+#include "platform/posix/HeldFiles.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kCopyBuffer = 1 << 20;
+
+std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
+
+// A file system without advisory locks still gets the in-process guard.
+bool LockUnsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP || e == ENOSYS; }
+
+}  // namespace
+
+struct TFileStream::Impl {
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool held = false;
+  posix::HoldKind kind = posix::HoldKind::kReader;
+
+  ~Impl() {
+    if (held) posix::Release(dev, ino, kind);
+    if (fd >= 0) close(fd);
+  }
+};
+
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
+    : fileName_(fileName), impl_(std::make_unique<Impl>()) {
+  const bool create = mode == OpenMode::kCreateExclusive;
+  auto fail = [&](int e) {
+    const std::string reason = SysErrorMessage(e);
+    if (create) throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
+    throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
+  };
+
+  int flags = O_CLOEXEC;
+  if (mode == OpenMode::kOpenReadDenyWrite)
+    flags |= O_RDONLY;
+  else
+    flags |= O_RDWR;
+  // Never truncate on open: the file may turn out to be one we must not touch.
+  if (create) flags |= O_CREAT;
+  int fd = open(fileName.c_str(), flags, 0666);
+  if (fd < 0) fail(errno);
+  impl_->fd = fd;
+
+  struct stat st;
+  if (fstat(fd, &st) != 0) fail(errno);
+  if (S_ISDIR(st.st_mode)) fail(EISDIR);
+  impl_->dev = st.st_dev;
+  impl_->ino = st.st_ino;
+  impl_->kind = mode == OpenMode::kOpenReadDenyWrite ? posix::HoldKind::kReader
+                                                     : posix::HoldKind::kWriter;
+  if (!posix::TryHold(st.st_dev, st.st_ino, impl_->kind)) fail(EBUSY);
+  impl_->held = true;
+
+  const int lockOp = (impl_->kind == posix::HoldKind::kReader ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  if (flock(fd, lockOp) != 0) {
+    int e = errno;
+    if (e == EWOULDBLOCK) fail(EBUSY);
+    if (!LockUnsupported(e)) fail(e);
+  }
+
+  if (create && st.st_size != 0 && ftruncate(fd, 0) != 0) fail(errno);
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Size() const {
+  struct stat st;
+  if (fstat(impl_->fd, &st) != 0)
+    throw EReadError("Cannot read the size of " + Quoted(fileName_) + ". " +
+                     SysErrorMessage(errno));
+  return st.st_size;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  if (size < 0 || ftruncate(impl_->fd, size) != 0)
+    throw EOSError("Cannot set the size of " + Quoted(fileName_) + ". " +
+                   SysErrorMessage(size < 0 ? EINVAL : errno));
+}
+
+void TFileStream::Reserve(int64_t size) {
+  if (size < 0) SetSize(size);
+  if (Size() > size || size == 0) SetSize(size);
+  if (size == 0) return;
+  if (fallocate(impl_->fd, 0, 0, size) == 0) return;
+  int e = errno;
+  if (e == EOPNOTSUPP || e == ENOSYS || e == EINVAL) {
+    SetSize(size);
+    return;
+  }
+  throw EWriteError("Cannot reserve " + std::to_string(size) + " bytes for " +
+                    Quoted(fileName_) + ". " + SysErrorMessage(e));
+}
+
+int64_t TFileStream::Seek(int64_t position) {
+  position_ = position < 0 ? 0 : position;
+  return position_;
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+  size_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    ssize_t n = pread(impl_->fd, p + done, count - done, position_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EReadError("Stream read error on " + Quoted(fileName_) + ". " +
+                       SysErrorMessage(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+    position_ += n;
+  }
+  return done;
+}
+
+void TFileStream::WriteBuffer(const void* buffer, size_t count) {
+  size_t done = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    ssize_t n = pwrite(impl_->fd, p + done, count - done, position_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                        SysErrorMessage(errno));
+    }
+    done += static_cast<size_t>(n);
+    position_ += n;
+  }
+}
+
+int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
+  if (count == 0) {
+    source.Seek(0);
+    count = source.Size();
+  }
+  int64_t copied = 0;
+  bool kernelCopy = true;
+  while (copied < count && kernelCopy) {
+    loff_t in = source.position_, out = position_;
+    size_t chunk = static_cast<size_t>(std::min<int64_t>(count - copied, 1 << 30));
+    ssize_t n = copy_file_range(source.impl_->fd, &in, impl_->fd, &out, chunk, 0);
+    if (n < 0) {
+      int e = errno;
+      if (e == EINTR) continue;
+      // Not offered between these files: copy through a buffer instead.
+      if (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EBADF ||
+          e == EPERM) {
+        kernelCopy = false;
+        break;
+      }
+      if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+        throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                          SysErrorMessage(e));
+      throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
+                       SysErrorMessage(e));
+    }
+    if (n == 0) break;  // the source ended early
+    source.position_ += n;
+    position_ += n;
+    copied += n;
+  }
+  if (!kernelCopy) {
+    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(count - copied, kCopyBuffer)));
+    while (copied < count) {
+      size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, buffer.size()));
+      size_t got = source.Read(buffer.data(), want);
+      if (got == 0) break;
+      WriteBuffer(buffer.data(), got);
+      copied += static_cast<int64_t>(got);
+    }
+  }
+  if (copied < count)
+    throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
+                     "The file ended after " + std::to_string(copied) + " of " +
+                     std::to_string(count) + " bytes.");
+  return copied;
+}
+
+}  // namespace platform

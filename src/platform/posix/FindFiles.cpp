@@ -1,0 +1,80 @@
+#include "platform/FindFiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool Match(const char* n, const char* m) {
+  // Iterative '*' backtracking: linear in practice, no recursion depth.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*n) {
+    if (*m == '*') {
+      star = m++;
+      resume = n;
+    } else if (*m == '?' || (*m && Fold(*m) == Fold(*n))) {
+      ++m;
+      ++n;
+    } else if (star) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*m == '*') ++m;
+  return *m == 0;
+}
+
+}  // namespace
+
+bool MatchesMask(const std::string& name, const std::string& mask) {
+  if (mask == "*.*" || mask == "*") return true;
+  return Match(name.c_str(), mask.c_str());
+}
+
+std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern) {
+  std::vector<FoundEntry> found;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
+                                         closedir);
+  if (!dir) return found;
+  const int dfd = dirfd(dir.get());
+  while (dirent* e = readdir(dir.get())) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    if (!MatchesMask(name, pattern)) continue;
+    FoundEntry entry{name, false, false};
+    unsigned char type = e->d_type;
+    if (type == DT_UNKNOWN || type == DT_LNK) {
+      struct stat st;
+      if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+          struct stat target;
+          if (fstatat(dfd, e->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+            entry.isDirectory = true;
+            entry.isLinkedFolder = true;
+          }
+        } else {
+          entry.isDirectory = S_ISDIR(st.st_mode);
+        }
+      }
+    } else {
+      entry.isDirectory = type == DT_DIR;
+    }
+    found.push_back(std::move(entry));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  return found;
+}
+
+}  // namespace platform

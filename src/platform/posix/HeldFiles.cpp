@@ -1,0 +1,52 @@
+#include "platform/posix/HeldFiles.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform::posix {
+
+namespace {
+
+struct Holds {
+  int readers = 0;
+  int writers = 0;
+};
+
+std::mutex& Lock() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::pair<dev_t, ino_t>, Holds>& Table() {
+  static std::map<std::pair<dev_t, ino_t>, Holds> t;
+  return t;
+}
+
+}  // namespace
+
+bool TryHold(dev_t dev, ino_t ino, HoldKind kind) {
+  std::lock_guard<std::mutex> g(Lock());
+  Holds& h = Table()[{dev, ino}];
+  if (h.writers > 0 || (kind == HoldKind::kWriter && h.readers > 0)) {
+    if (h.readers == 0 && h.writers == 0) Table().erase({dev, ino});
+    return false;
+  }
+  (kind == HoldKind::kWriter ? h.writers : h.readers)++;
+  return true;
+}
+
+void Release(dev_t dev, ino_t ino, HoldKind kind) {
+  std::lock_guard<std::mutex> g(Lock());
+  auto it = Table().find({dev, ino});
+  if (it == Table().end()) return;
+  (kind == HoldKind::kWriter ? it->second.writers : it->second.readers)--;
+  if (it->second.readers <= 0 && it->second.writers <= 0) Table().erase(it);
+}
+
+bool IsHeld(dev_t dev, ino_t ino) {
+  std::lock_guard<std::mutex> g(Lock());
+  return Table().count({dev, ino}) != 0;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,16 @@
+// Files this process holds open with a deny-write share mode, by identity.
+#pragma once
+
+#include <sys/types.h>
+
+namespace platform::posix {
+
+enum class HoldKind { kReader, kWriter };
+
+// False when the hold conflicts with one already taken (a writer excludes
+// every other hold; readers share).
+bool TryHold(dev_t dev, ino_t ino, HoldKind kind);
+void Release(dev_t dev, ino_t ino, HoldKind kind);
+bool IsHeld(dev_t dev, ino_t ino);
+
+}  // namespace platform::posix

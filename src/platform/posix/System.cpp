@@ -1,0 +1,78 @@
+#include "platform/System.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// Windows' abbreviated language names: ISO 639 language plus a letter for
+// the country. The first entry of a language is its default.
+struct LocaleName {
+  const char* posix;  // "ll" or "ll_CC"
+  const char* abbrev;
+};
+
+const LocaleName kLocales[] = {
+    {"de", "DEU"},    {"de_DE", "DEU"}, {"de_AT", "DEA"}, {"de_CH", "DES"}, {"de_LU", "DEL"},
+    {"de_LI", "DEC"}, {"en", "ENU"},    {"en_US", "ENU"}, {"en_GB", "ENG"},
+    {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"}, {"en_IE", "ENI"}, {"en_ZA", "ENS"},
+    {"en_IN", "ENN"}, {"fr", "FRA"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"},
+    {"fr_CH", "FRS"}, {"fr_LU", "FRL"}, {"es", "ESN"},    {"es_ES", "ESN"}, {"es_MX", "ESM"},
+    {"es_AR", "ESS"}, {"it", "ITA"},    {"it_IT", "ITA"}, {"it_CH", "ITS"}, {"nl", "NLD"},
+    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"pt", "PTG"},    {"pt_PT", "PTG"}, {"pt_BR", "PTB"},
+    {"ja", "JPN"},    {"ko", "KOR"},    {"zh", "CHS"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"},
+    {"zh_HK", "ZHH"}, {"ru", "RUS"},    {"pl", "PLK"},    {"sv", "SVE"},    {"sv_FI", "SVF"},
+    {"nb", "NOR"},    {"no", "NOR"},    {"nn", "NON"},    {"da", "DAN"},    {"fi", "FIN"},
+    {"cs", "CSY"},    {"sk", "SKY"},    {"hu", "HUN"},    {"tr", "TRK"},    {"el", "ELL"},
+    {"uk", "UKR"},    {"ro", "ROM"},    {"bg", "BGR"},    {"hr", "HRV"},    {"sl", "SLV"},
+    {"ca", "CAT"},    {"he", "HEB"},    {"ar", "ARA"},    {"ko_KR", "KOR"}, {"ja_JP", "JPN"},
+};
+
+}  // namespace
+
+std::string ProgramFileName() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return std::string();
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string AppDataFolder() {
+  std::string xdg = Env("XDG_CONFIG_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg;
+  std::string home = Env("HOME");
+  if (home.empty()) {
+    if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
+  }
+  if (home.empty()) return std::string();
+  while (home.size() > 1 && home.back() == '/') home.pop_back();
+  return (home == "/" ? std::string() : home) + "/.config";
+}
+
+std::string AbbreviatedLanguageName() {
+  // The messages locale, by POSIX precedence.
+  std::string locale = Env("LC_ALL");
+  if (locale.empty()) locale = Env("LC_MESSAGES");
+  if (locale.empty()) locale = Env("LANG");
+  locale = locale.substr(0, locale.find_first_of(".@"));
+  if (locale.empty()) return std::string();
+  for (const LocaleName& l : kLocales)
+    if (locale == l.posix) return l.abbrev;
+  std::string language = locale.substr(0, locale.find('_'));
+  for (const LocaleName& l : kLocales)
+    if (language == l.posix) return l.abbrev;
+  return std::string();
+}
+
+}  // namespace platform

@@ -1,0 +1,24 @@
+// Builds Nintendo DS ROM images for tests, benchmarks and the demo.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct RomSpec {
+  std::string headerTitle = "TILEGARDEN";  // up to 12 bytes
+  std::string gameCode = "ATGE";           // up to 4 bytes
+  uint32_t usedSize = 0x4000;
+  uint8_t unitCode = 0;        // bit 1: DSi area present
+  uint32_t totalUsedSize = 0;  // used size with the DSi area
+  int64_t fileSize = 0x8000;   // the image is padded with 0xFF up to this
+  int32_t bannerOffset = 0x1000;
+  // Title slots by language ("english", "french", "german", "italian",
+  // "spanish"), as UTF-16 code units.
+  std::map<std::string, std::u16string> titles = {{"english", u"Tile Garden\nKit Games"}};
+};
+
+std::vector<uint8_t> BuildRom(const RomSpec& spec);
+// Writes the image; returns false when the file cannot be written.
+bool WriteRom(const std::string& path, const RomSpec& spec);
