@@ -1,1 +1,152 @@
 #include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/FileStream.h"
+#include "support/RomBuilder.h"
+#include "support/RunProgram.h"
+#include "support/TestDir.h"
+
+namespace {
+
+using nlohmann::json;
+
+RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000,
+            uint32_t used = 0x4000) {
+  RomSpec s;
+  s.titles = {{"english", title}, {"german", u"Fliesengarten"}};
+  s.gameCode = code;
+  s.usedSize = used;
+  s.fileSize = size;
+  return s;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(dir / "roms");
+    MakeDir(dir / "roms/sub");
+    MakeDir(dir / "out");
+    ASSERT_TRUE(WriteRom(dir / "roms/tile.nds", Rom(u"Tile Garden", "ATGE")));
+    ASSERT_TRUE(WriteRom(dir / "roms/sub/done.nds", Rom(u"Done", "ADNP", 0x4200)));
+    WriteAll(dir / "roms/tile.sav", "save");
+    WriteAll(dir / "roms/readme.txt", "text");
+  }
+  RunResult Run(std::vector<std::string> args) { return RunProgram(NDSTOLVANE_CLI, args); }
+
+  TestDir dir;
+};
+
+TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {}, {"--mode", "sideways", "x.nds"}, {"--no-such-option", "x.nds"}, {"-d"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 2) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  RunResult help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
+  RunResult version = Run({"-V"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_NE(version.out.find("ndstolvane-cli "), std::string::npos);
+}
+
+TEST_F(Cli, TextReportWithRenamesAndSummary) {
+  RunResult r = Run({"roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "[1/2] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!\n"
+            "[2/2] roms/sub/done.nds -> roms/sub/Done (E).nds: Already trimmed.\n"
+            "1 of 2 ROM(s) trimmed.\n");
+  EXPECT_EQ(ReadAll(dir / "roms/Tile Garden (U).sav"), "save");
+  EXPECT_EQ(r.err, "");  // no progress bar when stderr is no terminal
+}
+
+TEST_F(Cli, OptionsOverrideTheSettings) {
+  RunResult r = Run({"-m", "copy", "-d", dir / "out", "--lang", "German", "--no-region",
+                     "--no-secure", "-R", "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir / "out/Fliesengarten.nds"), 0x4000);
+  EXPECT_FALSE(Exists(dir / "out/Done.nds"));  // no recursion
+  EXPECT_EQ(SizeOfFile(dir / "roms/tile.nds"), 0x8000);
+
+  r = Run({"--mode", "new-file", "--no-rename", "--pattern", "%s.small.nds", "roms/tile.nds"});
+  EXPECT_EQ(r.out, "[1/1] roms/tile.nds -> roms/tile.small.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
+  // The last of a flag pair wins.
+  r = Run({"--no-rename", "--rename", "--secure", "roms/tile.nds"});
+  EXPECT_TRUE(Exists(dir / "roms/Tile Garden (U).nds"));
+}
+
+TEST_F(Cli, ErrorsAreReportedAndTheBatchGoesOn) {
+  ASSERT_TRUE(WriteRom(dir / "roms/junk.nds", Rom(u"Junk", "AJKE", 0x8000, 0)));
+  RunResult r = Run({"--no-rename", "roms/missing.nds", "roms/junk.nds", "roms/tile.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("[1/3] roms/missing.nds: error: Cannot open file \"" + dir.path() +
+                       "/roms/missing.nds\". No such file or directory\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("[2/3] roms/junk.nds: Trim failed...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[3/3] roms/tile.nds: Trim OK!\n1 of 3 ROM(s) trimmed.\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(SizeOfFile(dir / "roms/junk.nds"), 0x8000);
+}
+
+TEST_F(Cli, AFileHeldByAnotherProgramIsNotTouched) {
+  const std::string before = ReadAll(dir / "roms/tile.nds");
+  platform::TFileStream held(dir / "roms/tile.nds", platform::OpenMode::kOpenReadWriteDenyWrite);
+  RunResult r = Run({"roms/tile.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find("error: Cannot open file"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), before);
+  // Nor may another program delete it or create it as its destination.
+  ASSERT_TRUE(WriteRom(dir / "roms/sub/tile.nds", Rom(u"Tile Garden", "ATGE")));
+  r = Run({"-m", "copy", "-d", dir / "roms", "--no-rename", "roms/sub/tile.nds"});
+  EXPECT_NE(r.out.find("error: Cannot create file"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), before);
+}
+
+TEST_F(Cli, JsonReport) {
+  RunResult r = Run({"--json", "roms/tile.nds", "roms/sub/done.nds", "roms/gone.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["trimmed"], 1);
+  EXPECT_EQ(doc["total"], 3);
+  ASSERT_EQ(doc["files"].size(), 3u);
+  const json& ok = doc["files"][0];
+  EXPECT_EQ(ok["source"], "roms/tile.nds");
+  EXPECT_EQ(ok["target"], "roms/Tile Garden (U).nds");
+  EXPECT_EQ(ok["result"], "ok");
+  EXPECT_TRUE(ok["message"].is_null());
+  EXPECT_EQ(ok["size_before"], 0x8000);
+  EXPECT_EQ(ok["size_after"], 0x4200);
+  EXPECT_EQ(doc["files"][1]["result"], "already-trimmed");
+  const json& err = doc["files"][2];
+  EXPECT_EQ(err["result"], "error");
+  EXPECT_TRUE(err["target"].is_null());
+  EXPECT_TRUE(err["size_before"].is_null());
+  EXPECT_NE(err["message"].get<std::string>().find("gone.nds"), std::string::npos);
+}
+
+TEST_F(Cli, DryRunChangesNothing) {
+  const std::string before = ReadAll(dir / "roms/tile.nds");
+  RunResult r = Run({"-n", "roms"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_NE(r.out.find("[1/2] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!"),
+            std::string::npos);
+  EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), before);
+  EXPECT_FALSE(Exists(dir / "roms/Tile Garden (U).nds"));
+  EXPECT_TRUE(Exists(dir / "roms/tile.sav"));
+}
+
+TEST_F(Cli, QuietPrintsOnlyWhatWentWrongAndTheSummary) {
+  RunResult r = Run({"-q", "roms", "roms/gone.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out.find("tile.nds"), std::string::npos);
+  EXPECT_NE(r.out.find("[1/3] roms/gone.nds: error:"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("1 of 3 ROM(s) trimmed.\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,1 +1,98 @@
 #include <gtest/gtest.h>
+
+#include "jobs/DropJob.h"
+#include "platform/Errors.h"
+#include "support/RecordingView.h"
+#include "support/RomBuilder.h"
+#include "support/TestDir.h"
+
+namespace {
+
+using List = std::vector<std::string>;
+
+RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000) {
+  RomSpec s;
+  s.titles = {{"english", title}};
+  s.gameCode = code;
+  s.usedSize = 0x4000;
+  s.fileSize = size;
+  return s;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u"Tile Garden", "ATGE")));
+    ASSERT_TRUE(WriteRom(dir / "done.bin", Rom(u"Done", "ADNP", 0x4200)));
+    WriteAll(dir / "tile.sav", "save");
+  }
+  TestDir dir;
+  SettingsGuard settings;
+  RecordingView view;
+};
+
+TEST_F(CommandLine, TrimsInPlaceWhateverTheModeAndRenamesWithSaves) {
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimCommandLine({dir / "tile.nds", dir / "done.bin"}, view);
+  EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  EXPECT_EQ(SizeOfFile(dir / "Done (E).nds"), 0x4200);  // any extension is a ROM here
+  EXPECT_EQ(view.hints, (List{"Processing ROM 1 of 2\r\nTILEGARDEN...", "Trim OK!",
+                              "Processing ROM 2 of 2\r\nTILEGARDEN...", "Already trimmed.",
+                              "1 of 2 ROM(s) trimmed."}));
+  EXPECT_EQ(view.events, (List{"max 2", "progress 0", "progress 1", "progress 2", "progress 0"}));
+  EXPECT_EQ(settings.trace, (List{"Success!", "Already trimmed."}));
+}
+
+TEST_F(CommandLine, NoArgumentsChangeNothing) {
+  TrimCommandLine({}, view);
+  EXPECT_TRUE(view.hints.empty());
+  EXPECT_TRUE(view.events.empty());
+}
+
+TEST_F(CommandLine, WithoutRenameNothingMoves) {
+  TrimSetup.RenameROM = false;
+  TrimCommandLine({dir / "tile.nds"}, view);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_TRUE(Exists(dir / "tile.sav"));
+}
+
+TEST_F(CommandLine, TakenNameKeepsTheRomButMovesItsSave) {
+  WriteAll(dir / "Tile Garden (U).nds", "taken");
+  TrimCommandLine({dir / "tile.nds"}, view);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), "taken");
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+}
+
+TEST_F(CommandLine, AlreadyNamedRomStaysAsItIs) {
+  ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE", 0x4200)));
+  WriteAll(dir / "Tile Garden (U).sav", "own save");
+  TrimCommandLine({dir / "Tile Garden (U).nds"}, view);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "own save");
+  EXPECT_EQ(view.hints.back(), "0 of 1 ROM(s) trimmed.");
+}
+
+TEST_F(CommandLine, ArgumentWithoutFolderResolvesInTheCurrentFolder) {
+  // TestDir makes the test folder current.
+  TrimCommandLine({"tile.nds"}, view);
+  EXPECT_TRUE(Exists(dir / "Tile Garden (U).nds"));
+}
+
+TEST_F(CommandLine, MissingSecondArgumentEndsTheBatch) {
+  ASSERT_TRUE(WriteRom(dir / "third.nds", Rom(u"Third", "ATHE")));
+  EXPECT_THROW(TrimCommandLine({dir / "tile.nds", dir / "gone.nds", dir / "third.nds"}, view),
+               platform::EFOpenError);
+  EXPECT_EQ(view.hints.back(), "Trim OK!");
+  EXPECT_EQ(view.gauge, 1);
+  EXPECT_EQ(SizeOfFile(dir / "third.nds"), 0x8000);
+}
+
+TEST_F(CommandLine, StatusFormatThatDoesNotFitEndsTheBatch) {
+  StatusFormat = "%0:s";
+  EXPECT_THROW(TrimCommandLine({dir / "tile.nds"}, view), platform::EConvertError);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+  EXPECT_TRUE(Exists(dir / "tile.nds"));
+}
+
+}  // namespace

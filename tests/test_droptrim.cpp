@@ -1,1 +1,251 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "jobs/DropJob.h"
+#include "platform/Errors.h"
+#include "support/RecordingView.h"
+#include "support/RomBuilder.h"
+#include "support/TestDir.h"
+
+namespace {
+
+using List = std::vector<std::string>;
+
+RomSpec Rom(const std::u16string& title, const std::string& code, uint32_t used = 0x4000,
+            int64_t size = 0x8000) {
+  RomSpec s;
+  s.titles = {{"english", title}};
+  s.gameCode = code;
+  s.usedSize = used;
+  s.fileSize = size;
+  return s;
+}
+
+class DropTrim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(dir / "out");
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u"Tile Garden\nKit Games", "ATGE")));
+    WriteAll(dir / "tile.sav", "save");
+  }
+  int Trim(const List& list) { return TrimDropList(list, view, options); }
+
+  TestDir dir;
+  SettingsGuard settings;
+  RecordingView view;
+  BatchOptions options;
+};
+
+TEST_F(DropTrim, TargetsOfEachMode) {
+  struct Case {
+    uint8_t mode;
+    bool rename;
+    bool appendLang;
+    const char* pattern;
+    const char* target;  // relative to the test folder
+  } cases[] = {
+      {tmNewFileTrim, false, true, "%s (trimmed).nds", "tile (trimmed).nds"},
+      {tmNewFileTrim, false, true, "[%s]-%s", nullptr},  // pattern asks for two arguments
+      {tmNewFileTrim, true, false, "", "Tile Garden.nds"},
+      {tmNewFileTrim, true, true, "", "Tile Garden (U).nds"},
+      {tmTrimAndCopy, false, true, "", "out/tile.nds"},
+      {tmTrimAndCopy, true, false, "", "out/Tile Garden.nds"},
+      {tmTrimAndCopy, true, true, "", "out/Tile Garden (U).nds"},
+      {3, true, true, "", "out/Tile Garden (U).nds"},  // 3 and above act as copy
+      {255, false, false, "", "out/tile.nds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + c.pattern);
+    TrimSetup.Mode = c.mode;
+    TrimSetup.RenameROM = c.rename;
+    TrimSetup.AppendLang = c.appendLang;
+    TrimSetup.NamePattern = c.pattern;
+    TrimSetup.CopyDest = dir / "out";
+    RecordingView v;
+    if (!c.target) {
+      EXPECT_THROW(TrimDropList({dir / "tile.nds"}, v), platform::EConvertError);
+      continue;
+    }
+    EXPECT_EQ(TrimDropList({dir / "tile.nds"}, v), 1);
+    EXPECT_EQ(SizeOfFile(dir / c.target), 0x4200);
+    EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+    EXPECT_TRUE(Exists(dir / "tile.sav"));  // copies never touch save files
+    ASSERT_EQ(v.reports.size(), 1u);
+    EXPECT_EQ(v.reports[0].target, dir / c.target);
+    unlink((dir / c.target).c_str());
+  }
+}
+
+TEST_F(DropTrim, CopyDestGetsOneDelimiterAndKeepsTheSourceExtension) {
+  ASSERT_TRUE(WriteRom(dir / "UPPER.NDS", Rom(u"Up", "AUPE")));
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.RenameROM = false;
+  TrimSetup.CopyDest = dir / "out/";
+  EXPECT_EQ(Trim({dir / "UPPER.NDS"}), 1);
+  EXPECT_TRUE(Exists(dir / "out/UPPER.NDS"));
+}
+
+TEST_F(DropTrim, StatusResultsSummaryAndGauge) {
+  ASSERT_TRUE(WriteRom(dir / "done.nds", Rom(u"Done", "ADNE", 0x4000, 0x4200)));
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
+  TrimSetup.RenameROM = false;
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds", dir / "sky.nds"}), 2);
+  EXPECT_EQ(view.hints, (List{"Processing ROM 1 of 3\r\nTILEGARDEN...", "Trim OK!",
+                              "Processing ROM 2 of 3\r\nTILEGARDEN...", "Already trimmed.",
+                              "Processing ROM 3 of 3\r\nTILEGARDEN...", "Trim OK!",
+                              "2 of 3 ROM(s) trimmed."}));
+  EXPECT_EQ(view.events, (List{"max 3", "progress 0", "progress 1", "progress 2", "progress 3",
+                               "progress 0"}));
+  EXPECT_EQ(view.gaugeMax, 3);
+  EXPECT_EQ(view.messagePumps, 6);
+  EXPECT_EQ(settings.trace,
+            (List{"---", "New trim job: 3 Files", "---", "CurFile: tile.nds", "Success!",
+                  "CurFile: done.nds", "Already trimmed.", "CurFile: sky.nds", "Success!"}));
+}
+
+TEST_F(DropTrim, InPlaceRenamesRomAndSaveWhateverTheResult) {
+  ASSERT_TRUE(WriteRom(dir / "done.nds", Rom(u"Done", "ADNJ", 0x4000, 0x4200)));
+  WriteAll(dir / "done.sav", "done save");
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds"}), 1);
+  EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  EXPECT_EQ(SizeOfFile(dir / "Done (J).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Done (J).sav"), "done save");
+  EXPECT_FALSE(Exists(dir / "tile.nds"));
+  EXPECT_FALSE(Exists(dir / "tile.sav"));
+  EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
+}
+
+TEST_F(DropTrim, InPlaceWithoutRenameTouchesNoName) {
+  TrimSetup.RenameROM = false;
+  EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_TRUE(Exists(dir / "tile.sav"));
+  EXPECT_EQ(view.reports[0].target, "");
+}
+
+TEST_F(DropTrim, RenameNeverReplacesButTheSaveStillMoves) {
+  WriteAll(dir / "Tile Garden (U).nds", "someone else's file");
+  EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), "someone else's file");
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  EXPECT_EQ(view.reports[0].target, "");
+}
+
+TEST_F(DropTrim, ExistingTargetsAreReplacedAndTheLaterRomWins) {
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
+  WriteAll(dir / "out/Tile Garden (U).nds", std::string(0x20000, 'z'));
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = dir / "out";
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "other.nds"}), 2);
+  EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "other.nds").substr(0, 0x5200));
+}
+
+TEST_F(DropTrim, TargetThatIsTheSourceEndsTheBatchAndLeavesItUnchanged) {
+  ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE")));
+  ASSERT_EQ(link((dir / "tile.nds").c_str(), (dir / "out/tile.nds").c_str()), 0);
+  const std::string named = ReadAll(dir / "Tile Garden (U).nds");
+  const std::string linked = ReadAll(dir / "tile.nds");
+  struct Case {
+    uint8_t mode;
+    bool rename;
+    const char* source;
+  } cases[] = {
+      {tmNewFileTrim, true, "Tile Garden (U).nds"},  // already named after its title
+      {tmTrimAndCopy, false, "tile.nds"},            // CopyDest holds a hard link to it
+  };
+  for (const Case& c : cases) {
+    TrimSetup.Mode = c.mode;
+    TrimSetup.RenameROM = c.rename;
+    TrimSetup.CopyDest = dir / "out";
+    RecordingView v;
+    EXPECT_THROW(TrimDropList({dir / c.source, dir / "tile.nds"}, v), platform::EFCreateError);
+    EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), named);
+    EXPECT_EQ(ReadAll(dir / "tile.nds"), linked);
+    EXPECT_EQ(ReadAll(dir / "out/tile.nds"), linked);
+    // No result, no gauge step, no summary: the label keeps the status line.
+    EXPECT_EQ(v.hints.size(), 1u);
+    EXPECT_EQ(v.gauge, 0);
+  }
+}
+
+TEST_F(DropTrim, MissingFileStopsTheWindowBatchAtItsPlace) {
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
+  TrimSetup.RenameROM = false;
+  try {
+    Trim({dir / "tile.nds", dir / "gone.nds", dir / "sky.nds"});
+    FAIL() << "no error";
+  } catch (const platform::EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find(dir / "gone.nds"), std::string::npos);
+  }
+  EXPECT_EQ(view.hints.back(), "Trim OK!");
+  EXPECT_EQ(view.gauge, 1);
+  EXPECT_EQ(SizeOfFile(dir / "sky.nds"), 0x8000);
+}
+
+TEST_F(DropTrim, TerminalBatchReportsErrorsAndGoesOn) {
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
+  TrimSetup.RenameROM = false;
+  options.stopOnError = false;
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "gone.nds", dir / "sky.nds"}), 2);
+  ASSERT_EQ(view.reports.size(), 3u);
+  EXPECT_EQ(view.reports[1].kind, FileReport::Kind::kError);
+  EXPECT_NE(view.reports[1].message.find("gone.nds"), std::string::npos);
+  EXPECT_EQ(view.reports[2].sizeBefore, 0x8000);
+  EXPECT_EQ(view.reports[2].sizeAfter, 0x4200);
+  EXPECT_EQ(view.hints.back(), "2 of 3 ROM(s) trimmed.");
+}
+
+TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
+  ASSERT_TRUE(WriteRom(dir / "done.nds", Rom(u"Done", "ADNE", 0x4000, 0x4200)));
+  chmod((dir / "done.nds").c_str(), 0444);
+  options.dryRun = true;
+  options.stopOnError = false;
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds"}), 1);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+  EXPECT_TRUE(Exists(dir / "tile.sav"));
+  EXPECT_FALSE(Exists(dir / "Tile Garden (U).nds"));
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
+  EXPECT_EQ(view.reports[0].sizeAfter, 0x4200);
+  EXPECT_EQ(view.reports[1].result, trAlreadyTrimmed);
+
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = dir / "no-such-folder";
+  RecordingView v;
+  TrimDropList({dir / "tile.nds"}, v, options);
+  EXPECT_EQ(v.reports[0].kind, FileReport::Kind::kError);
+  EXPECT_FALSE(Exists(dir / "no-such-folder"));
+}
+
+TEST_F(DropTrim, SettingsChangedWhileMessagesRunApplyToLaterFiles) {
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
+  TrimSetup.RenameROM = false;
+  TrimSetup.Mode = tmDirectTrim;
+  view.onProcessMessages = [&] {
+    if (view.reports.size() == 1) TrimSetup.Mode = tmNewFileTrim;
+  };
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "sky.nds"}), 2);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "sky.nds"), 0x8000);
+  EXPECT_EQ(SizeOfFile(dir / "sky (trimmed).nds"), 0x4200);
+}
+
+TEST_F(DropTrim, ADropWhileMessagesRunIsANestedBatch) {
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
+  TrimSetup.RenameROM = false;
+  bool dropped = false;
+  view.onProcessMessages = [&] {
+    if (dropped) return;
+    dropped = true;
+    List nested = {dir / "sky.nds"};
+    FileDropTargetFileDrop(&nested, view);
+  };
+  EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+  EXPECT_EQ(SizeOfFile(dir / "sky.nds"), 0x4200);
+  EXPECT_EQ(view.hints.back(), "1 of 1 ROM(s) trimmed.");
+  EXPECT_EQ(view.reports.size(), 2u);
+}
+
+}  // namespace

@@ -1,1 +1,87 @@
 #include <gtest/gtest.h>
+
+#include "core/NDSRom.h"
+#include "core/UnitFunctions.h"
+#include "support/RomBuilder.h"
+#include "support/TestDir.h"
+
+namespace {
+
+// The title GetGameTitle finds in a ROM with these banner slots.
+std::string TitleOf(std::map<std::string, std::u16string> titles, const std::string& language) {
+  TestDir dir;
+  RomSpec s;
+  s.titles = std::move(titles);
+  WriteRom(dir / "g.nds", s);
+  TNDSRom rom(dir / "g.nds");
+  return GetGameTitle(&rom, language);
+}
+
+TEST(Naming, GameTitleExamples) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::u16string> titles;
+    const char* language;
+    const char* expected;
+  } cases[] = {
+      {"first line only", {{"english", u"Tile Garden\nKit Games"}}, "English", "Tile Garden"},
+      {"empty German slot falls back",
+       {{"english", u"Tile Garden\nKit Games"}}, " GERMAN\t", "Tile Garden"},
+      {"German slot used", {{"english", u"Tile"}, {"german", u"Fliesen"}}, "german", "Fliesen"},
+      {"French", {{"english", u"A"}, {"french", u"Jardin"}}, "French", "Jardin"},
+      {"Italian", {{"english", u"A"}, {"italian", u"Giardino"}}, "italian", "Giardino"},
+      {"Spanish", {{"english", u"A"}, {"spanish", u"Jardin"}}, "Spanish", "Jardin"},
+      {"unknown language is English", {{"english", u"Tile"}, {"german", u"X"}}, "Japanese",
+       "Tile"},
+      {"empty language is English", {{"english", u"Tile"}}, "", "Tile"},
+      {"excluded characters", {{"english", u"Quest: Part 2?"}}, "English", "Quest Part 2"},
+      {"inner blanks stay", {{"english", u"Sky / Sea"}}, "English", "Sky  Sea"},
+      {"all forbidden", {{"english", u"<>:\"/\\|?*"}}, "English", ""},
+      {"accented letter dropped", {{"english", u"Caf\u00e9"}}, "English", "Caf"},
+      // Outside Latin-1 only the low byte counts: U+4E41 has low byte 'A'.
+      {"low byte kept", {{"english", u"x\u4e41"}}, "English", "xA"},
+      {"one line keeps its last character", {{"english", u"Puzzle"}}, "English", "Puzzle"},
+      {"chosen slot is trimmed before the first line",
+       {{"english", u"E"}, {"german", u"  \nZweite"}}, "German", "Zweite"},
+      {"fallback slot is not trimmed first", {{"english", u"\nSecond"}}, "German", ""},
+      {"no fallback for English", {{"german", u"Nur Deutsch"}}, "English", ""},
+      {"tab inside is dropped", {{"english", u"A\tB"}}, "English", "AB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TitleOf(c.titles, c.language), c.expected) << c.name;
+  EXPECT_EQ(GetGameTitle(nullptr, "English"), "");
+}
+
+TEST(Naming, RegionLetters) {
+  struct Case {
+    const char* code;
+    const char* letter;
+  } cases[] = {{"ABCD", "G"}, {"ABCE", "U"}, {"ABCe", "U"}, {"ABCF", "F"}, {"ABCI", "I"},
+               {"ABCJ", "J"}, {"ABCK", "K"}, {"ABCP", "E"}, {"ABCS", "S"}, {"ABCX", "X"},
+               {"ABCQ", "Unknown"}, {"E", "U"}, {"", ""}};
+  for (const Case& c : cases) EXPECT_EQ(GetRomLanguage(c.code), c.letter) << c.code;
+}
+
+TEST(Naming, BaseNamesAndComposedNames) {
+  EXPECT_EQ(ExtractBaseName("/roms/Tile Garden (U).nds"), "Tile Garden (U)");
+  EXPECT_EQ(ExtractBaseName("/roms/archive.tar.nds"), "archive.tar");
+  EXPECT_EQ(ExtractBaseName("/ro.ms/noext"), "noext");
+  EXPECT_EQ(ExtractBaseName("  game.nds \n"), "game");
+  EXPECT_EQ(ComposeTitleName("Tile Garden", "U", true), "Tile Garden (U).nds");
+  EXPECT_EQ(ComposeTitleName("Tile Garden", "U", false), "Tile Garden.nds");
+  EXPECT_EQ(ComposeTitleName("Tile Garden", "", true), "Tile Garden ().nds");
+  EXPECT_EQ(ComposeTitleName("", "U", false), ".nds");
+  EXPECT_EQ(ComposeTitleName("", "U", true), " (U).nds");
+}
+
+TEST(Naming, NarrowWideTextKeepsLowBytesAndZeros) {
+  const uint8_t field[] = {'A', 0, 'B', 0x4E, 0, 0, 0xE9, 0};
+  EXPECT_EQ(NarrowWideText(field, sizeof field), std::string("AB\0\xE9", 4));
+}
+
+TEST(Naming, JoinPathUsesExactlyOneDelimiter) {
+  EXPECT_EQ(JoinPath("/roms", "*.nds"), "/roms/*.nds");
+  EXPECT_EQ(JoinPath("/", "*.nds"), "/*.nds");
+  EXPECT_EQ(JoinPath("/roms/", "a.nds"), "/roms/a.nds");
+}
+
+}  // namespace

@@ -27,6 +27,12 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
   // Short files leave the rest of each copy zero.
   FStream->Seek(0);
   FStream->Read(FHeader.data(), FHeader.size());
+  if (FHeader[rom::kUnitCode] & 0x02) {
+    uint8_t total[4] = {};
+    FStream->Seek(rom::kTotalUsedSize);
+    FStream->Read(total, sizeof total);
+    FTotalUsedSize = LoadU32(total);
+  }
   const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
   if (bannerOffset >= 0) {
     FStream->Seek(bannerOffset);
@@ -45,8 +51,7 @@ int32_t TNDSRom::UsedSize() const {
   // A DSi-enhanced or DSi-only image keeps its DSi area behind the NDS part;
   // cutting at the NDS size would lose its DSi mode.
   if (FHeader[rom::kUnitCode] & 0x02) {
-    const uint32_t total = LoadU32(&FHeader[rom::kTotalUsedSize]);
-    if (total > used) return static_cast<int32_t>(total);
+    if (FTotalUsedSize > used) return static_cast<int32_t>(FTotalUsedSize);
   }
   return static_cast<int32_t>(used);
 }

@@ -25,7 +25,9 @@ constexpr size_t kGameCode = 0x00C;     // 4 bytes, ASCII
 constexpr size_t kUnitCode = 0x012;     // bit 1: the image has a DSi area
 constexpr size_t kBannerOffset = 0x068;
 constexpr size_t kUsedSize = 0x080;     // bytes in use, NDS part
-constexpr size_t kTotalUsedSize = 0x210;  // bytes in use, DSi area included
+// In the DSi extension behind the 512-byte header: bytes in use, DSi area
+// included.
+constexpr int64_t kTotalUsedSize = 0x210;
 }  // namespace rom
 
 class TNDSRom {
@@ -69,4 +71,5 @@ class TNDSRom {
   TRomHeader FHeader{};
   TRomBanner FBanner{};
   bool FSecureTrim = true;
+  uint32_t FTotalUsedSize = 0;
 };

@@ -24,7 +24,8 @@ std::vector<uint8_t> BuildRom(const RomSpec& spec) {
   size_t size = static_cast<size_t>(spec.fileSize);
   std::vector<uint8_t> d(size, 0xFF);
   // The header (and whatever fits of it) starts zeroed, as real headers do.
-  std::vector<uint8_t> header(512, 0);
+  // 0x1000 bytes: the DSi extension of the header lies behind the first 512.
+  std::vector<uint8_t> header(0x1000, 0);
   std::memcpy(&header[0], spec.headerTitle.data(), std::min<size_t>(12, spec.headerTitle.size()));
   std::memcpy(&header[12], spec.gameCode.data(), std::min<size_t>(4, spec.gameCode.size()));
   header[0x12] = spec.unitCode;
@@ -33,7 +34,7 @@ std::vector<uint8_t> BuildRom(const RomSpec& spec) {
   StoreU32(header, 0x210, spec.totalUsedSize);
   std::memcpy(d.data(), header.data(), std::min(size, header.size()));
   // Recognisable content between header and used size.
-  for (size_t i = 512; i < size && i < spec.usedSize; ++i) d[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = header.size(); i < size && i < spec.usedSize; ++i) d[i] = static_cast<uint8_t>(i * 7);
   if (spec.bannerOffset > 0) {
     std::vector<uint8_t> banner(0x840, 0);
     for (const auto& [language, text] : spec.titles) {

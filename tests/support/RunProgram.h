@@ -1,0 +1,13 @@
+// Runs a program with arguments (no shell) and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
