@@ -1,0 +1,44 @@
+// Trim throughput: the kernel copy against a plain file, and the in-place cut.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "core/NDSRom.h"
+#include "support/RomBuilder.h"
+#include "support/TestDir.h"
+
+namespace {
+
+void BM_TrimToFile(benchmark::State& state) {
+  TestDir dir;
+  RomSpec spec;
+  spec.usedSize = static_cast<uint32_t>(state.range(0)) << 20;
+  spec.fileSize = int64_t{2} * spec.usedSize;
+  WriteRom(dir / "big.nds", spec);
+  for (auto _ : state) {
+    TNDSRom rom(dir / "big.nds");
+    benchmark::DoNotOptimize(rom.TrimToFile(dir / "out.nds"));
+    unlink((dir / "out.nds").c_str());
+  }
+  state.SetBytesProcessed(state.iterations() * (int64_t{spec.usedSize} + 512));
+}
+BENCHMARK(BM_TrimToFile)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
+
+void BM_TrimInPlace(benchmark::State& state) {
+  TestDir dir;
+  RomSpec spec;
+  spec.usedSize = 64u << 20;
+  spec.fileSize = 128 << 20;
+  WriteRom(dir / "big.nds", spec);
+  for (auto _ : state) {
+    state.PauseTiming();
+    truncate((dir / "big.nds").c_str(), spec.fileSize);
+    state.ResumeTiming();
+    TNDSRom rom(dir / "big.nds");
+    benchmark::DoNotOptimize(rom.TrimInPlace());
+  }
+}
+BENCHMARK(BM_TrimInPlace)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
