@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 
 namespace platform {
 
@@ -31,6 +32,16 @@ std::string ReadFileBytes(const std::string& fileName) {
   }
   close(fd);
   return data;
+}
+
+std::string ReadTextFile(const std::string& fileName) {
+  std::string text = ReadFileBytes(fileName);
+  const size_t nul = text.find('\0');
+  if (nul != std::string::npos) text.resize(nul);
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  // Files written on Windows keep their umlauts.
+  if (!IsValidUtf8(text)) text = Cp1252ToUtf8(text);
+  return text;
 }
 
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines) {
