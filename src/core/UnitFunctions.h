@@ -34,3 +34,34 @@ bool IsExistingDir(const std::string& path);
 void TraceLog(const std::string& message);
 using TraceListener = void (*)(const std::string& message, void* context);
 void SetTraceListener(TraceListener listener, void* context);
+
+// --- Settings file: location, load and save (Settings.cpp) ----------------
+
+struct TTrimSetup;
+
+// Shell special-folder identifier of the user's application-data folder.
+constexpr int CSIDL_APPDATA = 0x001A;
+
+// The special folder's path; on POSIX only CSIDL_APPDATA is known, and the
+// owner window is not used. Empty when the folder cannot be had.
+std::string GetSpecialFolderPath(void* owner, int folder);
+
+// The folder of the running program, with its trailing delimiter; empty when
+// the program's path cannot be had.
+std::string ProgramFolder();
+
+// "NDSTolvane.ini" beside the program when it exists there, else
+// "NDS Kavrel/NDSTolvane.ini" in the application-data folder. Empty when
+// neither folder is known.
+std::string GetSettingsFileName(const std::string& programFolder = ProgramFolder());
+
+// Fills setup from the file's section "Options"; missing keys give the
+// defaults. readOnly: leave the file untouched (the store otherwise rewrites
+// it when freed).
+void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly = false);
+// Writes all eight keys to the section "Options".
+void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup);
+
+// The window's start-up step: creates the settings folder, then loads
+// TrimSetup from the file or, when there is none, saves the defaults to it.
+void InitTrimSetup(const std::string& fileName = GetSettingsFileName());

@@ -1,0 +1,139 @@
+#include "core/MyIniFiles.h"
+
+#include <exception>
+
+#include "platform/FileOps.h"
+#include "platform/Strings.h"
+#include "platform/TextFile.h"
+
+using platform::SameTextAscii;
+using platform::Trim;
+
+namespace {
+
+enum class LineKind { kBlank, kHeader, kEntry };
+
+struct ParsedLine {
+  LineKind kind;
+  std::string name;   // section name of a header, key of an entry
+  std::string value;  // value of an entry
+};
+
+ParsedLine ParseLine(const std::string& line) {
+  const std::string t = Trim(line);
+  if (t.empty()) return {LineKind::kBlank, {}, {}};
+  if (t[0] == '[') {
+    // A header without "]" has the empty name.
+    const size_t close = t.find(']');
+    if (close == std::string::npos) return {LineKind::kHeader, {}, {}};
+    return {LineKind::kHeader, Trim(t.substr(1, close - 1)), {}};
+  }
+  const size_t eq = t.find('=');
+  if (eq == std::string::npos) return {LineKind::kEntry, {}, {}};
+  return {LineKind::kEntry, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+}
+
+// An empty key never matches: a line without "=" is never found.
+bool KeyMatches(const ParsedLine& p, const std::string& key) {
+  return !key.empty() && SameTextAscii(p.name, key);
+}
+
+}  // namespace
+
+TIniFile::TIniFile(const std::string& fileName, bool readOnly)
+    : FCanSave(!readOnly), FFileName(fileName) {
+  try {
+    FLines = platform::SplitLines(platform::ReadFileBytes(fileName));
+  } catch (const std::exception&) {
+    FLines.clear();
+    // A missing file is simply empty; one that is there but unreadable must
+    // not be replaced by the few lines written since.
+    if (platform::FileExists(fileName) || platform::DirectoryExists(fileName)) FCanSave = false;
+  }
+}
+
+TIniFile::~TIniFile() {
+  UpdateFile();
+}
+
+std::string TIniFile::ReadValue(const std::string& section, const std::string& key,
+                                const std::string& defaultValue) const {
+  bool inSection = false;
+  for (const std::string& line : FLines) {
+    const ParsedLine p = ParseLine(line);
+    if (p.kind == LineKind::kHeader)
+      inSection = SameTextAscii(p.name, section);
+    else if (p.kind == LineKind::kEntry && inSection && KeyMatches(p, key))
+      return p.value;
+  }
+  return defaultValue;
+}
+
+void TIniFile::WriteValue(const std::string& section, const std::string& key,
+                          const std::string& value) {
+  bool foundSection = false;
+  for (size_t i = 0; i < FLines.size(); ++i) {
+    const ParsedLine p = ParseLine(FLines[i]);
+    if (p.kind == LineKind::kHeader) {
+      if (SameTextAscii(p.name, section)) {
+        foundSection = true;
+      } else if (foundSection) {
+        FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(i), key + "=" + value);
+        return;
+      }
+    } else if (p.kind == LineKind::kEntry && foundSection && KeyMatches(p, key)) {
+      FLines[i] = p.name + "=" + value;
+      return;
+    }
+  }
+  if (!foundSection) FLines.push_back("[" + Trim(section) + "]");
+  FLines.push_back(key + "=" + value);
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& defaultValue) const {
+  return ReadValue(section, key, defaultValue);
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key,
+                           const std::string& value) {
+  WriteValue(section, key, value);
+  UpdateFile();
+}
+
+int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
+                              int32_t defaultValue) const {
+  int32_t value = 0;
+  if (platform::TryStrToInt(Trim(ReadValue(section, key, platform::IntToStr(defaultValue))), value))
+    return value;
+  return defaultValue;
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
+  WriteValue(section, key, platform::IntToStr(value));
+  UpdateFile();
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key,
+                        bool defaultValue) const {
+  const std::string v = Trim(ReadValue(section, key, "-1"));
+  if (v == "1") return true;
+  if (v == "0") return false;
+  // "-1", and any other text, reads as the default.
+  return defaultValue;
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+  WriteValue(section, key, value ? "1" : "0");
+  UpdateFile();
+}
+
+void TIniFile::UpdateFile() {
+  if (!FCanSave) return;
+  try {
+    if (FResetAttributes) platform::SetArchiveOnlyAttributes(FFileName);
+    platform::WriteLines(FFileName, FLines);
+  } catch (...) {
+    // A failed save is dropped; the next one tries again.
+  }
+}

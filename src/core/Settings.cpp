@@ -1,0 +1,80 @@
+// Where the trim settings live, and their load and save.
+#include "core/MyIniFiles.h"
+#include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "platform/FileOps.h"
+#include "platform/Paths.h"
+#include "platform/System.h"
+
+namespace {
+
+const char kSettingsName[] = "NDSTolvane.ini";
+const char kSettingsFolder[] = "NDS Kavrel";
+const char kSection[] = "Options";
+
+}  // namespace
+
+std::string GetSpecialFolderPath(void* /*owner*/, int folder) {
+  if (folder != CSIDL_APPDATA) return std::string();
+  return platform::AppDataFolder();
+}
+
+std::string ProgramFolder() {
+  const std::string program = platform::ProgramFileName();
+  if (program.empty()) return std::string();
+  return platform::ExtractFilePath(program);
+}
+
+std::string GetSettingsFileName(const std::string& programFolder) {
+  // Without a known folder a bare name would land in the current folder.
+  if (!programFolder.empty()) {
+    const std::string beside =
+        platform::IncludeTrailingPathDelimiter(programFolder) + kSettingsName;
+    if (platform::FileExists(beside)) return beside;
+  }
+  const std::string appData = GetSpecialFolderPath(nullptr, CSIDL_APPDATA);
+  // Likewise, no settings file in the file system's root.
+  if (appData.empty()) return std::string();
+  return platform::IncludeTrailingPathDelimiter(appData) + kSettingsFolder + platform::kPathDelim +
+         kSettingsName;
+}
+
+void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly) {
+  const TTrimSetup defaults;
+  TIniFile ini(fileName, readOnly);
+  setup.SecureTrim = ini.ReadBool(kSection, "SecureTrim", defaults.SecureTrim);
+  // A byte field: 258 reads as 2, -1 as 255.
+  setup.Mode = static_cast<uint8_t>(ini.ReadInteger(kSection, "Mode", defaults.Mode) & 0xFF);
+  setup.CopyDest = ini.ReadString(kSection, "CopyDest", defaults.CopyDest);
+  setup.IncludeSubDirs = ini.ReadBool(kSection, "IncludeSubDirs", defaults.IncludeSubDirs);
+  setup.NamePattern = ini.ReadString(kSection, "NamePattern", defaults.NamePattern);
+  setup.RenameROM = ini.ReadBool(kSection, "RenameROM", defaults.RenameROM);
+  setup.RenameLang = ini.ReadString(kSection, "RenameLang", defaults.RenameLang);
+  setup.AppendLang = ini.ReadBool(kSection, "AppendLang", defaults.AppendLang);
+}
+
+void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup) {
+  TIniFile ini(fileName);
+  ini.WriteBool(kSection, "SecureTrim", setup.SecureTrim);
+  ini.WriteInteger(kSection, "Mode", setup.Mode);
+  ini.WriteString(kSection, "CopyDest", setup.CopyDest);
+  ini.WriteBool(kSection, "IncludeSubDirs", setup.IncludeSubDirs);
+  ini.WriteString(kSection, "NamePattern", setup.NamePattern);
+  ini.WriteBool(kSection, "RenameROM", setup.RenameROM);
+  ini.WriteString(kSection, "RenameLang", setup.RenameLang);
+  ini.WriteBool(kSection, "AppendLang", setup.AppendLang);
+}
+
+void InitTrimSetup(const std::string& fileName) {
+  if (fileName.empty()) {
+    TrimSetup = TTrimSetup();
+    return;
+  }
+  platform::ForceDirectories(platform::ExtractFilePath(fileName));
+  if (platform::FileExists(fileName)) {
+    LoadTrimSetup(fileName, TrimSetup);
+  } else {
+    TrimSetup = TTrimSetup();
+    SaveTrimSetup(fileName, TrimSetup);
+  }
+}

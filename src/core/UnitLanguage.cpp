@@ -1,0 +1,81 @@
+#include "core/UnitLanguage.h"
+
+#include "core/TrimSetup.h"
+#include "platform/FileOps.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+#include "platform/System.h"
+#include "platform/TextFile.h"
+
+namespace {
+
+const int32_t kStatusFormatID = 9100;
+
+}  // namespace
+
+std::unique_ptr<TLanguageHandler> LanguageHandler;
+
+void TLanguageHandler::LoadFromFile(const std::string& fileName) {
+  ParseLines(platform::SplitLines(platform::ReadTextFile(fileName)));
+}
+
+void TLanguageHandler::ParseLines(std::vector<std::string> lines) {
+  // A comment is a ";" in the very first column; an indented one is not.
+  std::vector<std::string> kept;
+  kept.reserve(lines.size());
+  for (std::string& line : lines)
+    if (!platform::Trim(line).empty() && line[0] != ';') kept.push_back(std::move(line));
+
+  for (const std::string& raw : kept) {
+    const std::string line = platform::Trim(raw);
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;  // headings and notes
+    // The ID is taken exactly: a blank before "=" makes it invalid.
+    const int32_t id = platform::StrToInt(line.substr(0, eq));
+    std::string text = platform::DequotedStr(line.substr(eq + 1), '"');
+    text = platform::ReplaceAllIgnoreCase(text, "[br]", "\r\n");
+    FStrings.emplace_back(std::move(text), id);
+  }
+}
+
+int TLanguageHandler::IndexOfID(int32_t id) const {
+  for (size_t i = 0; i < FStrings.size(); ++i)
+    if (FStrings[i].second == id) return static_cast<int>(i);
+  return -1;
+}
+
+const std::string& TLanguageHandler::GetStringByIndex(int index) const {
+  return FStrings.at(static_cast<size_t>(index)).first;
+}
+
+std::string TLanguageHandler::GetString(int32_t id) const {
+  const int index = IndexOfID(id);
+  if (index < 0) return "*Invalid LangStr Index*";
+  return GetStringByIndex(index);
+}
+
+std::string GetLocaleString(int lcType) {
+  if (lcType != LOCALE_SABBREVLANGNAME) return std::string();
+  return platform::AbbreviatedLanguageName();
+}
+
+std::string LanguageFileName(const std::string& abbrevLangName, const std::string& programFolder) {
+  const char* name = abbrevLangName == "DEU" ? "de.lng" : "en.lng";
+  return platform::IncludeTrailingPathDelimiter(programFolder) + "lang" + platform::kPathDelim +
+         name;
+}
+
+void LoadLanguage(TLanguageHandler& handler, const std::function<void()>& translateForms,
+                  const std::string& programFolder, const std::string& abbrevLangName) {
+  // Without a program folder a relative "lang/..." would be looked up in
+  // whatever the current folder is.
+  const std::string fileName =
+      programFolder.empty() ? std::string() : LanguageFileName(abbrevLangName, programFolder);
+  if (fileName.empty() || !platform::FileExists(fileName)) {
+    StatusFormat = BuiltInStatusFormat();
+    return;
+  }
+  handler.LoadFromFile(fileName);
+  StatusFormat = handler.GetString(kStatusFormatID);
+  if (translateForms) translateForms();
+}

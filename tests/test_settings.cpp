@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "support/TestDir.h"
+
+namespace {
+
+const char kNineLines[] =
+    "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
+    "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n";
+
+bool SameSetup(const TTrimSetup& a, const TTrimSetup& b) {
+  return a.SecureTrim == b.SecureTrim && a.Mode == b.Mode && a.CopyDest == b.CopyDest &&
+         a.IncludeSubDirs == b.IncludeSubDirs && a.NamePattern == b.NamePattern &&
+         a.RenameROM == b.RenameROM && a.RenameLang == b.RenameLang && a.AppendLang == b.AppendLang;
+}
+
+TTrimSetup Unusual() {
+  TTrimSetup s;
+  s.SecureTrim = false;
+  s.Mode = 255;
+  s.CopyDest = "/srv/roms";
+  s.IncludeSubDirs = false;
+  s.NamePattern = "small %s";
+  s.RenameROM = false;
+  s.RenameLang = "";
+  s.AppendLang = false;
+  return s;
+}
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(program_);
+    TrimSetup = Unusual();
+  }
+  std::string AppDataFile() const { return dir_ / "home/.config/NDS Kavrel/NDSTolvane.ini"; }
+
+  TestDir dir_;
+  const std::string program_ = dir_ / "bin";
+};
+
+TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheNineDefaultLines) {
+  const std::string name = GetSettingsFileName(program_ + "/");
+  EXPECT_EQ(name, AppDataFile());
+  InitTrimSetup(name);
+  EXPECT_EQ(ReadAll(AppDataFile()), kNineLines);
+  EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
+}
+
+TEST_F(SettingsTest, FileBesideTheProgramTakesPrecedenceForLoadAndSave) {
+  const std::string beside = program_ + "/NDSTolvane.ini";
+  ASSERT_TRUE(WriteAll(beside, "[Options]\nMode=1\n"));
+  for (const std::string& folder : {program_, program_ + "/"})
+    EXPECT_EQ(GetSettingsFileName(folder), beside);
+  InitTrimSetup(GetSettingsFileName(program_));
+  TTrimSetup expected;
+  expected.Mode = 1;
+  EXPECT_TRUE(SameSetup(TrimSetup, expected));
+  SaveTrimSetup(GetSettingsFileName(program_), TrimSetup);
+  EXPECT_NE(ReadAll(beside).find("AppendLang=1\r\n"), std::string::npos);
+  EXPECT_FALSE(Exists(dir_ / "home/.config/NDS Kavrel"));
+}
+
+struct LoadCase {
+  const char* text;
+  void (*adjust)(TTrimSetup&);  // the defaults, changed to what the text holds
+};
+
+TEST_F(SettingsTest, LoadTakesValuesAsTheyComeAndDefaultsForMissingKeys) {
+  const LoadCase cases[] = {
+      {"", [](TTrimSetup&) {}},
+      {"[Options]\nMode=258\n", [](TTrimSetup& s) { s.Mode = 2; }},
+      {"[Options]\nMode=-1\n", [](TTrimSetup& s) { s.Mode = 255; }},
+      {"[Options]\nMode=two\n", [](TTrimSetup&) {}},
+      {"[Options]\nRenameLang=\n", [](TTrimSetup& s) { s.RenameLang = ""; }},
+      {"[Options]\nSecureTrim=-1\nRenameROM=0\n", [](TTrimSetup& s) { s.RenameROM = false; }},
+      {"[Options]\nCopyDest=  /srv/my roms/  \nNamePattern=%s=x.nds\n",
+       [](TTrimSetup& s) {
+         s.CopyDest = "/srv/my roms/";
+         s.NamePattern = "%s=x.nds";
+       }},
+      {"[Other]\nMode=2\n", [](TTrimSetup&) {}},
+  };
+  const std::string file = dir_ / "load.ini";
+  for (const LoadCase& c : cases) {
+    ASSERT_TRUE(WriteAll(file, c.text));
+    TTrimSetup expected;
+    c.adjust(expected);
+    TTrimSetup loaded = Unusual();
+    LoadTrimSetup(file, loaded);
+    EXPECT_TRUE(SameSetup(loaded, expected)) << c.text;
+  }
+}
+
+TEST_F(SettingsTest, LoadAddsNoKeysAndReadOnlyLoadLeavesTheFileAlone) {
+  const std::string file = dir_ / "load.ini";
+  ASSERT_TRUE(WriteAll(file, "[Options]\nMode=1\n"));
+  TTrimSetup loaded;
+  LoadTrimSetup(file, loaded, /*readOnly=*/true);
+  EXPECT_EQ(loaded.Mode, 1);
+  EXPECT_EQ(ReadAll(file), "[Options]\nMode=1\n");
+  LoadTrimSetup(file, loaded);
+  EXPECT_EQ(ReadAll(file), "[Options]\r\nMode=1\r\n");
+
+  // An existing empty file stays empty through the start-up.
+  ASSERT_TRUE(WriteAll(file, ""));
+  InitTrimSetup(file);
+  EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
+  EXPECT_EQ(ReadAll(file), "");
+}
+
+TEST_F(SettingsTest, SaveReplacesKeysWhereTheyStandAndKeepsEverythingElse) {
+  const std::string file = dir_ / "save.ini";
+  ASSERT_TRUE(WriteAll(file, "; by hand\n[Options]\n  mode = 1\nMine=keep\n\n[Window]\nLeft=10\n"));
+  SaveTrimSetup(file, Unusual());
+  EXPECT_EQ(ReadAll(file),
+            "; by hand\r\n[Options]\r\nmode=255\r\nMine=keep\r\n\r\n"
+            "SecureTrim=0\r\nCopyDest=/srv/roms\r\nIncludeSubDirs=0\r\nNamePattern=small %s\r\n"
+            "RenameROM=0\r\nRenameLang=\r\nAppendLang=0\r\n"
+            "[Window]\r\nLeft=10\r\n");
+  TTrimSetup loaded;
+  LoadTrimSetup(file, loaded);
+  EXPECT_TRUE(SameSetup(loaded, Unusual()));  // the empty RenameLang stays empty
+}
+
+TEST_F(SettingsTest, StartUpWithoutAWritableFolderKeepsDefaultsInMemory) {
+  ASSERT_TRUE(WriteAll(dir_ / "blocker", "x"));
+  const std::string file = dir_ / "blocker/NDS Kavrel/NDSTolvane.ini";
+  InitTrimSetup(file);
+  EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
+  EXPECT_EQ(ReadAll(dir_ / "blocker"), "x");
+}
+
+}  // namespace
