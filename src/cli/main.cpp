@@ -8,7 +8,12 @@
 
 #include "cli/TerminalView.h"
 #include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/TextFile.h"
 
 #ifndef NDSTOLVANE_VERSION
 #define NDSTOLVANE_VERSION "0.0.0"
@@ -24,20 +29,39 @@ void ApplyFlag(const CLI::Option* option, bool value, bool& setting) {
   if (option->count() > 0) setting = value;
 }
 
+// The language file sets the status line as it does for the window; a bad
+// one is reported and the built-in line used, so the batch still runs.
+void LoadStatusFormat() {
+  try {
+    TLanguageHandler handler;
+    LoadLanguage(handler, nullptr);
+    platform::Format(StatusFormat, {int64_t{1}, int64_t{1}, std::string("TITLE")});
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s: language file: %s (using the built-in status line)\n", kProgram,
+                 e.what());
+    StatusFormat = BuiltInStatusFormat();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Trims Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
-               "Files and folders are handled as one drop on the NDS Tolvane window.",
-               kProgram};
+  CLI::App app{
+      "Trims Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
+      "Files and folders are handled as one drop on the NDS Tolvane window.",
+      kProgram};
   app.set_version_flag("-V,--version", std::string(kProgram) + " " + NDSTOLVANE_VERSION);
 
   std::vector<std::string> paths;
-  std::string mode, dest, lang, pattern;
+  std::string mode, dest, lang, pattern, settingsFile;
   bool recursive = false, rename = false, region = false, secure = false;
   bool dryRun = false, json = false, quiet = false;
 
-  app.add_option("-m,--mode", mode, "in-place, new-file (copy beside the source) or copy (into --dest)")
+  app.add_option("--settings", settingsFile,
+                 "read the settings from FILE instead of the saved ones; it is never written")
+      ->type_name("FILE");
+  app.add_option("-m,--mode", mode,
+                 "in-place, new-file (copy beside the source) or copy (into --dest)")
       ->check(CLI::IsMember({"in-place", "new-file", "copy"}));
   app.add_option("-d,--dest", dest, "destination folder of --mode copy");
   auto* recursiveOpt = app.add_flag("-r,--recursive,!-R,!--no-recursive", recursive,
@@ -46,8 +70,9 @@ int main(int argc, char** argv) {
                                  "name the result after the game title (or not)");
   auto* regionOpt = app.add_flag("--region,!--no-region", region,
                                  "append the region letter to title names (or not)");
-  app.add_option("--lang", lang, "banner language of title names: English, French, German, "
-                                 "Italian or Spanish");
+  app.add_option("--lang", lang,
+                 "banner language of title names: English, French, German, "
+                 "Italian or Spanish");
   app.add_option("--pattern", pattern,
                  "file name of --mode new-file without --rename; %s is the old name");
   auto* secureOpt = app.add_flag("--secure,!--no-secure", secure,
@@ -71,10 +96,30 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  StatusFormat = BuiltInStatusFormat();
+  // Start from the saved settings, without touching the file: the store is
+  // read-only, and no file or folder is created when there is none.
+  if (app.count("--settings")) {
+    if (!platform::FileExists(settingsFile)) {
+      std::fprintf(stderr, "%s: settings file not found: %s\n", kProgram, settingsFile.c_str());
+      return 2;
+    }
+    try {
+      platform::ReadFileBytes(settingsFile);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      return 2;
+    }
+  } else {
+    settingsFile = GetSettingsFileName();
+  }
+  if (!settingsFile.empty() && platform::FileExists(settingsFile))
+    LoadTrimSetup(settingsFile, TrimSetup, /*readOnly=*/true);
+
+  LoadStatusFormat();
   if (!mode.empty())
-    TrimSetup.Mode = mode == "in-place" ? tmDirectTrim : mode == "new-file" ? tmNewFileTrim
-                                                                            : tmTrimAndCopy;
+    TrimSetup.Mode = mode == "in-place"   ? tmDirectTrim
+                     : mode == "new-file" ? tmNewFileTrim
+                                          : tmTrimAndCopy;
   if (app.count("--dest")) TrimSetup.CopyDest = dest;
   if (app.count("--lang")) TrimSetup.RenameLang = lang;
   if (app.count("--pattern")) TrimSetup.NamePattern = pattern;
@@ -83,8 +128,9 @@ int main(int argc, char** argv) {
   ApplyFlag(regionOpt, region, TrimSetup.AppendLang);
   ApplyFlag(secureOpt, secure, TrimSetup.SecureTrim);
 
-  const auto output = json ? TerminalView::Output::kJson
-                           : quiet ? TerminalView::Output::kQuiet : TerminalView::Output::kText;
+  const auto output = json    ? TerminalView::Output::kJson
+                      : quiet ? TerminalView::Output::kQuiet
+                              : TerminalView::Output::kText;
   TerminalView view(output, isatty(STDERR_FILENO) != 0);
   BatchOptions options;
   options.stopOnError = false;

@@ -1,0 +1,244 @@
+// ndstolvane-cli starting from the saved settings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+#include "core/UnitLanguage.h"
+#include "platform/Format.h"
+#include "support/RomBuilder.h"
+#include "support/RunProgram.h"
+#include "support/TestDir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+RunResult RunCli(const std::vector<std::string>& args,
+                 const std::string& program = NDSTOLVANE_CLI) {
+  return RunProgram(program, args);
+}
+
+// Every entry below the folder with its mode, time and (small) content, to
+// show that nothing there was created, rewritten or touched.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  if (!fs::exists(folder)) return entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    struct stat st;
+    lstat(e.path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                       std::to_string(st.st_mtim.tv_nsec);
+    if (e.is_regular_file() && st.st_size < 65536) what += " " + ReadAll(e.path());
+    entries[e.path().string()] = what;
+  }
+  return entries;
+}
+
+RomSpec Rom() {
+  RomSpec spec;  // header used size 0x4000, 0x8000 on disk, game code ...E
+  spec.titles["german"] = u"Kachelgarten\nKit Games";
+  return spec;
+}
+
+// Written by hand: LF line ends, odd spacing, read-only; any rewrite shows.
+void PutSettings(const std::string& path, const std::string& text) {
+  fs::create_directories(fs::path(path).parent_path());
+  ASSERT_TRUE(WriteAll(path, text));
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+}
+
+class CliSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakeDir(dir_ / "roms");
+    ASSERT_TRUE(WriteRom(dir_ / "roms/rom.nds", Rom()));
+  }
+  std::string SettingsFile() const { return dir_ / "home/.config/NDS Kavrel/NDSTolvane.ini"; }
+
+  TestDir dir_;
+};
+
+struct FollowCase {
+  std::string settings;  // "@" stands for the test folder
+  std::vector<std::string> args;
+  const char* target;  // relative to the test folder
+  int64_t size;
+  bool sourceKept;
+};
+
+std::string Expand(std::string s, const std::string& folder) {
+  for (size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, folder);
+  return s;
+}
+
+TEST(CliSettings, FollowsHandWrittenSettingsAndLeavesThemUntouched) {
+  const FollowCase cases[] = {
+      // copy mode, destination, banner language, no region, no secure trim
+      {"[Options]\nMode = 2\nCopyDest=  @/out  \nSecureTrim=0\nRenameLang=German\nAppendLang=0\n",
+       {},
+       "out/Kachelgarten.nds",
+       0x4000,
+       true},
+      // new file beside the source, name pattern, secure trim
+      {"[options]\nmode=1\nRenameROM=0\nNamePattern=%s small.nds\nSecureTrim=1\n",
+       {},
+       "roms/rom small.nds",
+       0x4200,
+       true},
+      // in place with the region letter
+      {"[Options]\nMode=0\nAppendLang=1\nRenameLang=English\n",
+       {},
+       "roms/Tile Garden (U).nds",
+       0x4200,
+       false},
+      // options given on the command line win over the file
+      {"[Options]\nMode=1\nSecureTrim=1\nRenameLang=German\n",
+       {"--mode", "in-place", "--no-secure", "--lang", "English", "--no-region"},
+       "roms/Tile Garden.nds",
+       0x4000,
+       false},
+  };
+  for (const FollowCase& c : cases) {
+    TestDir dir;
+    MakeDir(dir / "roms");
+    MakeDir(dir / "out");
+    ASSERT_TRUE(WriteRom(dir / "roms/rom.nds", Rom()));
+    PutSettings(dir / "home/.config/NDS Kavrel/NDSTolvane.ini", Expand(c.settings, dir.path()));
+    const auto home = Snapshot(dir / "home");
+
+    std::vector<std::string> args = c.args;
+    args.push_back("roms/rom.nds");
+    const RunResult r = RunCli(args);
+    EXPECT_EQ(r.exitCode, 0) << c.settings << r.out << r.err;
+    EXPECT_EQ(SizeOfFile(dir / c.target), c.size) << c.settings << r.out;
+    EXPECT_EQ(Exists(dir / "roms/rom.nds"), c.sourceKept) << c.settings;
+    EXPECT_EQ(Snapshot(dir / "home"), home) << c.settings;
+  }
+}
+
+TEST_F(CliSettingsTest, WithoutSettingsFileUsesDefaultsAndCreatesNothing) {
+  const RunResult r = RunCli({"roms/rom.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/Tile Garden (U).nds"), 0x4200);  // in place, renamed
+  EXPECT_TRUE(Snapshot(dir_ / "home").empty());
+}
+
+TEST_F(CliSettingsTest, SettingsOptionReadsAnotherFileInstead) {
+  PutSettings(SettingsFile(), "[Options]\nMode=0\n");
+  PutSettings(dir_ / "other.ini", "[Options]\nMode=1\nRenameROM=0\nNamePattern=%s-b.nds\n");
+  const auto home = Snapshot(dir_ / "home");
+  const RunResult r = RunCli({"--settings", "other.ini", "roms/rom.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/rom-b.nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/rom.nds"), 0x8000);
+  EXPECT_EQ(ReadAll(dir_ / "other.ini"), "[Options]\nMode=1\nRenameROM=0\nNamePattern=%s-b.nds\n");
+  EXPECT_EQ(Snapshot(dir_ / "home"), home);
+}
+
+TEST_F(CliSettingsTest, MissingSettingsFileIsAUsageError) {
+  const RunResult r = RunCli({"--settings", "nowhere.ini", "roms/rom.nds"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("nowhere.ini"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/rom.nds"), 0x8000);
+  EXPECT_FALSE(Exists(dir_ / "nowhere.ini"));
+}
+
+// A copy of the program with its own folder, for files beside it.
+class CopiedCliTest : public CliSettingsTest {
+ protected:
+  void SetUp() override {
+    CliSettingsTest::SetUp();
+    MakeDir(dir_ / "bin");
+    MakeDir(dir_ / "bin/lang");
+    fs::copy_file(NDSTOLVANE_CLI, program_);
+  }
+  const std::string program_ = dir_ / "bin/ndstolvane-cli";
+};
+
+TEST_F(CopiedCliTest, SettingsFileBesideTheProgramTakesPrecedence) {
+  PutSettings(SettingsFile(), "[Options]\nMode=0\n");
+  PutSettings(dir_ / "bin/NDSTolvane.ini", "[Options]\nMode=1\nRenameROM=0\n");
+  const auto bin = Snapshot(dir_ / "bin");
+  const RunResult r = RunCli({"roms/rom.nds"}, program_);
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/rom (trimmed).nds"), 0x4200);
+  EXPECT_EQ(Snapshot(dir_ / "bin"), bin);
+}
+
+TEST_F(CopiedCliTest, BadLanguageFileIsReportedAndTheBatchStillRuns) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"9100 =Trimming %0:d", "'9100 '"},  // the ID does not convert
+      {"9100=ROM %0:s", "%0:s"},           // the format does not fit its arguments
+  };
+  for (const auto& [text, named] : cases) {
+    // Both files, so that the user's locale does not matter.
+    for (const char* name : {"en.lng", "de.lng"})
+      ASSERT_TRUE(WriteAll(dir_ / "bin/lang/" + name, std::string(text) + "\n"));
+    ASSERT_TRUE(WriteRom(dir_ / "roms/rom.nds", Rom()));
+    const RunResult r = RunCli({"--mode", "new-file", "--no-rename", "roms/rom.nds"}, program_);
+    EXPECT_EQ(r.exitCode, 0) << text << r.out << r.err;
+    EXPECT_NE(r.err.find("language file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
+    EXPECT_EQ(SizeOfFile(dir_ / "roms/rom (trimmed).nds"), 0x4200) << text << r.out;
+    fs::remove(dir_ / "roms/rom (trimmed).nds");
+  }
+}
+
+// The language files shipped beside the program in the build folder.
+TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
+  const std::map<int32_t, std::string> english = {
+      {1000, "Options"},
+      {9100, "Processing ROM %0:d of %1:d\r\n%2:s..."},
+      {10100, "Use Direct File Trim"},
+      {10101, "Use New File Trim"},
+      {10102, "Use Trim && Copy To"},
+      {10103, "Rename ROM to Game Title"},
+      {10104, "Append ROM language (E, U, ...)"},
+      {10105, "Include subdirs of dropped folders"},
+      {10106, "Options..."},
+      {10107, "About..."},
+      {10108, "Exit"},
+      {10200, "Drag & Drop NDS file(s) or directories here to trim them."},
+      {20201, "Wendrix's NDS Tolvane - Options"},
+      {20202, "Changes the behavior of some trim options."},
+      {20203, " General Options "},
+      {20204, "Game Title language for ROM renaming:"},
+      {20205, "Automatic fallback to English if chosen language is empty."},
+      {20206, "Japanese isn't supported yet because of crappy unicode handling..."},
+      {20207, " Trim Options "},
+      {20208, "Download-Play Support (secure trim, +512 Bytes)"},
+      {20209,
+       "Filename for \"New File Trim\" if \"Rename ROM\" is disabled (use %s for old filename):"},
+      {20210, "Default"},
+      {20211, "\"Trim && Copy To\" final ROM destination:"},
+      {20212, "Browse..."},
+      {20213, "OK"},
+      {20214, "Cancel"},
+      {20215, " Shell Integration "},
+      {20216, "Add \"Trim this ROM\" to rightclick menu of *.nds files"},
+  };
+  TestDir dir;
+  const std::string lang = fs::path(NDSTOLVANE_CLI).parent_path() / "lang";
+  TLanguageHandler en;
+  en.LoadFromFile(lang + "/en.lng");
+  for (const auto& [id, text] : english) EXPECT_EQ(en.GetString(id), text) << id;
+
+  TLanguageHandler de;
+  de.LoadFromFile(lang + "/de.lng");
+  for (const auto& [id, text] : english) {
+    const int index = de.IndexOfID(id);
+    ASSERT_GE(index, 0) << id;
+    // Texts with blanks at their ends keep them in German too.
+    EXPECT_EQ(de.GetStringByIndex(index).front() == ' ', text.front() == ' ') << id;
+    EXPECT_EQ(de.GetStringByIndex(index).back() == ' ', text.back() == ' ') << id;
+  }
+  const std::string status =
+      platform::Format(de.GetString(9100), {int64_t{1}, int64_t{3}, std::string("TILEGARDEN")});
+  EXPECT_NE(status.find("1"), std::string::npos);
+  EXPECT_NE(status.find("3\r\nTILEGARDEN"), std::string::npos) << status;
+}
+
+}  // namespace
