@@ -65,3 +65,12 @@ void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup);
 // The window's start-up step: creates the settings folder, then loads
 // TrimSetup from the file or, when there is none, saves the defaults to it.
 void InitTrimSetup(const std::string& fileName = GetSettingsFileName());
+
+// --- The "Trim this ROM" entry of the file manager (ShellIntegration.cpp) ---
+
+// Registers the verb for .nds files with this program (true), or removes it
+// (false). Returns the outcome of the register or unregister call; refused
+// changes raise ERegistryException.
+bool SetContextMenuEntry(bool enable);
+// Whether the verb is registered for .nds files.
+bool ContextMenuEntryExists();

@@ -48,16 +48,46 @@ std::string ProgramFileName() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
-std::string AppDataFolder() {
-  std::string xdg = Env("XDG_CONFIG_HOME");
-  if (!xdg.empty() && xdg[0] == '/') return xdg;
-  std::string home = Env("HOME");
+// The home folder without a trailing delimiter ("" for the root).
+static bool HomeFolder(std::string& home) {
+  home = Env("HOME");
   if (home.empty()) {
     if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
   }
-  if (home.empty()) return std::string();
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return (home == "/" ? std::string() : home) + "/.config";
+  if (home.empty()) return false;
+  while (!home.empty() && home.back() == '/') home.pop_back();
+  return true;
+}
+
+std::string AppDataFolder() {
+  std::string xdg = Env("XDG_CONFIG_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg;
+  std::string home;
+  return HomeFolder(home) ? home + "/.config" : std::string();
+}
+
+std::string DataHomeFolder() {
+  std::string xdg = Env("XDG_DATA_HOME");
+  if (!xdg.empty() && xdg[0] == '/') return xdg;
+  std::string home;
+  return HomeFolder(home) ? home + "/.local/share" : std::string();
+}
+
+std::vector<std::string> DataFolders() {
+  std::vector<std::string> folders;
+  std::string home = DataHomeFolder();
+  if (!home.empty()) folders.push_back(home);
+  std::string dirs = Env("XDG_DATA_DIRS");
+  if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string d = dirs.substr(start, end - start);
+    if (!d.empty() && d[0] == '/') folders.push_back(d);
+    start = end + 1;
+  }
+  return folders;
 }
 
 std::string AbbreviatedLanguageName() {

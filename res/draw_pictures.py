@@ -1,0 +1,145 @@
+#!/usr/bin/env python3
+"""Draws the window pictures as PNG files: python3 draw_pictures.py [FOLDER]
+
+background.png  160 x 160 RGB: gradient, wave, frame, see-through corners,
+                close mark
+console.png     100 x 100 RGBA: an opened dual-screen handheld
+header.png      48 x 48 RGBA: the same console, small (options header, icon)
+
+Only the standard library is used, so the pictures can be redrawn anywhere.
+"""
+import math
+import os
+import struct
+import sys
+import zlib
+
+FUCHSIA = (255, 0, 255)
+
+
+def write_png(path, width, height, rows, alpha):
+    """rows: list of rows, each a list of (r, g, b[, a]) tuples."""
+    raw = bytearray()
+    for row in rows:
+        raw.append(0)
+        for px in row:
+            raw.extend(px[:4] if alpha else px[:3])
+
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    colour_type = 6 if alpha else 2
+    png = b"\x89PNG\r\n\x1a\n"
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
+    png += chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def mix(a, b, t):
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def background():
+    size = 160
+    top, bottom = (205, 224, 240), (120, 160, 196)
+    band = (232, 242, 250)
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            c = mix(top, bottom, y / (size - 1))
+            # A lighter band with a wave across the middle.
+            wave = 80 + 10 * math.sin(x / size * 2 * math.pi)
+            d = abs(y - wave)
+            if d < 14:
+                c = mix(c, band, (1 - d / 14) * 0.8)
+            crest = 92 + 6 * math.sin(x / size * 2 * math.pi + 1.2)
+            if abs(y - crest) < 1.2:
+                c = mix(c, (255, 255, 255), 0.6)
+            row.append(c)
+        rows.append(row)
+    for i in range(size):  # one-pixel black frame
+        rows[0][i] = rows[size - 1][i] = rows[i][0] = rows[i][size - 1] = (0, 0, 0)
+    for cx, cy, dx, dy in ((0, 0, 1, 1), (159, 0, -1, 1), (0, 159, 1, -1), (159, 159, -1, -1)):
+        for x, y in ((cx, cy), (cx + dx, cy), (cx, cy + dy)):  # see-through corners
+            rows[y][x] = FUCHSIA
+    for k in range(5):  # the close mark: two strokes crossing at (154, 5)
+        rows[3 + k][152 + k] = (40, 80, 200)
+        rows[3 + k][156 - k] = (40, 80, 200)
+    return size, rows
+
+
+def rounded_rect(px, py, x0, y0, x1, y1, r):
+    """Whether point (px, py) lies in the rounded rectangle."""
+    if px < x0 or px > x1 or py < y0 or py > y1:
+        return False
+    cx = min(max(px, x0 + r), x1 - r)
+    cy = min(max(py, y0 + r), y1 - r)
+    return (px - cx) ** 2 + (py - cy) ** 2 <= r * r
+
+
+def console(size):
+    """An opened white handheld with two orange screens, supersampled."""
+    s = size / 100.0
+    shapes = [  # drawn in order; later shapes cover earlier ones
+        # upper lid, hinge, lower half
+        ((22, 6, 78, 47, 6), (236, 238, 242)),
+        ((24, 45, 76, 52, 2), (190, 194, 202)),
+        ((18, 50, 82, 94, 7), (244, 245, 248)),
+        # screen bezels and screens
+        ((30, 12, 70, 41, 2), (60, 62, 70)),
+        ((32, 14, 68, 39, 1), (255, 150, 40)),
+        ((32, 58, 68, 85, 2), (60, 62, 70)),
+        ((34, 60, 66, 83, 1), (255, 170, 60)),
+        # buttons
+        ((72, 62, 77, 67, 2.5), (120, 130, 150)),
+        ((72, 72, 77, 77, 2.5), (120, 130, 150)),
+        ((22, 64, 28, 70, 1), (120, 130, 150)),
+    ]
+    outline = (70, 74, 84)
+    n = 4  # samples per axis
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    px = (x + (sx + 0.5) / n) / s
+                    py = (y + (sy + 0.5) / n) / s
+                    colour = None
+                    for (x0, y0, x1, y1, r), c in shapes[:3]:
+                        # a thin outline around the body parts
+                        if rounded_rect(px, py, x0 - 0.8, y0 - 0.8, x1 + 0.8, y1 + 0.8, r + 0.8):
+                            colour = outline
+                    for (x0, y0, x1, y1, r), c in shapes:
+                        if rounded_rect(px, py, x0, y0, x1, y1, r):
+                            colour = c
+                    if colour is not None:
+                        if colour[0] == 255 and colour[2] < 100:  # light on the screens
+                            colour = mix(colour, (255, 220, 150), max(0.0, 1 - (py % 40) / 30) * 0.3)
+                        for i in range(3):
+                            acc[i] += colour[i]
+                        acc[3] += 1
+            if acc[3]:
+                row.append(tuple(int(acc[i] / acc[3]) for i in range(3))
+                           + (int(255 * acc[3] / (n * n)),))
+            else:
+                row.append((0, 0, 0, 0))
+        rows.append(row)
+    return rows
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    size, rows = background()
+    write_png(os.path.join(out, "background.png"), size, size, rows, alpha=False)
+    write_png(os.path.join(out, "console.png"), 100, 100, console(100), alpha=True)
+    write_png(os.path.join(out, "header.png"), 48, 48, console(48), alpha=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,94 @@
+// The drop window: a small frameless always-on-top square with the
+// background picture, the hint label, the console picture as drop zone and
+// the progress gauge. Files dropped on it are trimmed as one batch.
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "jobs/TrimView.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class TGauge;
+class TOnFileDrop;
+class TfrmOptions;
+
+class TfrmKavrel : public QWidget, public TrimView {
+  Q_OBJECT
+ public:
+  explicit TfrmKavrel(QWidget* parent = nullptr);
+  ~TfrmKavrel() override;
+
+  // Start-up handlers.
+  void FormCreate();
+  // The language step, then the command-line batch over args.
+  void FormShow(const std::vector<std::string>& args);
+  void FormDestroy();
+
+  void SetOptionsForm(TfrmOptions* options) { FOptions = options; }
+
+  // The drop handler: list preparation, then the trim loop.
+  void FileDropTargetFileDrop(std::vector<std::string>& FileList);
+
+  // TrimView: the label and the gauge.
+  void SetHint(const std::string& text) override;
+  void SetGaugeMax(int max) override;
+  void SetGaugeProgress(int progress) override;
+  int GaugeProgress() const override;
+  void ProcessMessages() override;
+
+  QLabel* ImageBG;
+  TOnFileDrop* FileDropTarget;
+  QLabel* lblHint;
+  QLabel* ImageDrop;
+  TGauge* pbTrimProgress;
+
+  QMenu* pmMain;
+  QAction* miDirectTrim;
+  QAction* miNewFileTrim;
+  QAction* miTrimAndCopy;
+  QAction* N1;
+  QAction* miRenameROM;
+  QAction* miAppendLang;
+  QAction* miIncludeSubDirs;
+  QAction* N2;
+  QAction* miOptions;
+  QAction* miAbout;
+  QAction* N3;
+  QAction* miExit;
+
+  // The about box's text.
+  static QString AboutText();
+
+ signals:
+  // Every text the batches show on the label, in order.
+  void hintChanged(const QString& text);
+
+ public slots:
+  void ChangeTrimMode();
+  void miOptionsClick();
+  void miAboutClick();
+  void miExitClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void MoveAppMouseDown(const QPoint& p);
+  void MoveAppMouseMove(const QPoint& p);
+  // Closes the window when released on the close mark.
+  void ExitAppCheck(QWidget* reporter, const QPoint& p);
+  void CreateMenu();
+
+  QActionGroup* FModeGroup;
+  TfrmOptions* FOptions = nullptr;
+  QPoint FPressPoint{0, 0};
+};

@@ -1,0 +1,27 @@
+#include "ui/TApplication.h"
+
+#include <QMessageBox>
+
+std::function<void(const QString&)> TApplication::ErrorSink;
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName("NDS Tolvane");
+  setApplicationDisplayName("NDS Tolvane");
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ShowError(QString::fromLocal8Bit(e.what()));
+  }
+  return false;
+}
+
+void TApplication::ShowError(const QString& message) {
+  if (ErrorSink) {
+    ErrorSink(message);
+    return;
+  }
+  QMessageBox::critical(QApplication::activeWindow(), "NDS Tolvane", message);
+}

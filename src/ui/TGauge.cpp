@@ -1,0 +1,39 @@
+#include "ui/TGauge.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
+
+void TGauge::SetMaxValue(int value) {
+  FMaxValue = value;
+  update();
+}
+
+void TGauge::SetProgress(int value) {
+  FProgress = value;
+  update();
+  emit progressChanged(value);
+}
+
+int TGauge::FilledWidth() const {
+  const int inner = width() - 2;
+  // A maximum of 0 (an empty batch) shows an empty bar.
+  if (FMaxValue <= 0 || FProgress <= 0 || inner <= 0) return 0;
+  if (FProgress >= FMaxValue) return inner;
+  return static_cast<int>(static_cast<long long>(inner) * FProgress / FMaxValue);
+}
+
+void TGauge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), BackColor);
+  p.fillRect(1, 1, FilledWidth(), height() - 2, ForeColor);
+  p.setPen(Qt::black);
+  p.drawRect(0, 0, width() - 1, height() - 1);
+}
+
+void TGauge::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void TGauge::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
+void TGauge::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TGauge::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }

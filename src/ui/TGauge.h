@@ -1,0 +1,37 @@
+// The progress gauge: a bar filled from the left, no text.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class TGauge : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TGauge(QWidget* parent = nullptr);
+
+  int MaxValue() const { return FMaxValue; }
+  void SetMaxValue(int value);
+  int Progress() const { return FProgress; }
+  void SetProgress(int value);
+  // The filled width in pixels inside the border.
+  int FilledWidth() const;
+
+  QColor ForeColor = QColor(79, 122, 153);   // #4F7A99
+  QColor BackColor = QColor(161, 188, 207);  // #A1BCCF
+
+ signals:
+  void progressChanged(int progress);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  // Presses and clicks end here: the gauge neither moves the window nor
+  // opens a menu.
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  int FMaxValue = 100;
+  int FProgress = 0;
+};

@@ -1,0 +1,98 @@
+#include "ui/Translate.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+
+#include "core/UnitLanguage.h"
+#include "ui/TPanel.h"
+
+namespace {
+
+std::vector<QWidget*>& Forms() {
+  static std::vector<QWidget*> forms;
+  return forms;
+}
+
+// A label that shows its accelerator: "&&" is one "&", a single "&" marks
+// the next letter and is not shown.
+QString WithoutAccelerator(const QString& text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        out += '&';
+        ++i;
+      }
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+int Tag(const QObject* component) { return component->property("tag").toInt(); }
+
+void SetTag(QObject* component, int tag) { component->setProperty("tag", tag); }
+
+void RegisterForm(QWidget* form) { Forms().push_back(form); }
+
+void UnregisterForm(QWidget* form) {
+  auto& forms = Forms();
+  forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
+}
+
+const std::vector<QWidget*>& ApplicationForms() { return Forms(); }
+
+bool SetCaption(QObject* component, const QString& text) {
+  if (auto* action = qobject_cast<QAction*>(component)) {
+    action->setText(text);
+  } else if (auto* label = qobject_cast<QLabel*>(component)) {
+    const QVariant accel = label->property("showAccelChar");
+    label->setText(accel.isValid() && !accel.toBool() ? text : WithoutAccelerator(text));
+  } else if (auto* check = qobject_cast<QCheckBox*>(component)) {
+    check->setText(text);
+  } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {
+    radio->setText(text);
+  } else if (auto* group = qobject_cast<QGroupBox*>(component)) {
+    group->setTitle(text);
+  } else if (auto* button = qobject_cast<QPushButton*>(component)) {
+    button->setText(text);
+  } else if (auto* panel = qobject_cast<TPanel*>(component)) {
+    panel->SetCaption(text);
+  } else if (auto* page = qobject_cast<QWidget*>(component)) {
+    // A tab page: its caption is the tab's text.
+    QWidget* stack = page->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (!tabs || tabs->indexOf(page) < 0) return false;
+    tabs->setTabText(tabs->indexOf(page), text);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void TranslateForm(const TLanguageHandler& handler, QWidget* form) {
+  if (Tag(form) > 0 && handler.IndexOfID(Tag(form)) >= 0)
+    form->setWindowTitle(QString::fromLocal8Bit(handler.GetString(Tag(form)).c_str()));
+  for (QObject* component : form->findChildren<QObject*>()) {
+    const int tag = Tag(component);
+    if (tag <= 0) continue;
+    const int index = handler.IndexOfID(tag);
+    if (index < 0) continue;
+    SetCaption(component, QString::fromLocal8Bit(handler.GetStringByIndex(index).c_str()));
+  }
+}
+
+void TranslateForms(const TLanguageHandler& handler) {
+  for (QWidget* form : ApplicationForms()) TranslateForm(handler, form);
+}

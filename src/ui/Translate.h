@@ -1,0 +1,27 @@
+// Form translation: every component whose Tag names an entry of the language
+// table gets that text. Tags are the int property "tag".
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QObject;
+class QWidget;
+class TLanguageHandler;
+
+int Tag(const QObject* component);
+void SetTag(QObject* component, int tag);
+
+// The forms of the application, in creation order.
+void RegisterForm(QWidget* form);
+void UnregisterForm(QWidget* form);
+const std::vector<QWidget*>& ApplicationForms();
+
+// Sets the displayed text as the component's class shows it: menu items,
+// buttons, check boxes, radio buttons and group boxes mark their accelerator
+// with "&"; labels do too unless their "showAccelChar" property is false.
+// Returns false for classes without a caption.
+bool SetCaption(QObject* component, const QString& text);
+
+void TranslateForm(const TLanguageHandler& handler, QWidget* form);
+void TranslateForms(const TLanguageHandler& handler);

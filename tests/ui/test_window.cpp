@@ -1,0 +1,511 @@
+// The window layer, driven offscreen.
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "core/UnitLanguage.h"
+#include "support/RomBuilder.h"
+#include "support/TestDir.h"
+#include "ui/FormKavrel.h"
+#include "ui/FormOptions.h"
+#include "ui/TApplication.h"
+#include "ui/TGauge.h"
+#include "ui/Translate.h"
+
+namespace {
+
+RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000) {
+  RomSpec s;
+  s.titles = {{"english", title}};
+  s.gameCode = code;
+  s.usedSize = 0x4000;
+  s.fileSize = size;
+  return s;
+}
+
+QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+
+std::string SettingsFile() { return GetSettingsFileName(); }
+
+// Sends a drag of these URLs onto the window and drops it, as the window
+// system would: Qt delivers a drop to the target that accepted the drag.
+void Drop(QWidget* window, const QList<QUrl>& urls) {
+  QMimeData data;
+  data.setUrls(urls);
+  QDragEnterEvent enter(QPoint(80, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &enter);
+  QDropEvent drop(QPointF(80, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &drop);
+}
+
+QList<QUrl> Files(std::initializer_list<std::string> paths) {
+  QList<QUrl> urls;
+  for (const std::string& p : paths) urls << QUrl::fromLocalFile(Q(p));
+  return urls;
+}
+
+}  // namespace
+
+class TestWindow : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TestDir> dir;
+  std::unique_ptr<TfrmKavrel> form;
+  std::unique_ptr<TfrmOptions> options;
+  QStringList errors;
+
+  std::string Path(const std::string& name) const { return *dir / name; }
+
+  void CreateForms() {
+    form = std::make_unique<TfrmKavrel>();
+    form->FormCreate();
+    options = std::make_unique<TfrmOptions>();
+    options->FormCreate();
+    form->SetOptionsForm(options.get());
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<TestDir>();
+    TrimSetup = TTrimSetup();
+    StatusFormat = BuiltInStatusFormat();
+    errors.clear();
+    TApplication::ErrorSink = [this](const QString& m) { errors << m; };
+    TfrmOptions::BrowseForFolder = [](const QString&, const QString&) { return QString(); };
+  }
+
+  void cleanup() {
+    options.reset();
+    if (form) form->FormDestroy();
+    form.reset();
+    dir.reset();
+  }
+
+  void windowLayoutAndPictures() {
+    CreateForms();
+    QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+    QCOMPARE(form->size(), QSize(160, 160));
+    QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));
+    QCOMPARE(form->ImageBG->geometry(), QRect(0, 0, 160, 160));
+    QCOMPARE(form->lblHint->geometry(), QRect(5, 5, 150, 26));
+    QCOMPARE(form->ImageDrop->geometry(), QRect(5, 35, 150, 100));
+    QCOMPARE(form->pbTrimProgress->geometry(), QRect(5, 140, 150, 15));
+    // Stacking, bottom to top, is the order of the window's child widgets.
+    QList<QWidget*> stack;
+    for (QObject* child : form->children())
+      if (auto* w = qobject_cast<QWidget*>(child); w && !qobject_cast<QMenu*>(w)) stack << w;
+    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop,
+                                     form->pbTrimProgress}));
+    QCOMPARE(form->lblHint->text(),
+             QString("Drag & Drop NDS file(s) or directories here to trim them."));
+    QCOMPARE(Tag(form->lblHint), 10200);
+
+    // Three see-through pixels at each corner; everything else is window.
+    const QRegion mask = form->mask();
+    for (QPoint p : {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1), QPoint(159, 0), QPoint(158, 0),
+                     QPoint(159, 1), QPoint(0, 159), QPoint(1, 159), QPoint(0, 158),
+                     QPoint(159, 159), QPoint(158, 159), QPoint(159, 158)})
+      QVERIFY2(!mask.contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
+    for (QPoint p : {QPoint(2, 0), QPoint(1, 1), QPoint(80, 80), QPoint(157, 0), QPoint(154, 5)})
+      QVERIFY(mask.contains(p));
+
+    // The close mark: nine blue pixels, two strokes crossing at (154, 5).
+    const QImage bg = form->ImageBG->pixmap().toImage();
+    QCOMPARE(bg.size(), QSize(160, 160));
+    int blue = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 152; x < 160; ++x) {
+        const QColor c = bg.pixelColor(x, y);
+        const bool onStroke = y >= 3 && y <= 7 && (x - 152 == y - 3 || 156 - x == y - 3);
+        if (c.blue() > 150 && c.red() < 100) {
+          ++blue;
+          QVERIFY2(onStroke, qPrintable(QString("%1,%2").arg(x).arg(y)));
+        }
+      }
+    QCOMPARE(blue, 9);
+    const QImage console = form->ImageDrop->pixmap().toImage();
+    QCOMPARE(console.size(), QSize(100, 100));
+    QVERIFY(console.hasAlphaChannel());
+    QCOMPARE(console.pixelColor(0, 0).alpha(), 0);
+
+    // The gauge: its colours, and no division by a maximum of 0.
+    QCOMPARE(form->pbTrimProgress->ForeColor, QColor(0x4F, 0x7A, 0x99));
+    QCOMPARE(form->pbTrimProgress->BackColor, QColor(0xA1, 0xBC, 0xCF));
+    form->pbTrimProgress->SetMaxValue(0);
+    form->pbTrimProgress->SetProgress(3);
+    QCOMPARE(form->pbTrimProgress->FilledWidth(), 0);
+    form->pbTrimProgress->grab();
+    form->pbTrimProgress->SetMaxValue(4);
+    form->pbTrimProgress->SetProgress(2);
+    QCOMPARE(form->pbTrimProgress->FilledWidth(), 74);
+    const QImage gauge = form->pbTrimProgress->grab().toImage();
+    QCOMPARE(gauge.pixelColor(10, 7), QColor(0x4F, 0x7A, 0x99));
+    QCOMPARE(gauge.pixelColor(120, 7), QColor(0xA1, 0xBC, 0xCF));
+  }
+
+  void menuItemsTagsAndGroups() {
+    CreateForms();
+    struct Item {
+      const char* name;
+      int tag;
+      const char* text;
+      bool checkable;
+    };
+    const Item items[] = {
+        {"miDirectTrim", 10100, "Use Direct File Trim", true},
+        {"miNewFileTrim", 10101, "Use New File Trim", true},
+        {"miTrimAndCopy", 10102, "Use Trim && Copy To", true},
+        {"N1", 0, "", false},
+        {"miRenameROM", 10103, "Rename ROM to Game Title", true},
+        {"miAppendLang", 10104, "Append ROM language (E, U, ...)", true},
+        {"miIncludeSubDirs", 10105, "Include subdirs of dropped folders", true},
+        {"N2", 0, "", false},
+        {"miOptions", 10106, "Options...", false},
+        {"miAbout", 10107, "About...", false},
+        {"N3", 0, "", false},
+        {"miExit", 10108, "Exit", false},
+    };
+    const QList<QAction*> actions = form->pmMain->actions();
+    QCOMPARE(actions.size(), 12);
+    for (int i = 0; i < 12; ++i) {
+      QCOMPARE(actions[i]->objectName(), QString(items[i].name));
+      QCOMPARE(Tag(actions[i]), items[i].tag);
+      QCOMPARE(actions[i]->isSeparator(), items[i].tag == 0);
+      if (items[i].tag) QCOMPARE(actions[i]->text(), QString(items[i].text));
+      QCOMPARE(actions[i]->isCheckable(), items[i].checkable);
+    }
+    QVERIFY(form->miDirectTrim->actionGroup()->isExclusive());
+    QCOMPARE(form->miDirectTrim->actionGroup()->actions(),
+             (QList<QAction*>{form->miDirectTrim, form->miNewFileTrim, form->miTrimAndCopy}));
+    QVERIFY(!form->miRenameROM->actionGroup());
+    // A first start: the defaults, written to the settings file.
+    QVERIFY(form->miDirectTrim->isChecked());
+    QVERIFY(form->miRenameROM->isChecked() && form->miAppendLang->isChecked() &&
+            form->miIncludeSubDirs->isChecked());
+    QVERIFY(Exists(SettingsFile()));
+  }
+
+  void startUpMarksFollowTheSettings_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("new file") << 1 << "miNewFileTrim";
+    QTest::newRow("copy") << 2 << "miTrimAndCopy";
+    QTest::newRow("out of range keeps the design mark") << 3 << "miDirectTrim";
+  }
+
+  void startUpMarksFollowTheSettings() {
+    QFETCH(int, mode);
+    QFETCH(QString, checked);
+    MakeDir(*dir / "home/.config");
+    MakeDir(*dir / "home/.config/NDS Kavrel");
+    WriteAll(SettingsFile(), "[Options]\r\nMode=" + std::to_string(mode) +
+                                 "\r\nRenameROM=0\r\nAppendLang=1\r\nIncludeSubDirs=0\r\n");
+    CreateForms();
+    QCOMPARE(int(TrimSetup.Mode), mode);
+    for (QAction* a : {form->miDirectTrim, form->miNewFileTrim, form->miTrimAndCopy})
+      QCOMPARE(a->isChecked(), a->objectName() == checked);
+    QVERIFY(!form->miRenameROM->isChecked());
+    QVERIFY(form->miAppendLang->isChecked());
+    QVERIFY(!form->miIncludeSubDirs->isChecked());
+  }
+
+  void changeTrimModeSavesAtOnce() {
+    CreateForms();
+    TrimSetup.CopyDest = "/somewhere";  // held in memory, saved with the rest
+    form->miTrimAndCopy->trigger();
+    QCOMPARE(int(TrimSetup.Mode), 2);
+    QVERIFY(form->miTrimAndCopy->isChecked() && !form->miDirectTrim->isChecked());
+    std::string saved = ReadAll(SettingsFile());
+    QVERIFY(saved.find("Mode=2\r\n") != std::string::npos);
+    QVERIFY(saved.find("CopyDest=/somewhere\r\n") != std::string::npos);
+    form->miRenameROM->trigger();
+    QVERIFY(!TrimSetup.RenameROM);
+    QVERIFY(ReadAll(SettingsFile()).find("RenameROM=0\r\n") != std::string::npos);
+    // The checked radio item stays checked when clicked again.
+    form->miDirectTrim->trigger();
+    form->miDirectTrim->trigger();
+    QVERIFY(form->miDirectTrim->isChecked());
+    QCOMPARE(int(TrimSetup.Mode), 0);
+  }
+
+  void dropRunsTheBatchWithStatusResultsAndGauge() {
+    CreateForms();
+    MakeDir(Path("roms"));
+    QVERIFY(WriteRom(Path("roms/a.nds"), Rom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/b.nds"), Rom(u"Beta", "ABBP", 0x4200)));
+    QVERIFY(WriteRom(Path("c.nds"), Rom(u"Gamma", "ACCJ")));
+    WriteAll(Path("notes.txt"), "x");
+    QSignalSpy hints(form.get(), &TfrmKavrel::hintChanged);
+    QSignalSpy gauge(form->pbTrimProgress, &TGauge::progressChanged);
+
+    Drop(form.get(), Files({Path("notes.txt"), Path("roms"), Path("c.nds")}));
+
+    QStringList shown;
+    for (const auto& args : hints) shown << args[0].toString();
+    QCOMPARE(shown, (QStringList{"Processing ROM 1 of 3\nTILEGARDEN...", "Trim OK!",
+                                 "Processing ROM 2 of 3\nTILEGARDEN...", "Trim OK!",
+                                 "Processing ROM 3 of 3\nTILEGARDEN...", "Already trimmed.",
+                                 "2 of 3 ROM(s) trimmed."}));
+    QList<int> steps;
+    for (const auto& args : gauge) steps << args[0].toInt();
+    QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 0}));
+    QCOMPARE(form->pbTrimProgress->MaxValue(), 3);
+    QCOMPARE(form->lblHint->text(), QString("2 of 3 ROM(s) trimmed."));
+    QVERIFY(Exists(Path("Gamma (J).nds")));
+    QVERIFY(Exists(Path("roms/Alpha (U).nds")));
+    QVERIFY(errors.isEmpty());
+  }
+
+  void dropWithoutLocalFilesCallsNoHandler() {
+    CreateForms();
+    QSignalSpy hints(form.get(), &TfrmKavrel::hintChanged);
+    Drop(form.get(), {QUrl("https://example.invalid/game.nds")});
+    QCOMPARE(hints.count(), 0);
+    // Drag-enter is accepted for local files only.
+    QMimeData web;
+    web.setUrls({QUrl("https://example.invalid/game.nds")});
+    QDragEnterEvent enterWeb(QPoint(80, 80), Qt::CopyAction, &web, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enterWeb);
+    QVERIFY(!enterWeb.isAccepted());
+    QMimeData local;
+    local.setUrls(Files({Path("x.nds")}));
+    QDragEnterEvent enterLocal(QPoint(80, 80), Qt::CopyAction, &local, Qt::NoButton,
+                               Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enterLocal);
+    QVERIFY(enterLocal.isAccepted());
+  }
+
+  void errorBoxForAMissingDroppedFileAndTheProgramGoesOn() {
+    CreateForms();
+    QVERIFY(WriteRom(Path("c.nds"), Rom(u"Gamma", "ACCJ")));
+    Drop(form.get(), Files({Path("gone.nds"), Path("c.nds")}));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(Q(Path("gone.nds"))), qPrintable(errors[0]));
+    QVERIFY(Exists(Path("c.nds")));  // the batch ended at the missing file
+    Drop(form.get(), Files({Path("c.nds")}));
+    QCOMPARE(form->lblHint->text(), QString("1 of 1 ROM(s) trimmed."));
+  }
+
+  void releaseOnTheCloseMark_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("152,7") << "ImageBG" << QPoint(152, 7) << int(Qt::LeftButton) << true;
+    QTest::newRow("151,7") << "ImageBG" << QPoint(151, 7) << int(Qt::LeftButton) << false;
+    QTest::newRow("152,8") << "ImageBG" << QPoint(152, 8) << int(Qt::LeftButton) << false;
+    QTest::newRow("right button") << "ImageBG" << QPoint(156, 3) << int(Qt::RightButton) << true;
+    // lblHint starts at (5, 5): its (147, 2) is the background's (152, 7).
+    QTest::newRow("label over the mark") << "lblHint" << QPoint(147, 2) << int(Qt::LeftButton)
+                                         << true;
+    QTest::newRow("label beside it") << "lblHint" << QPoint(146, 2) << int(Qt::LeftButton)
+                                     << false;
+    QTest::newRow("console has no release") << "ImageDrop" << QPoint(149, -30)
+                                            << int(Qt::LeftButton) << false;
+    QTest::newRow("gauge") << "pbTrimProgress" << QPoint(149, 0) << int(Qt::LeftButton) << false;
+  }
+
+  void releaseOnTheCloseMark() {
+    QFETCH(QString, control);
+    QFETCH(QPoint, point);
+    QFETCH(int, button);
+    QFETCH(bool, closes);
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto* target = form->findChild<QWidget*>(control);
+    QVERIFY(target);
+    QTest::mousePress(target, Qt::MouseButton(button), {}, point);
+    QTest::mouseRelease(target, Qt::MouseButton(button), {}, point);
+    QCOMPARE(form->isVisible(), !closes);
+    form->pmMain->hide();
+  }
+
+  void dragMovesTheWindowOnlyWithTheLeftButtonHeld() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const QPoint start = form->pos();
+    QTest::mousePress(form->ImageBG, Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::mouseMove(form->ImageBG, QPoint(70, 60));
+    QCOMPARE(form->pos(), start + QPoint(20, 10));
+    QTest::mouseRelease(form->ImageBG, Qt::LeftButton, {}, QPoint(50, 50));
+    const QPoint after = form->pos();
+    QTest::mouseMove(form->ImageBG, QPoint(90, 90));
+    QCOMPARE(form->pos(), after);
+    QTest::mousePress(form->pbTrimProgress, Qt::LeftButton, {}, QPoint(10, 5));
+    QTest::mouseMove(form->pbTrimProgress, QPoint(40, 5));
+    QTest::mouseRelease(form->pbTrimProgress, Qt::LeftButton, {}, QPoint(40, 5));
+    QCOMPARE(form->pos(), after);
+  }
+
+  void optionsDialogOkCancelAndDefault() {
+    CreateForms();
+    QCOMPARE(options->size(), QSize(575, 474));
+    QCOMPARE(options->windowTitle(), QString("Options"));
+    QCOMPARE(Tag(options.get()), 1000);
+    QVERIFY(options->lblHeader1->font().bold());
+    QCOMPARE(options->lblTrimAndCopy->text(), QString("\"Trim & Copy To\" final ROM destination:"));
+    QCOMPARE(options->cbTitleLanguage->count(), 5);
+
+    TrimSetup.RenameLang = "german";
+    TrimSetup.SecureTrim = false;
+    TrimSetup.NamePattern = "%s-small.nds";
+    TrimSetup.CopyDest = "/copies";
+    options->show();
+    QCOMPARE(options->cbTitleLanguage->currentText(), QString("German"));
+    QVERIFY(!options->cbSecureTrim->isChecked());
+    QCOMPARE(options->edNewFilePattern->text(), QString("%s-small.nds"));
+    QCOMPARE(options->edRomDest->text(), QString("/copies"));
+    QVERIFY(!options->cbRegisterContext->isChecked());
+
+    // Cancel stores nothing, and the next showing shows the stored values.
+    options->cbSecureTrim->setChecked(true);
+    QTest::mouseClick(options->btnDefaultPattern, Qt::LeftButton);
+    QCOMPARE(options->edNewFilePattern->text(), QString("%s (trimmed).nds"));
+    options->edRomDest->setText("");
+    QTest::mouseClick(options->btnCancel, Qt::LeftButton);
+    QVERIFY(!options->isVisible());
+    QCOMPARE(TrimSetup.NamePattern, std::string("%s-small.nds"));
+    options->show();
+    QCOMPARE(options->edNewFilePattern->text(), QString("%s-small.nds"));
+
+    // OK stores the texts as typed and saves.
+    options->edRomDest->setText("  ");
+    options->edNewFilePattern->setText("no placeholder.nds");
+    options->cbSecureTrim->setChecked(true);
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QVERIFY(!options->isVisible());
+    QCOMPARE(TrimSetup.RenameLang, std::string("German"));
+    QCOMPARE(TrimSetup.CopyDest, std::string("  "));
+    QCOMPARE(TrimSetup.NamePattern, std::string("no placeholder.nds"));
+    QVERIFY(TrimSetup.SecureTrim);
+    const std::string saved = ReadAll(SettingsFile());
+    QVERIFY(saved.find("RenameLang=German\r\n") != std::string::npos);
+    QVERIFY(saved.find("NamePattern=no placeholder.nds\r\n") != std::string::npos);
+
+    // Browse: a chosen folder goes into the edit, a cancelled one changes nothing.
+    options->show();
+    TfrmOptions::BrowseForFolder = [](const QString& title, const QString&) {
+      return title == "Browse for .nds output directory" ? QString("/picked") : QString();
+    };
+    QTest::mouseClick(options->btnBrowse, Qt::LeftButton);
+    QCOMPARE(options->edRomDest->text(), QString("/picked"));
+    TfrmOptions::BrowseForFolder = [](const QString&, const QString&) { return QString(); };
+    QTest::mouseClick(options->btnBrowse, Qt::LeftButton);
+    QCOMPARE(options->edRomDest->text(), QString("/picked"));
+    options->hide();
+  }
+
+  void optionsDialogUnknownLanguageSavesEmpty() {
+    CreateForms();
+    TrimSetup.RenameLang = "Japanese";
+    options->show();
+    QCOMPARE(options->cbTitleLanguage->currentIndex(), -1);
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QCOMPARE(TrimSetup.RenameLang, std::string(""));
+    QVERIFY(ReadAll(SettingsFile()).find("RenameLang=\r\n") != std::string::npos);
+  }
+
+  void optionsDialogRegistersTheShellEntry() {
+    CreateForms();
+    options->show();
+    options->cbRegisterContext->setChecked(true);
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QVERIFY(ContextMenuEntryExists());
+    options->show();
+    QVERIFY(options->cbRegisterContext->isChecked());
+    options->cbRegisterContext->setChecked(false);
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QVERIFY(!ContextMenuEntryExists());
+
+    // A refused registration: the error box, settings saved, dialog still open.
+    WriteAll(Path("blocker"), "not a folder");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(Path("blocker")));
+    options->show();
+    options->cbRegisterContext->setChecked(true);
+    options->edRomDest->setText("/kept");
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(options->isVisible());
+    QVERIFY(ReadAll(SettingsFile()).find("CopyDest=/kept\r\n") != std::string::npos);
+    options->hide();
+  }
+
+  void translationByTagsFromAGermanFile() {
+    CreateForms();
+    MakeDir(Path("prog"));
+    MakeDir(Path("prog/lang"));
+    WriteAll(Path("prog/lang/de.lng"),
+             "; German\r\n"
+             "1000=Optionen\r\n"
+             "9100=Verarbeite ROM %0:d von %1:d[br]%2:s...\r\n"
+             "10102=Kürzen && Kopieren\r\n"
+             "10108=Beenden\r\n"
+             "10200=Ziehe NDS-Dateien & Ordner hierher.\r\n"
+             "20203=\" Allgemein \"\r\n"
+             "20211=\"\"\"Kürzen && Kopieren\"\" Ziel:\"\r\n"
+             "20213=Übernehmen\r\n"
+             "20216=Eintrag im Kontextmenü\r\n");
+    LoadLanguage(*LanguageHandler, [] { TranslateForms(*LanguageHandler); }, Path("prog/"),
+                 "DEU");
+    QCOMPARE(form->miExit->text(), QString("Beenden"));
+    QCOMPARE(form->miTrimAndCopy->text(), QString("Kürzen && Kopieren"));
+    QCOMPARE(form->lblHint->text(), QString("Ziehe NDS-Dateien & Ordner hierher."));
+    QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));  // never translated
+    QCOMPARE(form->miOptions->text(), QString("Options..."));  // no entry: built-in text
+    QCOMPARE(options->windowTitle(), QString("Optionen"));
+    QCOMPARE(options->gbGeneralOptions->title(), QString(" Allgemein "));
+    QCOMPARE(options->lblTrimAndCopy->text(), QString("\"Kürzen & Kopieren\" Ziel:"));
+    QCOMPARE(options->btnOK->text(), QString("Übernehmen"));
+    QCOMPARE(options->cbRegisterContext->text(), QString("Eintrag im Kontextmenü"));
+    QCOMPARE(StatusFormat, std::string("Verarbeite ROM %0:d von %1:d\r\n%2:s..."));
+  }
+
+  void commandLineBatchRunsInFormShow() {
+    CreateForms();
+    QVERIFY(WriteRom(Path("a.nds"), Rom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("b.nds"), Rom(u"Beta", "ABBP", 0x4200)));
+    WriteAll(Path("a.sav"), "save");
+    form->FormShow({Path("a.nds"), Path("b.nds")});
+    QCOMPARE(form->lblHint->text(), QString("1 of 2 ROM(s) trimmed."));
+    QVERIFY(Exists(Path("Alpha (U).nds")));
+    QVERIFY(Exists(Path("Alpha (U).sav")));
+    QVERIFY(Exists(Path("Beta (E).nds")));
+    QCOMPARE(form->pbTrimProgress->MaxValue(), 2);
+    QCOMPARE(form->pbTrimProgress->Progress(), 0);
+  }
+
+  void aboutTextHasItsFixedLines() {
+    const QStringList lines = TfrmKavrel::AboutText().split("\r\n");
+    QCOMPARE(lines.first(), QString("NDS Kavrel v1.02a"));
+    QVERIFY(lines[1].startsWith("Build 20080214 alias "));
+    QVERIFY(lines.contains("This is Freeware, use it at your own risk!"));
+    QCOMPARE(lines.last(), QString("Additional informations can be found in the README"));
+  }
+};
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  TApplication app(argc, argv);
+  TestWindow test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_window.moc"
