@@ -16,15 +16,17 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-# With ARGS: ndstolvane-cli on them. Without: trim a fresh demo collection.
+# With a display: the window, trimming ARGS at start-up. Without one:
+# ndstolvane-cli on ARGS, or, without ARGS, on a fresh demo collection.
 run: build
-ifneq ($(strip $(ARGS)),)
-	@$(BUILD)/ndstolvane-cli $(ARGS)
-else
-	@rm -rf $(BUILD)/demo
-	@$(BUILD)/ndstolvane-demo $(BUILD)/demo
-	@$(BUILD)/ndstolvane-cli $(BUILD)/demo
-endif
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  exec $(BUILD)/ndstolvane $(ARGS); \
+	elif [ -n "$(strip $(ARGS))" ]; then \
+	  exec $(BUILD)/ndstolvane-cli $(ARGS); \
+	else \
+	  rm -rf $(BUILD)/demo && $(BUILD)/ndstolvane-demo $(BUILD)/demo && \
+	  exec $(BUILD)/ndstolvane-cli $(BUILD)/demo; \
+	fi
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -46,6 +46,12 @@ std::string OwnMimePackage(const std::string& ext) {
   return DataHomeFolder() + "/mime/packages/" + kPrefix + AsciiLowerCase(ext) + ".xml";
 }
 
+// GLib checks that an entry's program exists before it runs it, and does so
+// without turning "%%" back into "%"; such a path is reached through a link.
+std::string ProgramLink(const std::string& verb) {
+  return DataHomeFolder() + "/ndstolvane/" + AsciiLowerCase(verb) + "-program";
+}
+
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -203,7 +209,16 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
     type = OwnType(extension);
     RegisterOwnType(extension, type);
   }
-  const std::string exec = ExecLine(program);
+  std::string target = program;
+  const std::string link = ProgramLink(verb);
+  unlink(link.c_str());
+  if (program.find('%') != std::string::npos) {
+    if (!ForceDirectories(link.substr(0, link.rfind('/'))) ||
+        symlink(program.c_str(), link.c_str()) != 0)
+      throw ERegistryException("Cannot write \"" + link + "\". " + SysErrorMessage(errno));
+    target = link;
+  }
+  const std::string exec = ExecLine(target);
   const std::string name = EscapeValue(caption);
   WriteFileAtomically(ApplicationsFolder() + "/" + EntryName(verb),
                       "[Desktop Entry]\n"
@@ -236,6 +251,7 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
 bool UnregisterShellVerb(const std::string& extension, const std::string& verb) {
   if (FileTypeOfExtension(extension).empty() || !IsPlainName(verb)) return false;
   unlink((ServiceMenuFolder() + "/" + EntryName(verb)).c_str());
+  unlink(ProgramLink(verb).c_str());
   const bool deleted = unlink((ApplicationsFolder() + "/" + EntryName(verb)).c_str()) == 0;
   if (deleted) RunTool("update-desktop-database", ApplicationsFolder());
   return deleted;
