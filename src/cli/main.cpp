@@ -1,6 +1,4 @@
 // ndstolvane-cli: trims its paths as one drop on the window would.
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
@@ -11,6 +9,7 @@
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
+#include "platform/System.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/TextFile.h"
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
   const auto output = json    ? TerminalView::Output::kJson
                       : quiet ? TerminalView::Output::kQuiet
                               : TerminalView::Output::kText;
-  TerminalView view(output, isatty(STDERR_FILENO) != 0);
+  TerminalView view(output, platform::StderrIsTerminal());
   BatchOptions options;
   options.stopOnError = false;
   options.dryRun = dryRun;

@@ -14,9 +14,8 @@ const char kSection[] = "Options";
 
 }  // namespace
 
-std::string GetSpecialFolderPath(void* /*owner*/, int folder) {
-  if (folder != CSIDL_APPDATA) return std::string();
-  return platform::AppDataFolder();
+std::string GetSpecialFolderPath(void* owner, int folder) {
+  return platform::SpecialFolderPath(owner, folder);
 }
 
 std::string ProgramFolder() {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -10,10 +9,11 @@ namespace platform {
 std::string ProgramFileName();
 // The user's application-data folder (no trailing delimiter).
 std::string AppDataFolder();
-// Where the user's own data lives ($XDG_DATA_HOME, else ~/.local/share), and
-// the system's data folders after it ($XDG_DATA_DIRS).
-std::string DataHomeFolder();
-std::vector<std::string> DataFolders();
+// A special folder of the shell by its CSIDL number; empty when it cannot be
+// had. POSIX knows only the application-data folder (CSIDL_APPDATA, 0x1A).
+std::string SpecialFolderPath(void* ownerWindow, int csidl);
+// Whether standard error goes to a terminal (for progress bars).
+bool StderrIsTerminal();
 // The Windows-style three-letter abbreviation of the user's language
 // ("DEU", "ENU", ...); empty when unknown.
 std::string AbbreviatedLanguageName();

@@ -16,7 +16,7 @@
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Strings.h"
-#include "platform/System.h"
+#include "platform/posix/XdgDirs.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 #include "platform/System.h"
 
+#include "platform/posix/XdgDirs.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -65,6 +67,13 @@ std::string AppDataFolder() {
   std::string home;
   return HomeFolder(home) ? home + "/.config" : std::string();
 }
+
+std::string SpecialFolderPath(void* /*ownerWindow*/, int csidl) {
+  constexpr int kAppData = 0x001A;
+  return csidl == kAppData ? AppDataFolder() : std::string();
+}
+
+bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
 
 std::string DataHomeFolder() {
   std::string xdg = Env("XDG_DATA_HOME");
