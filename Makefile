@@ -1,9 +1,11 @@
 # Quick start: `make run` and `make test`; both install what the build needs.
 BUILD ?= build
+BUILD_WIN ?= build-win
+WINE_DIR ?= /usr/lib/wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-windows clean
 
 all: build
 
@@ -31,5 +33,19 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The Windows build of the engine, ndstolvane-cli and their tests, cross-built
+# with mingw-w64 and run under Wine in a fresh prefix inside the build folder.
+test-windows:
+	@sh scripts/install-deps windows
+	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DNDSTOLVANE_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(BUILD_WIN) -j $(JOBS)
+	@rm -rf $(BUILD_WIN)/wineprefix
+	@cd $(BUILD_WIN) && export WINEPREFIX="$$PWD/wineprefix" WINEDEBUG=-all \
+	  WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY= && \
+	  $(WINE_DIR)/wine64 wineboot --init >/dev/null 2>&1; \
+	  ctest --output-on-failure; status=$$?; \
+	  $(WINE_DIR)/wineserver -k >/dev/null 2>&1; exit $$status
+
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(BUILD_WIN)

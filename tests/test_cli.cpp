@@ -11,6 +11,15 @@ namespace {
 
 using nlohmann::json;
 
+// A path found in a folder search is spelled with the system's delimiter.
+std::string N(std::string path) {
+#ifdef _WIN32
+  for (char& c : path)
+    if (c == '/') c = '\\';
+#endif
+  return path;
+}
+
 RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000,
             uint32_t used = 0x4000) {
   RomSpec s;
@@ -56,10 +65,9 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
 TEST_F(Cli, TextReportWithRenamesAndSummary) {
   RunResult r = Run({"roms"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out,
-            "[1/2] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!\n"
-            "[2/2] roms/sub/done.nds -> roms/sub/Done (E).nds: Already trimmed.\n"
-            "1 of 2 ROM(s) trimmed.\n");
+  EXPECT_EQ(r.out, "[1/2] " + N("roms/tile.nds -> roms/Tile Garden (U).nds") + ": Trim OK!\n" +
+                       "[2/2] " + N("roms/sub/done.nds -> roms/sub/Done (E).nds") +
+                       ": Already trimmed.\n1 of 2 ROM(s) trimmed.\n");
   EXPECT_EQ(ReadAll(dir / "roms/Tile Garden (U).sav"), "save");
   EXPECT_EQ(r.err, "");  // no progress bar when stderr is no terminal
 }
@@ -83,8 +91,8 @@ TEST_F(Cli, ErrorsAreReportedAndTheBatchGoesOn) {
   ASSERT_TRUE(WriteRom(dir / "roms/junk.nds", Rom(u"Junk", "AJKE", 0x8000, 0)));
   RunResult r = Run({"--no-rename", "roms/missing.nds", "roms/junk.nds", "roms/tile.nds"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.out.find("[1/3] roms/missing.nds: error: Cannot open file \"" + dir.path() +
-                       "/roms/missing.nds\". No such file or directory\n"),
+  EXPECT_NE(r.out.find("[1/3] roms/missing.nds: error: Cannot open file \"" +
+                       (dir / "roms/missing.nds") + "\". "),
             std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("[2/3] roms/junk.nds: Trim failed...\n"), std::string::npos) << r.out;
@@ -134,7 +142,7 @@ TEST_F(Cli, DryRunChangesNothing) {
   const std::string before = ReadAll(dir / "roms/tile.nds");
   RunResult r = Run({"-n", "roms"});
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_NE(r.out.find("[1/2] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!"),
+  EXPECT_NE(r.out.find("[1/2] " + N("roms/tile.nds -> roms/Tile Garden (U).nds") + ": Trim OK!"),
             std::string::npos);
   EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), before);
   EXPECT_FALSE(Exists(dir / "roms/Tile Garden (U).nds"));

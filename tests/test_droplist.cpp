@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "jobs/DropJob.h"
 #include "support/RecordingView.h"
@@ -72,6 +75,7 @@ TEST_F(DropList, EmptyFoldersStillReachTheTrimLoop) {
   EXPECT_EQ(view.gaugeMax, 0);
 }
 
+#ifndef _WIN32
 TEST_F(DropList, LinksToFoldersAreNotFollowed) {
   ASSERT_EQ(symlink("..", (dir / "roms/sub/loop").c_str()), 0);
   ASSERT_EQ(symlink("../y.nds", (dir / "roms/linked.nds").c_str()), 0);
@@ -80,5 +84,6 @@ TEST_F(DropList, LinksToFoldersAreNotFollowed) {
   EXPECT_EQ(list.size(), 7u);  // the linked file counts, the loop does not
   EXPECT_EQ(list[2], dir / "roms/linked.nds");
 }
+#endif
 
 }  // namespace

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "jobs/DropJob.h"
 #include "platform/Errors.h"
@@ -72,7 +71,7 @@ TEST_F(DropTrim, TargetsOfEachMode) {
     EXPECT_TRUE(Exists(dir / "tile.sav"));  // copies never touch save files
     ASSERT_EQ(v.reports.size(), 1u);
     EXPECT_EQ(v.reports[0].target, dir / c.target);
-    unlink((dir / c.target).c_str());
+    RemoveFile(dir / c.target);
   }
 }
 
@@ -144,7 +143,7 @@ TEST_F(DropTrim, ExistingTargetsAreReplacedAndTheLaterRomWins) {
 
 TEST_F(DropTrim, TargetThatIsTheSourceEndsTheBatchAndLeavesItUnchanged) {
   ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE")));
-  ASSERT_EQ(link((dir / "tile.nds").c_str(), (dir / "out/tile.nds").c_str()), 0);
+  ASSERT_TRUE(HardLink(dir / "tile.nds", dir / "out/tile.nds"));
   const std::string named = ReadAll(dir / "Tile Garden (U).nds");
   const std::string linked = ReadAll(dir / "tile.nds");
   struct Case {
@@ -199,7 +198,7 @@ TEST_F(DropTrim, TerminalBatchReportsErrorsAndGoesOn) {
 
 TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   ASSERT_TRUE(WriteRom(dir / "done.nds", Rom(u"Done", "ADNE", 0x4000, 0x4200)));
-  chmod((dir / "done.nds").c_str(), 0444);
+  MakeReadOnly(dir / "done.nds");
   options.dryRun = true;
   options.stopOnError = false;
   EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds"}), 1);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <memory>
 
@@ -138,6 +141,7 @@ TEST_F(IniFileTest, ReadIntegerAndReadBoolFallBackToTheDefault) {
   }
 }
 
+#ifndef _WIN32  // POSIX permissions and folders; the Windows suite has its own
 TEST_F(IniFileTest, StoreThatOnlyReadsRewritesFileWithCrLfAndMakesItWritable) {
   Put("[Options]\nMode=1\n\nNote\n");
   ASSERT_EQ(chmod(Path().c_str(), 0444), 0);
@@ -150,6 +154,7 @@ TEST_F(IniFileTest, StoreThatOnlyReadsRewritesFileWithCrLfAndMakesItWritable) {
   ASSERT_EQ(stat(Path().c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IWUSR);
 }
+#endif
 
 TEST_F(IniFileTest, ReadOnlyStoreNeverSaves) {
   Put("[Options]\nMode=1\n");
@@ -176,6 +181,7 @@ TEST_F(IniFileTest, SaveIntoMissingFolderIsSwallowedAndRetried) {
   EXPECT_EQ(ReadAll(path), "[Options]\r\nA=1\r\nB=2\r\n");
 }
 
+#ifndef _WIN32  // POSIX permissions; the Windows suite locks the file instead
 // A store writes a value and is freed while the file is write-only for the
 // user running it: reading fails, writing would succeed.
 void WriteThroughUnreadableFile(const std::string& path) {
@@ -212,5 +218,6 @@ TEST_F(IniFileTest, UnreadableFileIsNeverSavedOver) {
   ASSERT_EQ(chmod(Path().c_str(), 0600), 0);
   EXPECT_EQ(Content(), original);
 }
+#endif
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "core/TrimSetup.h"
 #include "core/UnitLanguage.h"
 #include "platform/Errors.h"
+#include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "support/TestDir.h"
 
@@ -80,6 +81,7 @@ TEST_F(LanguageTest, BadIdFailsTheLoadNamingItAndKeepsEarlierEntries) {
   }
 }
 
+#ifndef _WIN32  // the Windows build keeps its own code page
 TEST_F(LanguageTest, FileThatIsNotUtf8IsReadAsWindows1252) {
   Load("1=K\xFCrzen \x80 \x93ok\x94\n");
   EXPECT_EQ(handler_.GetString(1), "K\xC3\xBCrzen \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D");
@@ -90,6 +92,7 @@ TEST_F(LanguageTest, FileThatIsNotUtf8IsReadAsWindows1252) {
   utf8.LoadFromFile(dir_ / "utf8.lng");
   EXPECT_EQ(utf8.GetString(1), "K\xC3\xBCrzen");
 }
+#endif
 
 TEST_F(LanguageTest, MissingFileFailsTheLoad) {
   EXPECT_THROW(handler_.LoadFromFile(dir_ / "none.lng"), platform::EPlatformError);
@@ -129,7 +132,7 @@ TEST_F(LanguageStepTest, OnlyExactlyDeuPicksGerman) {
   }
   Run("DEU");
   EXPECT_EQ(translations_, 1);
-  EXPECT_EQ(LanguageFileName("DEU", "/opt/nds/"), "/opt/nds/lang/de.lng");
+  EXPECT_EQ(LanguageFileName("DEU", "/opt/nds/"), std::string("/opt/nds/lang") + platform::kPathDelim + "de.lng");
 }
 
 TEST_F(LanguageStepTest, WithoutTheChosenFileTheBuiltInFormatIsUsed) {

@@ -2,6 +2,7 @@
 
 #include "core/NDSRom.h"
 #include "core/UnitFunctions.h"
+#include "platform/Paths.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
@@ -79,7 +80,7 @@ TEST(Naming, NarrowWideTextKeepsLowBytesAndZeros) {
 }
 
 TEST(Naming, JoinPathUsesExactlyOneDelimiter) {
-  EXPECT_EQ(JoinPath("/roms", "*.nds"), "/roms/*.nds");
+  EXPECT_EQ(JoinPath("/roms", "*.nds"), std::string("/roms") + platform::kPathDelim + "*.nds");
   EXPECT_EQ(JoinPath("/", "*.nds"), "/*.nds");
   EXPECT_EQ(JoinPath("/roms/", "a.nds"), "/roms/a.nds");
 }

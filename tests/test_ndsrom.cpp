@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "core/NDSRom.h"
 #include "platform/Errors.h"
@@ -143,7 +142,8 @@ TEST(NDSRom, OpensTheNameWithoutSurroundingBlanksAndNamesMissingFiles) {
     FAIL() << "opened a missing file";
   } catch (const platform::EFOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(dir / "missing.nds"), std::string::npos) << e.what();
-    EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+    // The system's own words for "file not found" (code 2 on both systems).
+    EXPECT_NE(std::string(e.what()).find(platform::SysErrorMessage(2)), std::string::npos) << e.what();
   }
   EXPECT_THROW(TNDSRom rom(dir.path()), platform::EFOpenError);
 }
@@ -161,7 +161,7 @@ TEST(NDSRom, ReplacesAnExistingDestination) {
 TEST(NDSRom, NeverWritesOverTheFileItHolds) {
   TestDir dir;
   ASSERT_TRUE(WriteRom(dir / "g.nds", Spec(0x4000, 0x8000)));
-  ASSERT_EQ(link((dir / "g.nds").c_str(), (dir / "hard.nds").c_str()), 0);
+  ASSERT_TRUE(HardLink(dir / "g.nds", dir / "hard.nds"));
   const std::string original = ReadAll(dir / "g.nds");
   TNDSRom rom(dir / "g.nds");
   for (const std::string& target :

@@ -41,6 +41,7 @@ class SettingsTest : public ::testing::Test {
   const std::string program_ = dir_ / "bin";
 };
 
+#ifndef _WIN32  // POSIX permissions and folders; the Windows suite has its own
 TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheNineDefaultLines) {
   const std::string name = GetSettingsFileName(program_ + "/");
   EXPECT_EQ(name, AppDataFile());
@@ -48,7 +49,9 @@ TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheNineDefaultLines) {
   EXPECT_EQ(ReadAll(AppDataFile()), kNineLines);
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
 }
+#endif
 
+#ifndef _WIN32  // POSIX permissions and folders; the Windows suite has its own
 TEST_F(SettingsTest, FileBesideTheProgramTakesPrecedenceForLoadAndSave) {
   const std::string beside = program_ + "/NDSTolvane.ini";
   ASSERT_TRUE(WriteAll(beside, "[Options]\nMode=1\n"));
@@ -62,6 +65,7 @@ TEST_F(SettingsTest, FileBesideTheProgramTakesPrecedenceForLoadAndSave) {
   EXPECT_NE(ReadAll(beside).find("AppendLang=1\r\n"), std::string::npos);
   EXPECT_FALSE(Exists(dir_ / "home/.config/NDS Kavrel"));
 }
+#endif
 
 struct LoadCase {
   const char* text;

@@ -109,7 +109,7 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
     } catch (...) {
       // A half-filled copy would look like a trimmed ROM: remove it.
       dest.reset();
-      platform::DeleteFile(destination);
+      platform::EraseFile(destination);
       throw;
     }
   }

@@ -39,8 +39,11 @@ void SetTraceListener(TraceListener listener, void* context);
 
 struct TTrimSetup;
 
-// Shell special-folder identifier of the user's application-data folder.
+// Shell special-folder identifier of the user's application-data folder
+// (the system headers define it on Windows).
+#ifndef CSIDL_APPDATA
 constexpr int CSIDL_APPDATA = 0x001A;
+#endif
 
 // The special folder's path; on POSIX only CSIDL_APPDATA is known, and the
 // owner window is not used. Empty when the folder cannot be had.

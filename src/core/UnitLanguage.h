@@ -40,8 +40,11 @@ class TLanguageHandler {
 // Created by the drop window on creation, freed on destruction.
 extern std::unique_ptr<TLanguageHandler> LanguageHandler;
 
-// Windows' locale information type for the abbreviated language name.
+// Windows' locale information type for the abbreviated language name (the
+// system headers define it on Windows).
+#ifndef LOCALE_SABBREVLANGNAME
 constexpr int LOCALE_SABBREVLANGNAME = 0x0003;
+#endif
 // The user's locale information; only LOCALE_SABBREVLANGNAME is known here
 // ("DEU", "ENU", ...). Empty when it cannot be had.
 std::string GetLocaleString(int lcType);

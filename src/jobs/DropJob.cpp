@@ -46,7 +46,7 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
 void MoveSaveFile(const std::string& oldRom, const std::string& newRom) {
   const std::string oldSave = ExtractFilePath(oldRom) + ExtractBaseName(oldRom) + ".sav";
   if (platform::FileExists(oldSave))
-    platform::MoveFile(oldSave, ExtractFilePath(newRom) + ExtractBaseName(newRom) + ".sav");
+    platform::RenameNoReplace(oldSave, ExtractFilePath(newRom) + ExtractBaseName(newRom) + ".sav");
 }
 
 // What creating the target would raise, for dry runs.
@@ -92,7 +92,7 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
         if (rom->TargetUsable()) CheckTargetCreatable(source, target);
         report.sizeAfter = rom->PlannedSize(false);
       } else {
-        if (platform::FileExists(target)) platform::DeleteFile(target);
+        if (platform::FileExists(target)) platform::EraseFile(target);
         result = rom->TrimToFile(target);
         report.sizeAfter = rom->TargetUsable() ? platform::FileSizeOf(target) : -1;
       }
@@ -104,7 +104,7 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       if (!platform::FileExists(newName) && !platform::DirectoryExists(newName))
         report.target = newName;
     } else {
-      if (platform::MoveFile(source, newName)) report.target = newName;
+      if (platform::RenameNoReplace(source, newName)) report.target = newName;
       MoveSaveFile(source, newName);
     }
   }
@@ -222,7 +222,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       if (rename) newName = ExtractFilePath(arg) + TitleName(*rom);
     }
     if (rename) {
-      if (platform::MoveFile(arg, newName)) report.target = newName;
+      if (platform::RenameNoReplace(arg, newName)) report.target = newName;
       MoveSaveFile(arg, newName);
     }
     view.SetHint(ResultText(report.result));

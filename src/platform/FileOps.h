@@ -17,10 +17,10 @@ bool IsSameFile(const std::string& a, const std::string& b);
 
 // Fails (returns false) for a file that a stream of this process holds with
 // a deny-write share mode, however its path is spelled.
-bool DeleteFile(const std::string& path);
+bool EraseFile(const std::string& path);
 
 // Renames; never replaces an existing entry.
-bool MoveFile(const std::string& existingName, const std::string& newName);
+bool RenameNoReplace(const std::string& existingName, const std::string& newName);
 
 // Clears whatever would stop a save from replacing the file.
 bool SetArchiveOnlyAttributes(const std::string& path);

@@ -44,6 +44,8 @@ TestDir::~TestDir() {
   nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
+std::string TestDir::operator/(const std::string& name) const { return path_ + "/" + name; }
+
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
@@ -68,3 +70,11 @@ bool Exists(const std::string& path) {
 }
 
 void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
+
+bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+
+bool HardLink(const std::string& existing, const std::string& newName) {
+  return link(existing.c_str(), newName.c_str()) == 0;
+}
+
+bool MakeReadOnly(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }

@@ -14,7 +14,9 @@ class TestDir {
   TestDir& operator=(const TestDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // The path of name (which may hold '/') inside the folder, spelled with
+  // the system's delimiter.
+  std::string operator/(const std::string& name) const;
 
  private:
   std::string path_;
@@ -26,3 +28,6 @@ bool WriteAll(const std::string& path, const std::string& data);
 int64_t SizeOfFile(const std::string& path);
 bool Exists(const std::string& path);
 void MakeDir(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool HardLink(const std::string& existing, const std::string& newName);
+bool MakeReadOnly(const std::string& path);

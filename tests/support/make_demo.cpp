@@ -1,7 +1,6 @@
 // Writes a small demo collection of ROM images: ndstolvane-demo FOLDER
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/RomBuilder.h"
@@ -36,7 +35,8 @@ int main(int argc, char** argv) {
   const std::string root = argv[1];
   const std::string sub = root + "/Puzzles";
   const std::string subsub = sub + "/More";
-  for (const std::string& d : {root, sub, subsub}) mkdir(d.c_str(), 0777);
+  std::error_code ec;
+  std::filesystem::create_directories(subsub, ec);
 
   const int64_t MiB = 1 << 20;
   bool ok = true;

@@ -33,7 +33,7 @@ bool IsSameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-bool DeleteFile(const std::string& path) {
+bool EraseFile(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) != 0) return false;
   if (S_ISDIR(st.st_mode)) {
@@ -59,7 +59,7 @@ bool DeleteFile(const std::string& path) {
   return unlink(path.c_str()) == 0;
 }
 
-bool MoveFile(const std::string& existingName, const std::string& newName) {
+bool RenameNoReplace(const std::string& existingName, const std::string& newName) {
   if (renameat2(AT_FDCWD, existingName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) ==
       0)
     return true;

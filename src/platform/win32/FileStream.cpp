@@ -1,0 +1,138 @@
+// File streams over CreateFileA: the system enforces the share modes.
+#include "platform/FileStream.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/Errors.h"
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t kCopyBuffer = 1 << 20;
+
+std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
+
+}  // namespace
+
+struct TFileStream::Impl {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  ~Impl() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
+    : fileName_(fileName), impl_(std::make_unique<Impl>()) {
+  DWORD access = GENERIC_READ | GENERIC_WRITE;
+  DWORD share = FILE_SHARE_READ;
+  DWORD disposition = OPEN_EXISTING;
+  if (mode == OpenMode::kOpenReadDenyWrite) access = GENERIC_READ;
+  if (mode == OpenMode::kCreateExclusive) {
+    share = 0;
+    disposition = CREATE_ALWAYS;
+  }
+  impl_->handle = CreateFileA(fileName.c_str(), access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (impl_->handle == INVALID_HANDLE_VALUE) {
+    const std::string reason = SysErrorMessage(static_cast<int>(GetLastError()));
+    if (mode == OpenMode::kCreateExclusive)
+      throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
+    throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
+  }
+}
+
+TFileStream::~TFileStream() = default;
+
+int64_t TFileStream::Size() const {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(impl_->handle, &size))
+    throw EReadError("Cannot read the size of " + Quoted(fileName_) + ". " +
+                     SysErrorMessage(static_cast<int>(GetLastError())));
+  return size.QuadPart;
+}
+
+void TFileStream::SetSize(int64_t size) {
+  LARGE_INTEGER to;
+  to.QuadPart = size;
+  if (size < 0 || !SetFilePointerEx(impl_->handle, to, nullptr, FILE_BEGIN) ||
+      !SetEndOfFile(impl_->handle))
+    throw EOSError("Cannot set the size of " + Quoted(fileName_) + ". " +
+                   SysErrorMessage(size < 0 ? ERROR_NEGATIVE_SEEK
+                                            : static_cast<int>(GetLastError())));
+}
+
+// Moving the end of the file allocates its space: a full disk fails here.
+void TFileStream::Reserve(int64_t size) { SetSize(size); }
+
+int64_t TFileStream::Seek(int64_t position) {
+  position_ = position < 0 ? 0 : position;
+  return position_;
+}
+
+size_t TFileStream::Read(void* buffer, size_t count) {
+  LARGE_INTEGER at;
+  at.QuadPart = position_;
+  if (!SetFilePointerEx(impl_->handle, at, nullptr, FILE_BEGIN))
+    throw EReadError("Stream read error on " + Quoted(fileName_) + ". " +
+                     SysErrorMessage(static_cast<int>(GetLastError())));
+  size_t done = 0;
+  auto* p = static_cast<char*>(buffer);
+  while (done < count) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(impl_->handle, p + done, want, &got, nullptr))
+      throw EReadError("Stream read error on " + Quoted(fileName_) + ". " +
+                       SysErrorMessage(static_cast<int>(GetLastError())));
+    if (got == 0) break;
+    done += got;
+    position_ += got;
+  }
+  return done;
+}
+
+void TFileStream::WriteBuffer(const void* buffer, size_t count) {
+  LARGE_INTEGER at;
+  at.QuadPart = position_;
+  if (!SetFilePointerEx(impl_->handle, at, nullptr, FILE_BEGIN))
+    throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                      SysErrorMessage(static_cast<int>(GetLastError())));
+  size_t done = 0;
+  auto* p = static_cast<const char*>(buffer);
+  while (done < count) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(count - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(impl_->handle, p + done, want, &put, nullptr) || put == 0)
+      throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                        SysErrorMessage(static_cast<int>(GetLastError())));
+    done += put;
+    position_ += put;
+  }
+}
+
+int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
+  if (count == 0) {
+    source.Seek(0);
+    count = source.Size();
+  }
+  std::vector<char> buffer(static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(count, kCopyBuffer))));
+  int64_t copied = 0;
+  while (copied < count) {
+    const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, buffer.size()));
+    const size_t got = source.Read(buffer.data(), want);
+    if (got == 0) break;
+    WriteBuffer(buffer.data(), got);
+    copied += static_cast<int64_t>(got);
+  }
+  if (copied < count)
+    throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
+                     "The file ended after " + std::to_string(copied) + " of " +
+                     std::to_string(count) + " bytes.");
+  return copied;
+}
+
+}  // namespace platform

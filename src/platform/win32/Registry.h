@@ -1,0 +1,40 @@
+// A small registry wrapper: one root, at most one open key, closed on every
+// way out.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace platform::win32 {
+
+class TRegistry {
+ public:
+  explicit TRegistry(HKEY root = HKEY_CLASSES_ROOT, REGSAM access = KEY_READ | KEY_WRITE);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+
+  // True only for an existing key; never raises.
+  bool KeyExists(const std::string& key) const;
+  // Makes the key current; with canCreate, creates it and the keys above it.
+  bool OpenKey(const std::string& key, bool canCreate);
+  // Raises ERegistryException when the registry refuses.
+  void CreateKey(const std::string& key);
+  // The current key's value as text; empty without such a value or key.
+  // Raises ERegistryException for a value that is not text.
+  std::string ReadString(const std::string& name) const;
+  // Raises ERegistryException when refused or when no key is open.
+  void WriteString(const std::string& name, const std::string& value);
+  // Deletes the key and everything below it; true when it was deleted.
+  bool DeleteKey(const std::string& key);
+  void CloseKey();
+
+ private:
+  HKEY root_;
+  REGSAM access_;
+  HKEY current_ = nullptr;
+  std::string currentPath_;
+};
+
+}  // namespace platform::win32

@@ -1,0 +1,54 @@
+#include "platform/System.h"
+
+#include <windows.h>
+#include <io.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace platform {
+
+std::string ProgramFileName() {
+  std::vector<char> buffer(MAX_PATH);
+  while (true) {
+    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return std::string();
+    if (n < buffer.size()) return std::string(buffer.data(), n);
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+std::string SpecialFolderPath(void* ownerWindow, int csidl) {
+  HWND owner = static_cast<HWND>(ownerWindow);
+  IMalloc* allocator = nullptr;
+  if (FAILED(SHGetMalloc(&allocator)) || !allocator) {
+    MessageBoxA(owner, "Couldn't get pointer to IMalloc interface.", "SHGetMalloc(pMalloc)",
+                MB_ICONERROR);
+    return std::string();
+  }
+  std::string path;
+  LPITEMIDLIST items = nullptr;
+  if (SUCCEEDED(SHGetSpecialFolderLocation(owner, csidl, &items)) && items) {
+    char buffer[MAX_PATH] = {};
+    if (SHGetPathFromIDListA(items, buffer)) path = buffer;
+    allocator->Free(items);
+  }
+  allocator->Release();
+  return path;
+}
+
+std::string AppDataFolder() { return SpecialFolderPath(nullptr, CSIDL_APPDATA); }
+
+bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+std::string AbbreviatedLanguageName() {
+  const int size = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, nullptr, 0);
+  if (size <= 0) return std::string();
+  std::vector<char> buffer(static_cast<size_t>(size));
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, buffer.data(), size) <= 0)
+    return std::string();
+  return std::string(buffer.data());
+}
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#include <windows.h>
+
+#include <string>
+
+#include "support/RunProgram.h"
+#include "support/TestDir.h"
+
+namespace {
+
+// One argument for the C run-time's command-line parser.
+std::string QuoteArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+std::string Normalised(std::string text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+  return out;
+}
+
+HANDLE Inheritable(const std::string& path) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A relative program is found beside the running test.
+std::string Resolve(const std::string& program) {
+  if (program.size() > 1 && (program[1] == ':' || program[0] == '\\')) return program;
+  char self[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string folder(self, n);
+  folder.resize(folder.find_last_of("\\/") + 1);
+  return folder + program;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  RunResult result;
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string stem = std::string(temp) + "ndstolvane-run-" + std::to_string(GetTickCount64());
+  const std::string outName = stem + ".out", errName = stem + ".err";
+  HANDLE out = Inheritable(outName), err = Inheritable(errName);
+
+  const std::string exe = Resolve(program);
+  std::string commandLine = QuoteArgument(exe);
+  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                     &si, &pi)) {
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    result.exitCode = static_cast<int>(code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  result.out = Normalised(ReadAll(outName));
+  result.err = Normalised(ReadAll(errName));
+  DeleteFileA(outName.c_str());
+  DeleteFileA(errName.c_str());
+  return result;
+}
