@@ -141,7 +141,10 @@ TEST_F(CliSettingsTest, MissingSettingsFileIsAUsageError) {
   const RunResult r = RunCli({"--settings", "nowhere.ini", "roms/rom.nds"});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_NE(r.err.find("nowhere.ini"), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  // A one-line reason, then the pointer to --help, as for every usage error.
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+  EXPECT_LT(r.err.find("nowhere.ini"), r.err.find('\n')) << r.err;
+  EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
   EXPECT_EQ(SizeOfFile(dir_ / "roms/rom.nds"), 0x8000);
   EXPECT_FALSE(Exists(dir_ / "nowhere.ini"));
 }

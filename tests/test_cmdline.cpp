@@ -44,6 +44,16 @@ TEST_F(CommandLine, TrimsInPlaceWhateverTheModeAndRenamesWithSaves) {
   EXPECT_EQ(settings.trace, (List{"Success!", "Already trimmed."}));
 }
 
+TEST_F(CommandLine, AFileThatIsNoRomKeepsItsNameAndContent) {
+  WriteAll(dir / "notes.txt", std::string(700, '\0'));  // used size 0
+  WriteAll(dir / "notes.sav", "save");
+  TrimCommandLine({dir / "notes.txt"}, view);
+  EXPECT_EQ(ReadAll(dir / "notes.txt"), std::string(700, '\0'));
+  EXPECT_EQ(ReadAll(dir / "notes.sav"), "save");
+  EXPECT_EQ(view.hints.back(), "0 of 1 ROM(s) trimmed.");
+  EXPECT_EQ(view.reports[0].result, trFailed);
+}
+
 TEST_F(CommandLine, NoArgumentsChangeNothing) {
   TrimCommandLine({}, view);
   EXPECT_TRUE(view.hints.empty());

@@ -141,6 +141,44 @@ TEST_F(DropTrim, ExistingTargetsAreReplacedAndTheLaterRomWins) {
   EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "other.nds").substr(0, 0x5200));
 }
 
+TEST_F(DropTrim, AFileThatIsNoRomChangesNothingInAnyMode) {
+  WriteAll(dir / "junk.nds", std::string(1000, '\0'));  // used size 0
+  RomSpec negative = Rom(u"Neg", "ANGE");
+  negative.usedSize = 0x80000000u;
+  ASSERT_TRUE(WriteRom(dir / "neg.nds", negative));
+  WriteAll(dir / "junk.sav", "junk save");
+  struct Case {
+    uint8_t mode;
+    bool rename;
+    std::vector<std::string> targets;  // files already there, which must survive
+  } cases[] = {
+      {tmDirectTrim, true, {" ().nds", " (U).nds"}},
+      {tmNewFileTrim, false, {"junk (trimmed).nds", "neg (trimmed).nds"}},
+      {tmTrimAndCopy, false, {"out/junk.nds", "out/neg.nds"}},
+      {tmTrimAndCopy, true, {"out/ ().nds", "out/Neg (U).nds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    for (const std::string& t : c.targets) WriteAll(dir / t, "keep me");
+    const std::string junk = ReadAll(dir / "junk.nds"), neg = ReadAll(dir / "neg.nds");
+    TrimSetup.Mode = c.mode;
+    TrimSetup.RenameROM = c.rename;
+    TrimSetup.CopyDest = dir / "out";
+    RecordingView v;
+    EXPECT_EQ(TrimDropList({dir / "junk.nds", dir / "neg.nds"}, v), 0);
+    EXPECT_EQ(ReadAll(dir / "junk.nds"), junk);
+    EXPECT_EQ(ReadAll(dir / "neg.nds"), neg);
+    EXPECT_EQ(ReadAll(dir / "junk.sav"), "junk save");
+    for (const std::string& t : c.targets) EXPECT_EQ(ReadAll(dir / t), "keep me") << t;
+    ASSERT_EQ(v.reports.size(), 2u);
+    for (const FileReport& r : v.reports) {
+      EXPECT_EQ(r.result, trFailed);
+      EXPECT_EQ(r.target, "");
+    }
+    for (const std::string& t : c.targets) RemoveFile(dir / t);
+  }
+}
+
 TEST_F(DropTrim, TargetThatIsTheSourceEndsTheBatchAndLeavesItUnchanged) {
   ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE")));
   ASSERT_TRUE(HardLink(dir / "tile.nds", dir / "out/tile.nds"));

@@ -99,13 +99,15 @@ int main(int argc, char** argv) {
   // read-only, and no file or folder is created when there is none.
   if (app.count("--settings")) {
     if (!platform::FileExists(settingsFile)) {
-      std::fprintf(stderr, "%s: settings file not found: %s\n", kProgram, settingsFile.c_str());
+      std::fprintf(stderr, "%s: settings file not found: %s\nTry '%s --help' for more information.\n",
+                   kProgram, settingsFile.c_str(), kProgram);
       return 2;
     }
     try {
       platform::ReadFileBytes(settingsFile);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\n", kProgram, e.what());
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
+                   kProgram);
       return 2;
     }
   } else {

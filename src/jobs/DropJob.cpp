@@ -1,6 +1,5 @@
 #include "jobs/DropJob.h"
 
-#include <cerrno>
 #include <memory>
 
 #include "core/NDSRom.h"
@@ -49,15 +48,25 @@ void MoveSaveFile(const std::string& oldRom, const std::string& newRom) {
     platform::RenameNoReplace(oldSave, ExtractFilePath(newRom) + ExtractBaseName(newRom) + ".sav");
 }
 
+// What opening the source for writing would raise, for dry runs.
+void CheckWritable(const std::string& source) {
+  if (const int reason = platform::WriteAccessError(platform::Trim(source)))
+    throw platform::EFOpenError("Cannot open file \"" + platform::ExpandFileName(source) + "\". " +
+                                platform::SysErrorMessage(reason));
+}
+
 // What creating the target would raise, for dry runs.
 void CheckTargetCreatable(const std::string& source, const std::string& target) {
+  const std::string folder = ExtractFilePath(target).empty() ? "." : ExtractFilePath(target);
   int reason = 0;
   if (platform::IsSameFile(source, target))
-    reason = EBUSY;
+    reason = platform::kSharingViolation;
   else if (platform::DirectoryExists(target))
-    reason = EISDIR;
-  else if (!platform::DirectoryExists(ExtractFilePath(target).empty() ? "." : ExtractFilePath(target)))
-    reason = ENOENT;
+    reason = platform::kIsAFolder;
+  else if (!platform::DirectoryExists(folder))
+    reason = platform::kPathNotFound;
+  else
+    reason = platform::WriteAccessError(platform::FileExists(target) ? target : folder);
   if (reason)
     throw platform::EFCreateError("Cannot create file \"" + platform::ExpandFileName(target) +
                                   "\". " + platform::SysErrorMessage(reason));
@@ -77,7 +86,13 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
     view.ProcessMessages();
     rom->SetSecureTrim(TrimSetup.SecureTrim);
     const uint8_t mode = TrimSetup.Mode;
-    if (mode == tmDirectTrim) {
+    if (!rom->TargetUsable()) {
+      // No ROM image (or a size no trim may apply): nothing is cut, written,
+      // replaced or renamed.
+      result = trFailed;
+      report.sizeAfter = mode == tmDirectTrim ? rom->FileSize() : -1;
+    } else if (mode == tmDirectTrim) {
+      if (options.dryRun) CheckWritable(source);
       result = options.dryRun ? rom->PlanTrimInPlace() : rom->TrimInPlace();
       report.sizeAfter = options.dryRun ? rom->PlannedSize(true) : rom->FileSize();
       if (TrimSetup.RenameROM) {
@@ -86,16 +101,16 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       }
     } else {
       const std::string target = ComposeTarget(*rom, mode, source);
-      report.target = target;
       if (options.dryRun) {
+        CheckTargetCreatable(source, target);
         result = rom->PlanTrimToFile();
-        if (rom->TargetUsable()) CheckTargetCreatable(source, target);
         report.sizeAfter = rom->PlannedSize(false);
       } else {
         if (platform::FileExists(target)) platform::EraseFile(target);
         result = rom->TrimToFile(target);
-        report.sizeAfter = rom->TargetUsable() ? platform::FileSizeOf(target) : -1;
+        report.sizeAfter = platform::FileSizeOf(target);
       }
+      report.target = target;
     }
   }  // the source is closed before it may be renamed
 
@@ -218,7 +233,8 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       rom->SetSecureTrim(TrimSetup.SecureTrim);
       report.result = rom->TrimInPlace();
       report.sizeAfter = rom->FileSize();
-      rename = TrimSetup.RenameROM;
+      // A file that is no ROM image keeps its name.
+      rename = TrimSetup.RenameROM && rom->TargetUsable();
       if (rename) newName = ExtractFilePath(arg) + TitleName(*rom);
     }
     if (rename) {

@@ -15,6 +15,14 @@ int64_t FileSizeOf(const std::string& path);
 // Both paths name the same file (device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);
 
+// 0 when this process may write the file (or create files in the folder),
+// else the system's error code for why not.
+int WriteAccessError(const std::string& path);
+// System error codes for the failures a dry run predicts.
+extern const int kSharingViolation;
+extern const int kIsAFolder;
+extern const int kPathNotFound;
+
 // Fails (returns false) for a file that a stream of this process holds with
 // a deny-write share mode, however its path is spelled.
 bool EraseFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
@@ -243,7 +244,13 @@ void TfrmKavrel::miAboutClick() {
 
 void TfrmKavrel::miExitClick() { close(); }
 
-void TfrmKavrel::MoveAppMouseDown(const QPoint& p) { FPressPoint = p; }
+void TfrmKavrel::MoveAppMouseDown(const QPoint& p) {
+  FPressPoint = p;
+  // Wayland lets no program place its own window: the compositor drags it.
+  if (QGuiApplication::platformName() == "wayland" &&
+      (QGuiApplication::mouseButtons() & Qt::LeftButton) && windowHandle())
+    windowHandle()->startSystemMove();
+}
 
 void TfrmKavrel::MoveAppMouseMove(const QPoint& p) {
   // The button's state now, not the event's: a move without the left button

@@ -9,11 +9,22 @@
 
 namespace {
 
+// The file's name in the system's 8-bit encoding.
+std::string LocalPath(const QUrl& url) {
+#ifdef Q_OS_WIN
+  return url.toLocalFile().toLocal8Bit().toStdString();
+#else
+  // The bytes of the name as the URL carries them, so that names which are
+  // not valid UTF-8 survive.
+  return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+}
+
 std::vector<std::string> LocalPaths(const QMimeData* data) {
   std::vector<std::string> paths;
   if (!data) return paths;
   for (const QUrl& url : data->urls())
-    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toLocal8Bit().toStdString());
+    if (url.isLocalFile()) paths.push_back(LocalPath(url));
   return paths;
 }
 
@@ -38,15 +49,25 @@ bool TOnFileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
       if (LocalPaths(drag->mimeData()).empty()) return false;
-      drag->acceptProposedAction();
+      // Always a copy: a move would let the file manager delete the originals.
+      drag->setDropAction(Qt::CopyAction);
+      drag->accept();
       return true;
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
       std::vector<std::string> fileList = LocalPaths(drop->mimeData());
       if (fileList.empty()) return false;
-      drop->acceptProposedAction();
-      if (OnFileDrop) OnFileDrop(fileList);
+      drop->setDropAction(Qt::CopyAction);
+      drop->accept();
+      // The batch runs once the drop is over, so the file manager is not held
+      // waiting for it; a drop during the batch still runs a nested batch.
+      QMetaObject::invokeMethod(
+          this,
+          [this, fileList]() mutable {
+            if (OnFileDrop) OnFileDrop(fileList);
+          },
+          Qt::QueuedConnection);
       return true;
     }
     default:

@@ -8,12 +8,15 @@
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);
-  std::vector<std::string> args;
-  for (const QString& a : app.arguments().mid(1)) args.push_back(a.toLocal8Bit().toStdString());
+  // The bytes as given (Qt has taken its own options out): names that are not
+  // valid in the locale's encoding still name their files.
+  std::vector<std::string> args(argv + 1, argv + argc);
 
   TfrmKavrel frmKavrel;
   Guarded([&] { frmKavrel.FormCreate(); });
-  TfrmOptions frmOptions;
+  TApplication::MainForm = &frmKavrel;
+  // Owned by the drop window's window so that it opens above it.
+  TfrmOptions frmOptions(&frmKavrel);
   frmOptions.FormCreate();
   frmKavrel.SetOptionsForm(&frmOptions);
 
@@ -22,5 +25,6 @@ int main(int argc, char** argv) {
   frmKavrel.show();
   const int result = app.exec();
   frmKavrel.FormDestroy();
+  TApplication::MainForm = nullptr;
   return result;
 }

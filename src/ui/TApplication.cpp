@@ -3,6 +3,7 @@
 #include <QMessageBox>
 
 std::function<void(const QString&)> TApplication::ErrorSink;
+QWidget* TApplication::MainForm = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName("NDS Tolvane");
@@ -23,5 +24,6 @@ void TApplication::ShowError(const QString& message) {
     ErrorSink(message);
     return;
   }
-  QMessageBox::critical(QApplication::activeWindow(), "NDS Tolvane", message);
+  QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : MainForm;
+  QMessageBox::critical(owner, "NDS Tolvane", message);
 }

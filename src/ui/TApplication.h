@@ -16,6 +16,8 @@ class TApplication : public QApplication {
   static void ShowError(const QString& message);
   // Tests catch error boxes here instead of showing them.
   static std::function<void(const QString&)> ErrorSink;
+  // Error boxes open above it when no window of ours is active.
+  static QWidget* MainForm;
 };
 
 // Runs a handler; an error it raises goes to the error box.

@@ -46,10 +46,17 @@ std::string SettingsFile() { return GetSettingsFileName(); }
 void Drop(QWidget* window, const QList<QUrl>& urls) {
   QMimeData data;
   data.setUrls(urls);
-  QDragEnterEvent enter(QPoint(80, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(QPoint(80, 80), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                        Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
   QCoreApplication::sendEvent(window, &enter);
-  QDropEvent drop(QPointF(80, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QDropEvent drop(QPointF(80, 80), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
+                  Qt::NoModifier);
   QCoreApplication::sendEvent(window, &drop);
+  // The batch runs once the drop event is over.
+  QCoreApplication::processEvents();
+  // Never a move: the file manager must not delete what was dropped.
+  if (enter.isAccepted()) QCOMPARE(enter.dropAction(), Qt::CopyAction);
 }
 
 QList<QUrl> Files(std::initializer_list<std::string> paths) {
@@ -270,6 +277,20 @@ class TestWindow : public QObject {
     QVERIFY(Exists(Path("Gamma (J).nds")));
     QVERIFY(Exists(Path("roms/Alpha (U).nds")));
     QVERIFY(errors.isEmpty());
+  }
+
+  void dropOfANameThatIsNotUtf8() {
+#ifdef Q_OS_WIN
+    QSKIP("names are in the ANSI code page there");
+#endif
+    CreateForms();
+    const std::string raw = Path("caf\xE9.nds");  // Latin-1, not valid UTF-8
+    QVERIFY(WriteRom(raw, Rom(u"Cafe", "ACFE")));
+    TrimSetup.RenameROM = false;
+    const QByteArray encoded = "file://" + QByteArray::fromStdString(raw).toPercentEncoding("/");
+    Drop(form.get(), {QUrl::fromEncoded(encoded)});
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+    QCOMPARE(SizeOfFile(raw), int64_t{0x4200});
   }
 
   void dropWithoutLocalFilesCallsNoHandler() {

@@ -22,6 +22,14 @@ bool DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+const int kSharingViolation = EBUSY;
+const int kIsAFolder = EISDIR;
+const int kPathNotFound = ENOENT;
+
+int WriteAccessError(const std::string& path) {
+  return access(path.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
 int64_t FileSizeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;

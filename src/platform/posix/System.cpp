@@ -106,11 +106,9 @@ std::string AbbreviatedLanguageName() {
   if (locale.empty()) locale = Env("LANG");
   locale = locale.substr(0, locale.find_first_of(".@"));
   if (locale.empty()) return std::string();
+  // An exact match; a language without a country takes its first entry.
   for (const LocaleName& l : kLocales)
     if (locale == l.posix) return l.abbrev;
-  std::string language = locale.substr(0, locale.find('_'));
-  for (const LocaleName& l : kLocales)
-    if (language == l.posix) return l.abbrev;
   return std::string();
 }
 

@@ -19,6 +19,17 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+const int kSharingViolation = ERROR_SHARING_VIOLATION;
+const int kIsAFolder = ERROR_ACCESS_DENIED;
+const int kPathNotFound = ERROR_PATH_NOT_FOUND;
+
+int WriteAccessError(const std::string& path) {
+  const DWORD a = Attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
+  // A read-only file cannot be opened for writing; folders take new files.
+  return (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_ACCESS_DENIED : 0;
+}
+
 bool FileExists(const std::string& path) {
   const DWORD a = Attributes(path);
   return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
