@@ -236,7 +236,6 @@ TEST_F(DropTrim, TerminalBatchReportsErrorsAndGoesOn) {
 
 TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   ASSERT_TRUE(WriteRom(dir / "done.nds", Rom(u"Done", "ADNE", 0x4000, 0x4200)));
-  MakeReadOnly(dir / "done.nds");
   options.dryRun = true;
   options.stopOnError = false;
   EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds"}), 1);
@@ -254,6 +253,27 @@ TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   TrimDropList({dir / "tile.nds"}, v, options);
   EXPECT_EQ(v.reports[0].kind, FileReport::Kind::kError);
   EXPECT_FALSE(Exists(dir / "no-such-folder"));
+}
+
+TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {
+  // Whether the file can be written depends on the system and the user (root
+  // writes anything on POSIX): the prediction must match the real run.
+  for (const char* name : {"a.nds", "b.nds"}) {
+    ASSERT_TRUE(WriteRom(dir / name, Rom(u"Tile", "ATLE")));
+    ASSERT_TRUE(MakeReadOnly(dir / name));
+  }
+  TrimSetup.RenameROM = false;
+  options.stopOnError = false;
+  RecordingView planned, real;
+  BatchOptions dry = options;
+  dry.dryRun = true;
+  TrimDropList({dir / "a.nds"}, planned, dry);
+  TrimDropList({dir / "b.nds"}, real, options);
+  ASSERT_EQ(planned.reports.size(), 1u);
+  ASSERT_EQ(real.reports.size(), 1u);
+  EXPECT_EQ(planned.reports[0].kind, real.reports[0].kind) << real.reports[0].message;
+  EXPECT_EQ(planned.reports[0].result, real.reports[0].result);
+  EXPECT_EQ(SizeOfFile(dir / "a.nds"), 0x8000);
 }
 
 TEST_F(DropTrim, SettingsChangedWhileMessagesRunApplyToLaterFiles) {

@@ -79,6 +79,9 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
   TTrimResult result;
   bool renameSource = false;
   std::string newName;
+  // The real run opens every source for writing; a dry run asks first,
+  // before its own read-only handle could stand in the way.
+  if (options.dryRun) CheckWritable(source);
   {
     auto rom = std::make_unique<TNDSRom>(source, options.dryRun);
     view.SetHint(StatusLine(number, count, rom->HeaderTitle()));
@@ -92,7 +95,6 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       result = trFailed;
       report.sizeAfter = mode == tmDirectTrim ? rom->FileSize() : -1;
     } else if (mode == tmDirectTrim) {
-      if (options.dryRun) CheckWritable(source);
       result = options.dryRun ? rom->PlanTrimInPlace() : rom->TrimInPlace();
       report.sizeAfter = options.dryRun ? rom->PlannedSize(true) : rom->FileSize();
       if (TrimSetup.RenameROM) {

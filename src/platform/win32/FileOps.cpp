@@ -26,8 +26,14 @@ const int kPathNotFound = ERROR_PATH_NOT_FOUND;
 int WriteAccessError(const std::string& path) {
   const DWORD a = Attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
-  // A read-only file cannot be opened for writing; folders take new files.
-  return (a & FILE_ATTRIBUTE_READONLY) && !(a & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_ACCESS_DENIED : 0;
+  if (a & FILE_ATTRIBUTE_DIRECTORY) return 0;
+  // Only the system knows (attributes, rights, other programs' share modes):
+  // ask it for write access, write nothing, and let go at once.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
+  CloseHandle(h);
+  return 0;
 }
 
 bool FileExists(const std::string& path) {
