@@ -10,20 +10,11 @@ namespace {
 
 using List = std::vector<std::string>;
 
-RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000) {
-  RomSpec s;
-  s.titles = {{"english", title}};
-  s.gameCode = code;
-  s.usedSize = 0x4000;
-  s.fileSize = size;
-  return s;
-}
-
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u"Tile Garden", "ATGE")));
-    ASSERT_TRUE(WriteRom(dir / "done.bin", Rom(u"Done", "ADNP", 0x4200)));
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", TitledRom(u"Tile Garden", "ATGE")));
+    ASSERT_TRUE(WriteRom(dir / "done.bin", TitledRom(u"Done", "ADNP", 0x4200)));
     WriteAll(dir / "tile.sav", "save");
   }
   TestDir dir;
@@ -76,7 +67,7 @@ TEST_F(CommandLine, TakenNameKeepsTheRomButMovesItsSave) {
 }
 
 TEST_F(CommandLine, AlreadyNamedRomStaysAsItIs) {
-  ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE", 0x4200)));
+  ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", TitledRom(u"Tile Garden", "ATGE", 0x4200)));
   WriteAll(dir / "Tile Garden (U).sav", "own save");
   TrimCommandLine({dir / "Tile Garden (U).nds"}, view);
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "own save");
@@ -90,7 +81,7 @@ TEST_F(CommandLine, ArgumentWithoutFolderResolvesInTheCurrentFolder) {
 }
 
 TEST_F(CommandLine, MissingSecondArgumentEndsTheBatch) {
-  ASSERT_TRUE(WriteRom(dir / "third.nds", Rom(u"Third", "ATHE")));
+  ASSERT_TRUE(WriteRom(dir / "third.nds", TitledRom(u"Third", "ATHE")));
   EXPECT_THROW(TrimCommandLine({dir / "tile.nds", dir / "gone.nds", dir / "third.nds"}, view),
                platform::EFOpenError);
   EXPECT_EQ(view.hints.back(), "Trim OK!");

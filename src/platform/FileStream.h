@@ -49,6 +49,11 @@ class TFileStream {
   int64_t CopyFrom(TFileStream& source, int64_t count);
 
  private:
+  // Copies what the system can copy by itself from source's position to
+  // this stream's, up to count bytes; returns how much (0 where it offers
+  // no such copy). CopyFrom copies the rest through a buffer.
+  int64_t KernelCopy(TFileStream& source, int64_t count);
+
   struct Impl;
   std::string fileName_;
   int64_t position_ = 0;

@@ -17,4 +17,9 @@ std::string ReadTextFile(const std::string& fileName);
 // EFCreateError or EWriteError naming the file.
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
 
+// Replaces the file with these bytes; raises as WriteLines.
+void WriteFileBytes(const std::string& fileName, const std::string& data);
+// A text file's bytes (no BOM) in the system's 8-bit encoding.
+std::string ToSystemText(const std::string& text);
+
 }  // namespace platform

@@ -20,6 +20,15 @@ size_t SlotOffset(const std::string& language) {
 
 }  // namespace
 
+RomSpec TitledRom(const std::u16string& title, const std::string& gameCode, int64_t fileSize) {
+  RomSpec s;
+  s.titles = {{"english", title}};
+  s.gameCode = gameCode;
+  s.usedSize = 0x4000;
+  s.fileSize = fileSize;
+  return s;
+}
+
 std::vector<uint8_t> BuildRom(const RomSpec& spec) {
   size_t size = static_cast<size_t>(spec.fileSize);
   std::vector<uint8_t> d(size, 0xFF);

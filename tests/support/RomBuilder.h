@@ -19,6 +19,10 @@ struct RomSpec {
   std::map<std::string, std::u16string> titles = {{"english", u"Tile Garden\nKit Games"}};
 };
 
+// An image with one English title, 0x4000 bytes in use, padded to fileSize.
+RomSpec TitledRom(const std::u16string& title, const std::string& gameCode,
+                  int64_t fileSize = 0x8000);
+
 std::vector<uint8_t> BuildRom(const RomSpec& spec);
 // Writes the image; returns false when the file cannot be written.
 bool WriteRom(const std::string& path, const RomSpec& spec);

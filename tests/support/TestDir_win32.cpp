@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <stdexcept>
 
 #include "support/TestDir.h"
@@ -41,19 +39,6 @@ std::string TestDir::operator/(const std::string& name) const {
   for (char& c : native)
     if (c == '/') c = '\\';
   return path_ + "\\" + native;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-bool WriteAll(const std::string& path, const std::string& data) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << data;
-  return static_cast<bool>(out);
 }
 
 int64_t SizeOfFile(const std::string& path) {

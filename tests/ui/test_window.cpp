@@ -28,15 +28,6 @@
 
 namespace {
 
-RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000) {
-  RomSpec s;
-  s.titles = {{"english", title}};
-  s.gameCode = code;
-  s.usedSize = 0x4000;
-  s.fileSize = size;
-  return s;
-}
-
 QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
 
 std::string SettingsFile() { return GetSettingsFileName(); }
@@ -254,9 +245,9 @@ class TestWindow : public QObject {
   void dropRunsTheBatchWithStatusResultsAndGauge() {
     CreateForms();
     MakeDir(Path("roms"));
-    QVERIFY(WriteRom(Path("roms/a.nds"), Rom(u"Alpha", "AAAE")));
-    QVERIFY(WriteRom(Path("roms/b.nds"), Rom(u"Beta", "ABBP", 0x4200)));
-    QVERIFY(WriteRom(Path("c.nds"), Rom(u"Gamma", "ACCJ")));
+    QVERIFY(WriteRom(Path("roms/a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/b.nds"), TitledRom(u"Beta", "ABBP", 0x4200)));
+    QVERIFY(WriteRom(Path("c.nds"), TitledRom(u"Gamma", "ACCJ")));
     WriteAll(Path("notes.txt"), "x");
     QSignalSpy hints(form.get(), &TfrmKavrel::hintChanged);
     QSignalSpy gauge(form->pbTrimProgress, &TGauge::progressChanged);
@@ -285,7 +276,7 @@ class TestWindow : public QObject {
 #endif
     CreateForms();
     const std::string raw = Path("caf\xE9.nds");  // Latin-1, not valid UTF-8
-    QVERIFY(WriteRom(raw, Rom(u"Cafe", "ACFE")));
+    QVERIFY(WriteRom(raw, TitledRom(u"Cafe", "ACFE")));
     TrimSetup.RenameROM = false;
     const QByteArray encoded = "file://" + QByteArray::fromStdString(raw).toPercentEncoding("/");
     Drop(form.get(), {QUrl::fromEncoded(encoded)});
@@ -314,7 +305,7 @@ class TestWindow : public QObject {
 
   void errorBoxForAMissingDroppedFileAndTheProgramGoesOn() {
     CreateForms();
-    QVERIFY(WriteRom(Path("c.nds"), Rom(u"Gamma", "ACCJ")));
+    QVERIFY(WriteRom(Path("c.nds"), TitledRom(u"Gamma", "ACCJ")));
     Drop(form.get(), Files({Path("gone.nds"), Path("c.nds")}));
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors[0].contains(Q(Path("gone.nds"))), qPrintable(errors[0]));
@@ -501,8 +492,8 @@ class TestWindow : public QObject {
 
   void commandLineBatchRunsInFormShow() {
     CreateForms();
-    QVERIFY(WriteRom(Path("a.nds"), Rom(u"Alpha", "AAAE")));
-    QVERIFY(WriteRom(Path("b.nds"), Rom(u"Beta", "ABBP", 0x4200)));
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("b.nds"), TitledRom(u"Beta", "ABBP", 0x4200)));
     WriteAll(Path("a.sav"), "save");
     form->FormShow({Path("a.nds"), Path("b.nds")});
     QCOMPARE(form->lblHint->text(), QString("1 of 2 ROM(s) trimmed."));

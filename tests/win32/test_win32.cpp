@@ -25,15 +25,6 @@
 
 namespace {
 
-RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000) {
-  RomSpec s;
-  s.titles = {{"english", title}};
-  s.gameCode = code;
-  s.usedSize = 0x4000;
-  s.fileSize = size;
-  return s;
-}
-
 TEST(Win32Paths, BackslashSlashAndDriveColonAreDelimiters) {
   using namespace platform;
   EXPECT_EQ(ExtractFilePath("C:\\roms\\Game.nds"), "C:\\roms\\");
@@ -61,7 +52,7 @@ TEST(Win32Paths, DoubleByteCharacterEndingInBackslashValueIsNoDelimiter) {
 
 TEST(Win32Files, AHeldRomCannotBeDeletedOrCreatedAsDestination) {
   TestDir dir;
-  ASSERT_TRUE(WriteRom(dir / "g.nds", Rom(u"Game", "AGME")));
+  ASSERT_TRUE(WriteRom(dir / "g.nds", TitledRom(u"Game", "AGME")));
   ASSERT_TRUE(HardLink(dir / "g.nds", dir / "hard.nds"));
   const std::string original = ReadAll(dir / "g.nds");
   {
@@ -82,7 +73,7 @@ TEST(Win32Files, AHeldRomCannotBeDeletedOrCreatedAsDestination) {
 TEST(Win32Files, TheSourceSurvivesABatchWhoseTargetIsTheSource) {
   TestDir dir;
   SettingsGuard settings;
-  ASSERT_TRUE(WriteRom(dir / "Game (U).nds", Rom(u"Game", "AGME")));
+  ASSERT_TRUE(WriteRom(dir / "Game (U).nds", TitledRom(u"Game", "AGME")));
   const std::string original = ReadAll(dir / "Game (U).nds");
   TrimSetup.Mode = tmNewFileTrim;
   RecordingView view;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -16,8 +15,6 @@
 namespace platform {
 
 namespace {
-
-constexpr size_t kCopyBuffer = 1 << 20;
 
 std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
 
@@ -146,26 +143,19 @@ void TFileStream::WriteBuffer(const void* buffer, size_t count) {
   }
 }
 
-int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
-  if (count == 0) {
-    source.Seek(0);
-    count = source.Size();
-  }
+int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
   int64_t copied = 0;
-  bool kernelCopy = true;
-  while (copied < count && kernelCopy) {
+  while (copied < count) {
     loff_t in = source.position_, out = position_;
-    size_t chunk = static_cast<size_t>(std::min<int64_t>(count - copied, 1 << 30));
-    ssize_t n = copy_file_range(source.impl_->fd, &in, impl_->fd, &out, chunk, 0);
+    const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - copied, 1 << 30));
+    const ssize_t n = copy_file_range(source.impl_->fd, &in, impl_->fd, &out, chunk, 0);
     if (n < 0) {
-      int e = errno;
+      const int e = errno;
       if (e == EINTR) continue;
-      // Not offered between these files: copy through a buffer instead.
+      // Not offered between these files: the rest goes through a buffer.
       if (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EBADF ||
-          e == EPERM) {
-        kernelCopy = false;
+          e == EPERM)
         break;
-      }
       if (e == ENOSPC || e == EDQUOT || e == EFBIG)
         throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
                           SysErrorMessage(e));
@@ -177,20 +167,6 @@ int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
     position_ += n;
     copied += n;
   }
-  if (!kernelCopy) {
-    std::vector<char> buffer(static_cast<size_t>(std::min<int64_t>(count - copied, kCopyBuffer)));
-    while (copied < count) {
-      size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, buffer.size()));
-      size_t got = source.Read(buffer.data(), want);
-      if (got == 0) break;
-      WriteBuffer(buffer.data(), got);
-      copied += static_cast<int64_t>(got);
-    }
-  }
-  if (copied < count)
-    throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
-                     "The file ended after " + std::to_string(copied) + " of " +
-                     std::to_string(count) + " bytes.");
   return copied;
 }
 

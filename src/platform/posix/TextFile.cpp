@@ -34,22 +34,12 @@ std::string ReadFileBytes(const std::string& fileName) {
   return data;
 }
 
-std::string ReadTextFile(const std::string& fileName) {
-  std::string text = ReadFileBytes(fileName);
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+std::string ToSystemText(const std::string& text) {
   // Files written on Windows keep their umlauts.
-  if (!IsValidUtf8(text)) text = Cp1252ToUtf8(text);
-  return text;
+  return IsValidUtf8(text) ? text : Cp1252ToUtf8(text);
 }
 
-void WriteLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string data;
-  for (const std::string& line : lines) {
-    data += line;
-    data += "\r\n";
-  }
+void WriteFileBytes(const std::string& fileName, const std::string& data) {
   int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0)
     throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " +

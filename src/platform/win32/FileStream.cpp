@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -12,8 +11,6 @@
 namespace platform {
 
 namespace {
-
-constexpr size_t kCopyBuffer = 1 << 20;
 
 std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
 
@@ -114,25 +111,8 @@ void TFileStream::WriteBuffer(const void* buffer, size_t count) {
   }
 }
 
-int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
-  if (count == 0) {
-    source.Seek(0);
-    count = source.Size();
-  }
-  std::vector<char> buffer(static_cast<size_t>(std::max<int64_t>(1, std::min<int64_t>(count, kCopyBuffer))));
-  int64_t copied = 0;
-  while (copied < count) {
-    const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, buffer.size()));
-    const size_t got = source.Read(buffer.data(), want);
-    if (got == 0) break;
-    WriteBuffer(buffer.data(), got);
-    copied += static_cast<int64_t>(got);
-  }
-  if (copied < count)
-    throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
-                     "The file ended after " + std::to_string(copied) + " of " +
-                     std::to_string(count) + " bytes.");
-  return copied;
-}
+// Windows offers no copy between open handles: all of it goes through the
+// buffer.
+int64_t TFileStream::KernelCopy(TFileStream&, int64_t) { return 0; }
 
 }  // namespace platform

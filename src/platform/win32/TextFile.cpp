@@ -55,22 +55,12 @@ std::string ReadFileBytes(const std::string& fileName) {
   return data;
 }
 
-std::string ReadTextFile(const std::string& fileName) {
-  std::string text = ReadFileBytes(fileName);
-  const size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+std::string ToSystemText(const std::string& text) {
   // Our language files are UTF-8; text in the ANSI code page stays as it is.
-  if (!IsAscii(text) && IsValidUtf8(text)) text = Utf8ToAnsi(text);
-  return text;
+  return !IsAscii(text) && IsValidUtf8(text) ? Utf8ToAnsi(text) : text;
 }
 
-void WriteLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string data;
-  for (const std::string& line : lines) {
-    data += line;
-    data += "\r\n";
-  }
+void WriteFileBytes(const std::string& fileName, const std::string& data) {
   HANDLE h = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (h == INVALID_HANDLE_VALUE)
