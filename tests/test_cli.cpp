@@ -81,7 +81,8 @@ TEST_F(Cli, OptionsOverrideTheSettings) {
   EXPECT_EQ(SizeOfFile(dir / "roms/tile.nds"), 0x8000);
 
   r = Run({"--mode", "new-file", "--no-rename", "--pattern", "%s.small.nds", "roms/tile.nds"});
-  EXPECT_EQ(r.out, "[1/1] roms/tile.nds -> roms/tile.small.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
+  EXPECT_EQ(r.out,
+            "[1/1] roms/tile.nds -> roms/tile.small.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
   // The last of a flag pair wins.
   r = Run({"--no-rename", "--rename", "--secure", "roms/tile.nds"});
   EXPECT_TRUE(Exists(dir / "roms/Tile Garden (U).nds"));

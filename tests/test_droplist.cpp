@@ -15,8 +15,8 @@ using List = std::vector<std::string>;
 class DropList : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* d : {"roms", "roms/sub", "roms/sub/deeper", "roms/.hidden", "roms/x.nds",
-                          "empty"})
+    for (const char* d :
+         {"roms", "roms/sub", "roms/sub/deeper", "roms/.hidden", "roms/x.nds", "empty"})
       MakeDir(dir / d);
     for (const char* f : {"y.nds", "x.rom", "a.NDS", "a.nds.bak", "readme.txt", "noext",
                           "roms/b.nds", "roms/a.nds", "roms/notes.txt", "roms/sub/c.nds",
@@ -28,8 +28,9 @@ class DropList : public ::testing::Test {
 };
 
 TEST_F(DropList, CleansFilesThenAppendsFolderContentsInDropOrder) {
-  List list = {dir / "x.rom", dir / "roms", dir / "y.nds", dir / "gone.nds", dir / "a.NDS",
-               dir / "a.nds.bak", dir / "readme.txt", dir / "noext", dir / "empty"};
+  List list = {dir / "x.rom",      dir / "roms",  dir / "y.nds",
+               dir / "gone.nds",   dir / "a.NDS", dir / "a.nds.bak",
+               dir / "readme.txt", dir / "noext", dir / "empty"};
   ASSERT_TRUE(PrepareDropList(&list));
   EXPECT_EQ(list, (List{dir / "y.nds", dir / "gone.nds", dir / "a.NDS",
                         // roms: its own files first, then each subfolder depth first;

@@ -89,12 +89,12 @@ TEST_F(DropTrim, StatusResultsSummaryAndGauge) {
   ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
   TrimSetup.RenameROM = false;
   EXPECT_EQ(Trim({dir / "tile.nds", dir / "done.nds", dir / "sky.nds"}), 2);
-  EXPECT_EQ(view.hints, (List{"Processing ROM 1 of 3\r\nTILEGARDEN...", "Trim OK!",
-                              "Processing ROM 2 of 3\r\nTILEGARDEN...", "Already trimmed.",
-                              "Processing ROM 3 of 3\r\nTILEGARDEN...", "Trim OK!",
-                              "2 of 3 ROM(s) trimmed."}));
-  EXPECT_EQ(view.events, (List{"max 3", "progress 0", "progress 1", "progress 2", "progress 3",
-                               "progress 0"}));
+  EXPECT_EQ(view.hints,
+            (List{"Processing ROM 1 of 3\r\nTILEGARDEN...", "Trim OK!",
+                  "Processing ROM 2 of 3\r\nTILEGARDEN...", "Already trimmed.",
+                  "Processing ROM 3 of 3\r\nTILEGARDEN...", "Trim OK!", "2 of 3 ROM(s) trimmed."}));
+  EXPECT_EQ(view.events,
+            (List{"max 3", "progress 0", "progress 1", "progress 2", "progress 3", "progress 0"}));
   EXPECT_EQ(view.gaugeMax, 3);
   EXPECT_EQ(view.messagePumps, 6);
   EXPECT_EQ(settings.trace,

@@ -42,15 +42,15 @@ TEST(Format, ProducesTextForEachPlaceholderShape) {
 
 TEST(Format, RejectsWhatDoesNotFitAndQuotesTheFormat) {
   const std::vector<FormatCase> cases = {
-      {"%d", {std::string("text")}, nullptr},           // integer placeholder, string argument
-      {"%s", {int64_t{1}}, nullptr},                    // string placeholder, integer argument
-      {"%s and %s", {std::string("one")}, nullptr},     // more placeholders than arguments
-      {"%3:s", {std::string("a")}, nullptr},            // index beyond the arguments
-      {"%n", {std::string("a")}, nullptr},              // unknown type
-      {"%f", {int64_t{1}}, nullptr},                    // unknown type
-      {"%*d", {int64_t{3}, int64_t{1}}, nullptr},       // '*' widths are not offered
-      {"trailing %", {std::string("a")}, nullptr},      // dangling percent sign
-      {"%.s", {std::string("a")}, nullptr},             // precision without digits
+      {"%d", {std::string("text")}, nullptr},        // integer placeholder, string argument
+      {"%s", {int64_t{1}}, nullptr},                 // string placeholder, integer argument
+      {"%s and %s", {std::string("one")}, nullptr},  // more placeholders than arguments
+      {"%3:s", {std::string("a")}, nullptr},         // index beyond the arguments
+      {"%n", {std::string("a")}, nullptr},           // unknown type
+      {"%f", {int64_t{1}}, nullptr},                 // unknown type
+      {"%*d", {int64_t{3}, int64_t{1}}, nullptr},    // '*' widths are not offered
+      {"trailing %", {std::string("a")}, nullptr},   // dangling percent sign
+      {"%.s", {std::string("a")}, nullptr},          // precision without digits
   };
   for (const FormatCase& c : cases) {
     try {

@@ -132,7 +132,8 @@ TEST_F(LanguageStepTest, OnlyExactlyDeuPicksGerman) {
   }
   Run("DEU");
   EXPECT_EQ(translations_, 1);
-  EXPECT_EQ(LanguageFileName("DEU", "/opt/nds/"), std::string("/opt/nds/lang") + platform::kPathDelim + "de.lng");
+  EXPECT_EQ(LanguageFileName("DEU", "/opt/nds/"),
+            std::string("/opt/nds/lang") + platform::kPathDelim + "de.lng");
 }
 
 TEST_F(LanguageStepTest, WithoutTheChosenFileTheBuiltInFormatIsUsed) {

@@ -27,13 +27,14 @@ TEST(Naming, GameTitleExamples) {
   } cases[] = {
       {"first line only", {{"english", u"Tile Garden\nKit Games"}}, "English", "Tile Garden"},
       {"empty German slot falls back",
-       {{"english", u"Tile Garden\nKit Games"}}, " GERMAN\t", "Tile Garden"},
+       {{"english", u"Tile Garden\nKit Games"}},
+       " GERMAN\t",
+       "Tile Garden"},
       {"German slot used", {{"english", u"Tile"}, {"german", u"Fliesen"}}, "german", "Fliesen"},
       {"French", {{"english", u"A"}, {"french", u"Jardin"}}, "French", "Jardin"},
       {"Italian", {{"english", u"A"}, {"italian", u"Giardino"}}, "italian", "Giardino"},
       {"Spanish", {{"english", u"A"}, {"spanish", u"Jardin"}}, "Spanish", "Jardin"},
-      {"unknown language is English", {{"english", u"Tile"}, {"german", u"X"}}, "Japanese",
-       "Tile"},
+      {"unknown language is English", {{"english", u"Tile"}, {"german", u"X"}}, "Japanese", "Tile"},
       {"empty language is English", {{"english", u"Tile"}}, "", "Tile"},
       {"excluded characters", {{"english", u"Quest: Part 2?"}}, "English", "Quest Part 2"},
       {"inner blanks stay", {{"english", u"Sky / Sea"}}, "English", "Sky  Sea"},
@@ -43,7 +44,9 @@ TEST(Naming, GameTitleExamples) {
       {"low byte kept", {{"english", u"x\u4e41"}}, "English", "xA"},
       {"one line keeps its last character", {{"english", u"Puzzle"}}, "English", "Puzzle"},
       {"chosen slot is trimmed before the first line",
-       {{"english", u"E"}, {"german", u"  \nZweite"}}, "German", "Zweite"},
+       {{"english", u"E"}, {"german", u"  \nZweite"}},
+       "German",
+       "Zweite"},
       {"fallback slot is not trimmed first", {{"english", u"\nSecond"}}, "German", ""},
       {"no fallback for English", {{"german", u"Nur Deutsch"}}, "English", ""},
       {"tab inside is dropped", {{"english", u"A\tB"}}, "English", "AB"},
@@ -56,9 +59,9 @@ TEST(Naming, RegionLetters) {
   struct Case {
     const char* code;
     const char* letter;
-  } cases[] = {{"ABCD", "G"}, {"ABCE", "U"}, {"ABCe", "U"}, {"ABCF", "F"}, {"ABCI", "I"},
-               {"ABCJ", "J"}, {"ABCK", "K"}, {"ABCP", "E"}, {"ABCS", "S"}, {"ABCX", "X"},
-               {"ABCQ", "Unknown"}, {"E", "U"}, {"", ""}};
+  } cases[] = {{"ABCD", "G"},       {"ABCE", "U"}, {"ABCe", "U"}, {"ABCF", "F"}, {"ABCI", "I"},
+               {"ABCJ", "J"},       {"ABCK", "K"}, {"ABCP", "E"}, {"ABCS", "S"}, {"ABCX", "X"},
+               {"ABCQ", "Unknown"}, {"E", "U"},    {"", ""}};
   for (const Case& c : cases) EXPECT_EQ(GetRomLanguage(c.code), c.letter) << c.code;
 }
 

@@ -101,7 +101,7 @@ TEST(NDSRom, DsiAreaIsKeptOnlyWhenTheHeaderSaysThereIsOne) {
 TEST(NDSRom, ReadsHeaderAndBannerWithZeroFill) {
   TestDir dir;
   RomSpec s = Spec(0x4000, 0x1000 + 0x400);  // banner runs past the end of the file
-  s.headerTitle = "ABCDEFGHIJKLMNOP";           // longer than the 12-byte field
+  s.headerTitle = "ABCDEFGHIJKLMNOP";        // longer than the 12-byte field
   s.gameCode = "AB";
   ASSERT_TRUE(WriteRom(dir / "g.nds", s));
   TNDSRom rom(dir / "g.nds");
@@ -143,7 +143,8 @@ TEST(NDSRom, OpensTheNameWithoutSurroundingBlanksAndNamesMissingFiles) {
   } catch (const platform::EFOpenError& e) {
     EXPECT_NE(std::string(e.what()).find(dir / "missing.nds"), std::string::npos) << e.what();
     // The system's own words for "file not found" (code 2 on both systems).
-    EXPECT_NE(std::string(e.what()).find(platform::SysErrorMessage(2)), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(platform::SysErrorMessage(2)), std::string::npos)
+        << e.what();
   }
   EXPECT_THROW(TNDSRom rom(dir.path()), platform::EFOpenError);
 }

@@ -14,7 +14,9 @@ namespace {
 
 class ShellVerb : public ::testing::Test {
  protected:
-  std::string Entry() const { return dir / "home/.local/share/applications/ndstolvane-trimwithkavrel.desktop"; }
+  std::string Entry() const {
+    return dir / "home/.local/share/applications/ndstolvane-trimwithkavrel.desktop";
+  }
   std::string ServiceMenu() const {
     return dir / "home/.local/share/kio/servicemenus/ndstolvane-trimwithkavrel.desktop";
   }

@@ -21,13 +21,24 @@ TEST(Strings, IntegerConversion) {
     bool ok;
     int32_t value;
   } cases[] = {
-      {"12", true, 12},          {"-1", true, -1},         {"+7", true, 7},
-      {"$1F", true, 31},         {"x1f", true, 31},        {"0X10", true, 16},
-      {"$FFFFFFFF", true, -1},   {"2147483647", true, 2147483647},
+      {"12", true, 12},
+      {"-1", true, -1},
+      {"+7", true, 7},
+      {"$1F", true, 31},
+      {"x1f", true, 31},
+      {"0X10", true, 16},
+      {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647},
       {"-2147483648", true, INT32_MIN},
-      {"2147483648", false, 0},  {"$100000000", false, 0}, {"", false, 0},
-      {"12x", false, 0},         {" 12", false, 0},        {"1 2", false, 0},
-      {"-", false, 0},           {"$", false, 0},          {"0x", false, 0},
+      {"2147483648", false, 0},
+      {"$100000000", false, 0},
+      {"", false, 0},
+      {"12x", false, 0},
+      {" 12", false, 0},
+      {"1 2", false, 0},
+      {"-", false, 0},
+      {"$", false, 0},
+      {"0x", false, 0},
   };
   for (const Case& c : cases) {
     int32_t v = 0;

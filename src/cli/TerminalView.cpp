@@ -5,7 +5,9 @@
 TerminalView::TerminalView(Output output, bool progressBar, std::FILE* out, std::FILE* err)
     : output_(output), progressBar_(progressBar), out_(out), err_(err) {}
 
-void TerminalView::SetHint(const std::string& text) { hint_ = text; }
+void TerminalView::SetHint(const std::string& text) {
+  hint_ = text;
+}
 
 void TerminalView::SetGaugeMax(int max) {
   max_ = max;
@@ -41,8 +43,8 @@ void TerminalView::Finish() {
 }
 
 std::string TerminalView::FormatLine(int number, int count, const FileReport& report) {
-  std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
-                     report.source;
+  std::string line =
+      "[" + std::to_string(number) + "/" + std::to_string(count) + "] " + report.source;
   if (!report.target.empty() && report.target != report.source) line += " -> " + report.target;
   line += ": ";
   line += report.kind == FileReport::Kind::kError ? "error: " + report.message
@@ -61,8 +63,9 @@ std::string TerminalView::ToJson(const std::vector<FileReport>& reports, int tri
       f["result"] = "error";
       f["message"] = r.message;
     } else {
-      f["result"] = r.result == trOK ? "ok" : r.result == trAlreadyTrimmed ? "already-trimmed"
-                                                                            : "failed";
+      f["result"] = r.result == trOK               ? "ok"
+                    : r.result == trAlreadyTrimmed ? "already-trimmed"
+                                                   : "failed";
       f["message"] = nullptr;
     }
     f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);

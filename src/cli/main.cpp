@@ -9,9 +9,9 @@
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
-#include "platform/System.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/System.h"
 #include "platform/TextFile.h"
 
 #ifndef NDSTOLVANE_VERSION
@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
   // read-only, and no file or folder is created when there is none.
   if (app.count("--settings")) {
     if (!platform::FileExists(settingsFile)) {
-      std::fprintf(stderr, "%s: settings file not found: %s\nTry '%s --help' for more information.\n",
+      std::fprintf(stderr,
+                   "%s: settings file not found: %s\nTry '%s --help' for more information.\n",
                    kProgram, settingsFile.c_str(), kProgram);
       return 2;
     }

@@ -42,9 +42,13 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
 
 TNDSRom::~TNDSRom() = default;
 
-std::string TNDSRom::HeaderTitle() const { return FieldText(&FHeader[rom::kTitle], 12); }
+std::string TNDSRom::HeaderTitle() const {
+  return FieldText(&FHeader[rom::kTitle], 12);
+}
 
-std::string TNDSRom::GameCode() const { return FieldText(&FHeader[rom::kGameCode], 4); }
+std::string TNDSRom::GameCode() const {
+  return FieldText(&FHeader[rom::kGameCode], 4);
+}
 
 int32_t TNDSRom::UsedSize() const {
   const uint32_t used = LoadU32(&FHeader[rom::kUsedSize]);
@@ -98,8 +102,8 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
   const int64_t size = FStream->Size();
   int64_t copied = 0;
   {
-    auto dest = std::make_unique<platform::TFileStream>(destination,
-                                                        platform::OpenMode::kCreateExclusive);
+    auto dest =
+        std::make_unique<platform::TFileStream>(destination, platform::OpenMode::kCreateExclusive);
     try {
       const int64_t destSize = target <= size ? target : size;
       dest->Reserve(destSize);

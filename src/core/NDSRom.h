@@ -20,11 +20,11 @@ using TRomBanner = std::array<uint8_t, kBannerSize>;
 
 // Header fields used here (offsets into the header).
 namespace rom {
-constexpr size_t kTitle = 0x000;        // 12 bytes, ASCII
-constexpr size_t kGameCode = 0x00C;     // 4 bytes, ASCII
-constexpr size_t kUnitCode = 0x012;     // bit 1: the image has a DSi area
+constexpr size_t kTitle = 0x000;     // 12 bytes, ASCII
+constexpr size_t kGameCode = 0x00C;  // 4 bytes, ASCII
+constexpr size_t kUnitCode = 0x012;  // bit 1: the image has a DSi area
 constexpr size_t kBannerOffset = 0x068;
-constexpr size_t kUsedSize = 0x080;     // bytes in use, NDS part
+constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // In the DSi extension behind the 512-byte header: bytes in use, DSi area
 // included.
 constexpr int64_t kTotalUsedSize = 0x210;

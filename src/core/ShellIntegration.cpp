@@ -16,4 +16,6 @@ bool SetContextMenuEntry(bool enable) {
   return platform::UnregisterShellVerb(kExtension, kVerb);
 }
 
-bool ContextMenuEntryExists() { return platform::ShellVerbExists(kExtension, kVerb); }
+bool ContextMenuEntryExists() {
+  return platform::ShellVerbExists(kExtension, kVerb);
+}

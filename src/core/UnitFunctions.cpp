@@ -25,7 +25,15 @@ size_t SlotOffset(const std::string& normalisedLanguage) {
 bool AllowedInTitle(unsigned char c) {
   if (c < 32 || c > 126) return false;
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|':
       return false;
     default:
       return true;
@@ -66,16 +74,26 @@ std::string GetGameTitle(const TNDSRom* rom, const std::string& language) {
 std::string GetRomLanguage(const std::string& gameCode) {
   if (gameCode.empty()) return std::string();
   switch (platform::AsciiLowerCase(gameCode.substr(gameCode.size() - 1))[0]) {
-    case 'd': return "G";
-    case 'e': return "U";
-    case 'f': return "F";
-    case 'i': return "I";
-    case 'j': return "J";
-    case 'k': return "K";
-    case 'p': return "E";
-    case 's': return "S";
-    case 'x': return "X";
-    default: return "Unknown";
+    case 'd':
+      return "G";
+    case 'e':
+      return "U";
+    case 'f':
+      return "F";
+    case 'i':
+      return "I";
+    case 'j':
+      return "J";
+    case 'k':
+      return "K";
+    case 'p':
+      return "E";
+    case 's':
+      return "S";
+    case 'x':
+      return "X";
+    default:
+      return "Unknown";
   }
 }
 
@@ -85,14 +103,12 @@ std::string ExtractBaseName(const std::string& path) {
   return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
-std::string ComposeTitleName(const std::string& title, const std::string& letter,
-                             bool appendLang) {
+std::string ComposeTitleName(const std::string& title, const std::string& letter, bool appendLang) {
   return appendLang ? title + " (" + letter + ").nds" : title + ".nds";
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && platform::IsPathDelimiter(folder, folder.size() - 1))
-    return folder + name;
+  if (!folder.empty() && platform::IsPathDelimiter(folder, folder.size() - 1)) return folder + name;
   return folder + platform::kPathDelim + name;
 }
 

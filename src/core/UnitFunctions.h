@@ -18,8 +18,7 @@ std::string NarrowWideText(const uint8_t* field, size_t size);
 std::string ExtractBaseName(const std::string& path);
 
 // The ROM's new name: title + ".nds", or title + " (" + letter + ").nds".
-std::string ComposeTitleName(const std::string& title, const std::string& letter,
-                             bool appendLang);
+std::string ComposeTitleName(const std::string& title, const std::string& letter, bool appendLang);
 
 // The folder and the name with exactly one delimiter between them.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -24,8 +24,8 @@ std::string StatusLine(int number, int count, const std::string& title) {
 }
 
 std::string TitleName(const TNDSRom& rom) {
-  return ComposeTitleName(GetGameTitle(&rom, TrimSetup.RenameLang),
-                          GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
+  return ComposeTitleName(GetGameTitle(&rom, TrimSetup.RenameLang), GetRomLanguage(rom.GameCode()),
+                          TrimSetup.AppendLang);
 }
 
 // The new file's path in the copy modes; every mode above tmNewFileTrim
@@ -143,7 +143,8 @@ bool PrepareDropList(std::vector<std::string>* fileList) {
   TraceLog("Cleaning file list...");
   for (size_t i = 0; i < fileList->size();) {
     const std::string& entry = (*fileList)[i];
-    if (IsExistingFile(entry) && platform::AsciiLowerCase(platform::ExtractFileExt(entry)) != kRomExt)
+    if (IsExistingFile(entry) &&
+        platform::AsciiLowerCase(platform::ExtractFileExt(entry)) != kRomExt)
       fileList->erase(fileList->begin() + static_cast<std::ptrdiff_t>(i));
     else
       ++i;

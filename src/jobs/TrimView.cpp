@@ -2,17 +2,23 @@
 
 const char* ResultText(TTrimResult result) {
   switch (result) {
-    case trOK: return "Trim OK!";
-    case trAlreadyTrimmed: return "Already trimmed.";
-    default: return "Trim failed...";
+    case trOK:
+      return "Trim OK!";
+    case trAlreadyTrimmed:
+      return "Already trimmed.";
+    default:
+      return "Trim failed...";
   }
 }
 
 const char* ResultTrace(TTrimResult result) {
   switch (result) {
-    case trOK: return "Success!";
-    case trAlreadyTrimmed: return "Already trimmed.";
-    default: return "Failed.";
+    case trOK:
+      return "Success!";
+    case trAlreadyTrimmed:
+      return "Already trimmed.";
+    default:
+      return "Failed.";
   }
 }
 

@@ -4,7 +4,9 @@ namespace platform {
 
 namespace {
 
-char Fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool Match(const char* n, const char* m) {
   // Iterative '*' backtracking: linear in practice, no recursion depth.

@@ -75,7 +75,9 @@ QAction* Separator(QWidget* owner, QMenu* menu, const char* name) {
 
 // The pictures are compiled into this library; a static library's resources
 // must be registered by hand.
-static void InitPictures() { Q_INIT_RESOURCE(ndstolvane); }
+static void InitPictures() {
+  Q_INIT_RESOURCE(ndstolvane);
+}
 
 TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   InitPictures();
@@ -129,7 +131,9 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   RegisterForm(this);
 }
 
-TfrmKavrel::~TfrmKavrel() { UnregisterForm(this); }
+TfrmKavrel::~TfrmKavrel() {
+  UnregisterForm(this);
+}
 
 void TfrmKavrel::CreateMenu() {
   pmMain = new QMenu(this);
@@ -171,10 +175,17 @@ void TfrmKavrel::FormCreate() {
   LanguageHandler = std::make_unique<TLanguageHandler>();
   InitTrimSetup();
   switch (TrimSetup.Mode) {
-    case tmDirectTrim: miDirectTrim->setChecked(true); break;
-    case tmNewFileTrim: miNewFileTrim->setChecked(true); break;
-    case tmTrimAndCopy: miTrimAndCopy->setChecked(true); break;
-    default: break;  // the design-time mark stays
+    case tmDirectTrim:
+      miDirectTrim->setChecked(true);
+      break;
+    case tmNewFileTrim:
+      miNewFileTrim->setChecked(true);
+      break;
+    case tmTrimAndCopy:
+      miTrimAndCopy->setChecked(true);
+      break;
+    default:
+      break;  // the design-time mark stays
   }
   miRenameROM->setChecked(TrimSetup.RenameROM);
   miIncludeSubDirs->setChecked(TrimSetup.IncludeSubDirs);
@@ -186,7 +197,9 @@ void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
   TrimCommandLine(args, *this);
 }
 
-void TfrmKavrel::FormDestroy() { LanguageHandler.reset(); }
+void TfrmKavrel::FormDestroy() {
+  LanguageHandler.reset();
+}
 
 void TfrmKavrel::FileDropTargetFileDrop(std::vector<std::string>& FileList) {
   ::FileDropTargetFileDrop(&FileList, *this);
@@ -198,13 +211,21 @@ void TfrmKavrel::SetHint(const std::string& text) {
   emit hintChanged(shown);
 }
 
-void TfrmKavrel::SetGaugeMax(int max) { pbTrimProgress->SetMaxValue(max); }
+void TfrmKavrel::SetGaugeMax(int max) {
+  pbTrimProgress->SetMaxValue(max);
+}
 
-void TfrmKavrel::SetGaugeProgress(int progress) { pbTrimProgress->SetProgress(progress); }
+void TfrmKavrel::SetGaugeProgress(int progress) {
+  pbTrimProgress->SetProgress(progress);
+}
 
-int TfrmKavrel::GaugeProgress() const { return pbTrimProgress->Progress(); }
+int TfrmKavrel::GaugeProgress() const {
+  return pbTrimProgress->Progress();
+}
 
-void TfrmKavrel::ProcessMessages() { QCoreApplication::processEvents(); }
+void TfrmKavrel::ProcessMessages() {
+  QCoreApplication::processEvents();
+}
 
 void TfrmKavrel::ChangeTrimMode() {
   if (miDirectTrim->isChecked())
@@ -242,7 +263,9 @@ void TfrmKavrel::miAboutClick() {
   QMessageBox::information(this, QGuiApplication::applicationDisplayName(), AboutText());
 }
 
-void TfrmKavrel::miExitClick() { close(); }
+void TfrmKavrel::miExitClick() {
+  close();
+}
 
 void TfrmKavrel::MoveAppMouseDown(const QPoint& p) {
   FPressPoint = p;

@@ -42,8 +42,12 @@ QString PickFolder(const QString& title, const QString& initial) {
                                            QFileDialog::ShowDirsOnly);
 }
 
-std::string Local8Bit(const QString& s) { return s.toLocal8Bit().toStdString(); }
-QString FromLocal8Bit(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+std::string Local8Bit(const QString& s) {
+  return s.toLocal8Bit().toStdString();
+}
+QString FromLocal8Bit(const std::string& s) {
+  return QString::fromLocal8Bit(s.c_str());
+}
 
 }  // namespace
 
@@ -69,8 +73,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   Image1 = Place(new QLabel(pnlHeader), "Image1", 4, 0, 53, 53);
   Image1->setPixmap(QPixmap(":/res/header.png"));
   Image1->setAlignment(Qt::AlignCenter);
-  lblHeader1 = Label(pnlHeader, "lblHeader1", 63, 12, 176, 13, 20201,
-                     "Wendrix's NDS Tolvane - Options");
+  lblHeader1 =
+      Label(pnlHeader, "lblHeader1", 63, 12, 176, 13, 20201, "Wendrix's NDS Tolvane - Options");
   lblHeader2 = Label(pnlHeader, "lblHeader2", 63, 27, 210, 13, 20202,
                      "Changes the behavior of some trim options.");
   lblHeader1->setMinimumWidth(176);
@@ -92,8 +96,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   lblLangHint2 = Label(gbGeneralOptions, "lblLangHint2", 20, 90, 326, 13, 20206,
                        "Japanese isn't supported yet because of crappy unicode handling...");
 
-  gbShellIntegration =
-      Place(new QGroupBox(this), "gbShellIntegration", 8, 191, 560, 58, 20215);
+  gbShellIntegration = Place(new QGroupBox(this), "gbShellIntegration", 8, 191, 560, 58, 20215);
   SetCaption(gbShellIntegration, " Shell Integration ");
   cbRegisterContext =
       Place(new QCheckBox(gbShellIntegration), "cbRegisterContext", 20, 24, 518, 17, 20216);
@@ -132,11 +135,9 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
 
   // OK, Cancel, title language, secure trim, destination, Browse, pattern,
   // Default, context-menu entry.
-  QWidget* order[] = {btnOK,      btnCancel,        cbTitleLanguage,   cbSecureTrim,
-                      edRomDest,  btnBrowse,        edNewFilePattern,  btnDefaultPattern,
-                      cbRegisterContext};
-  for (size_t i = 0; i + 1 < sizeof order / sizeof *order; ++i)
-    setTabOrder(order[i], order[i + 1]);
+  QWidget* order[] = {btnOK,     btnCancel,        cbTitleLanguage,   cbSecureTrim,     edRomDest,
+                      btnBrowse, edNewFilePattern, btnDefaultPattern, cbRegisterContext};
+  for (size_t i = 0; i + 1 < sizeof order / sizeof *order; ++i) setTabOrder(order[i], order[i + 1]);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
   connect(btnCancel, &QPushButton::clicked, this, &TfrmOptions::btnCancelClick);
@@ -145,7 +146,9 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   RegisterForm(this);
 }
 
-TfrmOptions::~TfrmOptions() { UnregisterForm(this); }
+TfrmOptions::~TfrmOptions() {
+  UnregisterForm(this);
+}
 
 void TfrmOptions::FormCreate() {
   QFont bold = lblHeader1->font();
@@ -181,9 +184,13 @@ void TfrmOptions::btnOKClick() {
   accept();
 }
 
-void TfrmOptions::btnCancelClick() { reject(); }
+void TfrmOptions::btnCancelClick() {
+  reject();
+}
 
-void TfrmOptions::btnDefaultPatternClick() { edNewFilePattern->setText(kDefaultPattern); }
+void TfrmOptions::btnDefaultPatternClick() {
+  edNewFilePattern->setText(kDefaultPattern);
+}
 
 void TfrmOptions::btnBrowseClick() {
   const QString folder = BrowseForFolder("Browse for .nds output directory", QString());

@@ -33,7 +33,15 @@ void TGauge::paintEvent(QPaintEvent*) {
   p.drawRect(0, 0, width() - 1, height() - 1);
 }
 
-void TGauge::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void TGauge::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void TGauge::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void TGauge::contextMenuEvent(QContextMenuEvent* event) { event->accept(); }
+void TGauge::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
+void TGauge::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+}
+void TGauge::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+}
+void TGauge::contextMenuEvent(QContextMenuEvent* event) {
+  event->accept();
+}

@@ -40,18 +40,26 @@ QString WithoutAccelerator(const QString& text) {
 
 }  // namespace
 
-int Tag(const QObject* component) { return component->property("tag").toInt(); }
+int Tag(const QObject* component) {
+  return component->property("tag").toInt();
+}
 
-void SetTag(QObject* component, int tag) { component->setProperty("tag", tag); }
+void SetTag(QObject* component, int tag) {
+  component->setProperty("tag", tag);
+}
 
-void RegisterForm(QWidget* form) { Forms().push_back(form); }
+void RegisterForm(QWidget* form) {
+  Forms().push_back(form);
+}
 
 void UnregisterForm(QWidget* form) {
   auto& forms = Forms();
   forms.erase(std::remove(forms.begin(), forms.end(), form), forms.end());
 }
 
-const std::vector<QWidget*>& ApplicationForms() { return Forms(); }
+const std::vector<QWidget*>& ApplicationForms() {
+  return Forms();
+}
 
 bool SetCaption(QObject* component, const QString& text) {
   if (auto* action = qobject_cast<QAction*>(component)) {

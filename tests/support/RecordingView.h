@@ -42,9 +42,9 @@ class SettingsGuard {
   SettingsGuard() {
     TrimSetup = TTrimSetup();
     StatusFormat = BuiltInStatusFormat();
-    SetTraceListener([](const std::string& m, void* self) {
-      static_cast<SettingsGuard*>(self)->trace.push_back(m);
-    }, this);
+    SetTraceListener([](const std::string& m,
+                        void* self) { static_cast<SettingsGuard*>(self)->trace.push_back(m); },
+                     this);
   }
   ~SettingsGuard() {
     SetTraceListener(nullptr, nullptr);

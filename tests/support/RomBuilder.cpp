@@ -43,7 +43,8 @@ std::vector<uint8_t> BuildRom(const RomSpec& spec) {
   StoreU32(header, 0x210, spec.totalUsedSize);
   std::memcpy(d.data(), header.data(), std::min(size, header.size()));
   // Recognisable content between header and used size.
-  for (size_t i = header.size(); i < size && i < spec.usedSize; ++i) d[i] = static_cast<uint8_t>(i * 7);
+  for (size_t i = header.size(); i < size && i < spec.usedSize; ++i)
+    d[i] = static_cast<uint8_t>(i * 7);
   if (spec.bannerOffset > 0) {
     std::vector<uint8_t> banner(0x840, 0);
     for (const auto& [language, text] : spec.titles) {

@@ -35,14 +35,19 @@ TestDir::~TestDir() {
   if (!oldCwd_.empty() && chdir(oldCwd_.c_str()) != 0) {
   }
   // Give the owner write access back so everything can go.
-  nftw(path_.c_str(), [](const char* p, const struct stat* st, int, struct FTW*) {
-         chmod(p, (st->st_mode & 07777) | S_IRWXU);
-         return 0;
-       }, 16, FTW_PHYS);
+  nftw(
+      path_.c_str(),
+      [](const char* p, const struct stat* st, int, struct FTW*) {
+        chmod(p, (st->st_mode & 07777) | S_IRWXU);
+        return 0;
+      },
+      16, FTW_PHYS);
   nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
 }
 
-std::string TestDir::operator/(const std::string& name) const { return path_ + "/" + name; }
+std::string TestDir::operator/(const std::string& name) const {
+  return path_ + "/" + name;
+}
 
 int64_t SizeOfFile(const std::string& path) {
   struct stat st;
@@ -54,12 +59,18 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-void MakeDir(const std::string& path) { mkdir(path.c_str(), 0777); }
+void MakeDir(const std::string& path) {
+  mkdir(path.c_str(), 0777);
+}
 
-bool RemoveFile(const std::string& path) { return unlink(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path) {
+  return unlink(path.c_str()) == 0;
+}
 
 bool HardLink(const std::string& existing, const std::string& newName) {
   return link(existing.c_str(), newName.c_str()) == 0;
 }
 
-bool MakeReadOnly(const std::string& path) { return chmod(path.c_str(), 0444) == 0; }
+bool MakeReadOnly(const std::string& path) {
+  return chmod(path.c_str(), 0444) == 0;
+}

@@ -51,9 +51,13 @@ bool Exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void MakeDir(const std::string& path) { CreateDirectoryA(path.c_str(), nullptr); }
+void MakeDir(const std::string& path) {
+  CreateDirectoryA(path.c_str(), nullptr);
+}
 
-bool RemoveFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool RemoveFile(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
 
 bool HardLink(const std::string& existing, const std::string& newName) {
   return CreateHardLinkA(newName.c_str(), existing.c_str(), nullptr) != 0;

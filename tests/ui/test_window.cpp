@@ -28,9 +28,13 @@
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromLocal8Bit(s.c_str()); }
+QString Q(const std::string& s) {
+  return QString::fromLocal8Bit(s.c_str());
+}
 
-std::string SettingsFile() { return GetSettingsFileName(); }
+std::string SettingsFile() {
+  return GetSettingsFileName();
+}
 
 // Sends a drag of these URLs onto the window and drops it, as the window
 // system would: Qt delivers a drop to the target that accepted the drag.
@@ -324,12 +328,11 @@ class TestWindow : public QObject {
     QTest::newRow("152,8") << "ImageBG" << QPoint(152, 8) << int(Qt::LeftButton) << false;
     QTest::newRow("right button") << "ImageBG" << QPoint(156, 3) << int(Qt::RightButton) << true;
     // lblHint starts at (5, 5): its (147, 2) is the background's (152, 7).
-    QTest::newRow("label over the mark") << "lblHint" << QPoint(147, 2) << int(Qt::LeftButton)
-                                         << true;
-    QTest::newRow("label beside it") << "lblHint" << QPoint(146, 2) << int(Qt::LeftButton)
-                                     << false;
-    QTest::newRow("console has no release") << "ImageDrop" << QPoint(149, -30)
-                                            << int(Qt::LeftButton) << false;
+    QTest::newRow("label over the mark")
+        << "lblHint" << QPoint(147, 2) << int(Qt::LeftButton) << true;
+    QTest::newRow("label beside it") << "lblHint" << QPoint(146, 2) << int(Qt::LeftButton) << false;
+    QTest::newRow("console has no release")
+        << "ImageDrop" << QPoint(149, -30) << int(Qt::LeftButton) << false;
     QTest::newRow("gauge") << "pbTrimProgress" << QPoint(149, 0) << int(Qt::LeftButton) << false;
   }
 
@@ -475,12 +478,12 @@ class TestWindow : public QObject {
              "20211=\"\"\"Kürzen && Kopieren\"\" Ziel:\"\r\n"
              "20213=Übernehmen\r\n"
              "20216=Eintrag im Kontextmenü\r\n");
-    LoadLanguage(*LanguageHandler, [] { TranslateForms(*LanguageHandler); }, Path("prog/"),
-                 "DEU");
+    LoadLanguage(
+        *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, Path("prog/"), "DEU");
     QCOMPARE(form->miExit->text(), QString("Beenden"));
     QCOMPARE(form->miTrimAndCopy->text(), QString("Kürzen && Kopieren"));
     QCOMPARE(form->lblHint->text(), QString("Ziehe NDS-Dateien & Ordner hierher."));
-    QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));  // never translated
+    QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));      // never translated
     QCOMPARE(form->miOptions->text(), QString("Options..."));  // no entry: built-in text
     QCOMPARE(options->windowTitle(), QString("Optionen"));
     QCOMPARE(options->gbGeneralOptions->title(), QString(" Allgemein "));

@@ -1,8 +1,8 @@
 // What only the Windows build can show: share modes enforced by the system,
 // MoveFileA, the registry verb, the locale and the application-data folder.
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdlib>
 
@@ -95,11 +95,13 @@ TEST(Win32Files, SearchIgnoresCaseTakesHiddenFilesAndSkipsFolders) {
   TestDir dir;
   MakeDir(dir / "d");
   MakeDir(dir / "d/folder.nds");
-  for (const char* n : {"b.nds", "A.NDS", "hidden.nds", "c.nds.bak"}) WriteAll(dir / (std::string("d/") + n), "x");
+  for (const char* n : {"b.nds", "A.NDS", "hidden.nds", "c.nds.bak"})
+    WriteAll(dir / (std::string("d/") + n), "x");
   SetFileAttributesA((dir / "d/hidden.nds").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   std::vector<std::string> list;
   SearchFiles(dir / "d", list, "*.nds", false);
-  EXPECT_EQ(list, (std::vector<std::string>{dir / "d/A.NDS", dir / "d/b.nds", dir / "d/hidden.nds"}));
+  EXPECT_EQ(list,
+            (std::vector<std::string>{dir / "d/A.NDS", dir / "d/b.nds", dir / "d/hidden.nds"}));
 }
 
 TEST(Win32Files, Utf8LanguageFileIsReadInTheAnsiCodePage) {
@@ -154,9 +156,10 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   ASSERT_FALSE(AppData().empty());
   EXPECT_EQ(GetSettingsFileName(dir / "bin\\"), file);
   InitTrimSetup(GetSettingsFileName(dir / "bin\\"));
-  EXPECT_EQ(ReadAll(file),
-            "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
-            "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n");
+  EXPECT_EQ(
+      ReadAll(file),
+      "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
+      "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n");
   // A file beside the program wins.
   MakeDir(dir / "bin");
   WriteAll(dir / "bin/NDSTolvane.ini", "");

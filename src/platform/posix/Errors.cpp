@@ -4,6 +4,8 @@
 
 namespace platform {
 
-std::string SysErrorMessage(int code) { return std::strerror(code); }
+std::string SysErrorMessage(int code) {
+  return std::strerror(code);
+}
 
 }  // namespace platform

@@ -68,8 +68,7 @@ bool EraseFile(const std::string& path) {
 }
 
 bool RenameNoReplace(const std::string& existingName, const std::string& newName) {
-  if (renameat2(AT_FDCWD, existingName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) ==
-      0)
+  if (renameat2(AT_FDCWD, existingName.c_str(), AT_FDCWD, newName.c_str(), RENAME_NOREPLACE) == 0)
     return true;
   if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
   // The file system refuses the flag: check, then rename.

@@ -16,10 +16,14 @@ namespace platform {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
+std::string Quoted(const std::string& name) {
+  return "\"" + ExpandFileName(name) + "\"";
+}
 
 // A file system without advisory locks still gets the in-process guard.
-bool LockUnsupported(int e) { return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP || e == ENOSYS; }
+bool LockUnsupported(int e) {
+  return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP || e == ENOSYS;
+}
 
 }  // namespace
 
@@ -61,8 +65,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
-  impl_->kind = mode == OpenMode::kOpenReadDenyWrite ? posix::HoldKind::kReader
-                                                     : posix::HoldKind::kWriter;
+  impl_->kind =
+      mode == OpenMode::kOpenReadDenyWrite ? posix::HoldKind::kReader : posix::HoldKind::kWriter;
   if (!posix::TryHold(st.st_dev, st.st_ino, impl_->kind)) fail(EBUSY);
   impl_->held = true;
 
@@ -102,8 +106,8 @@ void TFileStream::Reserve(int64_t size) {
     SetSize(size);
     return;
   }
-  throw EWriteError("Cannot reserve " + std::to_string(size) + " bytes for " +
-                    Quoted(fileName_) + ". " + SysErrorMessage(e));
+  throw EWriteError("Cannot reserve " + std::to_string(size) + " bytes for " + Quoted(fileName_) +
+                    ". " + SysErrorMessage(e));
 }
 
 int64_t TFileStream::Seek(int64_t position) {
@@ -118,8 +122,7 @@ size_t TFileStream::Read(void* buffer, size_t count) {
     ssize_t n = pread(impl_->fd, p + done, count - done, position_);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw EReadError("Stream read error on " + Quoted(fileName_) + ". " +
-                       SysErrorMessage(errno));
+      throw EReadError("Stream read error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
     }
     if (n == 0) break;
     done += static_cast<size_t>(n);
@@ -153,12 +156,10 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
       const int e = errno;
       if (e == EINTR) continue;
       // Not offered between these files: the rest goes through a buffer.
-      if (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EBADF ||
-          e == EPERM)
+      if (e == EXDEV || e == ENOSYS || e == EINVAL || e == EOPNOTSUPP || e == EBADF || e == EPERM)
         break;
       if (e == ENOSPC || e == EDQUOT || e == EFBIG)
-        throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
-                          SysErrorMessage(e));
+        throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(e));
       throw EReadError("Stream read error on " + Quoted(source.fileName_) + ". " +
                        SysErrorMessage(e));
     }

@@ -11,8 +11,7 @@ namespace platform {
 
 std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern) {
   std::vector<FoundEntry> found;
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
-                                         closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return found;
   const int dfd = dirfd(dir.get());
   while (dirent* e = readdir(dir.get())) {

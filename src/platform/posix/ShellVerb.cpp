@@ -30,8 +30,8 @@ const char kPrefix[] = "ndstolvane-";
 bool IsPlainName(const std::string& s) {
   if (s.empty() || s.size() > 64) return false;
   for (char c : s)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-          c == '_' || c == '-' || c == '+'))
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+          c == '-' || c == '+'))
       return false;
   return true;
 }
@@ -40,8 +40,12 @@ std::string EntryName(const std::string& verb) {
   return kPrefix + AsciiLowerCase(verb) + ".desktop";
 }
 
-std::string ApplicationsFolder() { return DataHomeFolder() + "/applications"; }
-std::string ServiceMenuFolder() { return DataHomeFolder() + "/kio/servicemenus"; }
+std::string ApplicationsFolder() {
+  return DataHomeFolder() + "/applications";
+}
+std::string ServiceMenuFolder() {
+  return DataHomeFolder() + "/kio/servicemenus";
+}
 std::string OwnMimePackage(const std::string& ext) {
   return DataHomeFolder() + "/mime/packages/" + kPrefix + AsciiLowerCase(ext) + ".xml";
 }
@@ -87,17 +91,24 @@ void ScanGlobs(const std::string& path, const std::string& glob, int& bestWeight
   }
 }
 
-std::string OwnType(const std::string& ext) { return "application/x-" + AsciiLowerCase(ext) + "file"; }
+std::string OwnType(const std::string& ext) {
+  return "application/x-" + AsciiLowerCase(ext) + "file";
+}
 
 // Desktop entry values: the key-file escapes.
 std::string EscapeValue(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\r') out += "\\r";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
   }
   return out;
 }
@@ -125,8 +136,7 @@ void WriteFileAtomically(const std::string& path, const std::string& text, mode_
                              SysErrorMessage(errno));
   const std::string temp = path + ".tmp";
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0)
-    throw ERegistryException("Cannot write \"" + path + "\". " + SysErrorMessage(errno));
+  if (fd < 0) throw ERegistryException("Cannot write \"" + path + "\". " + SysErrorMessage(errno));
   size_t done = 0;
   int error = 0;
   while (done < text.size()) {
@@ -164,15 +174,22 @@ void RunTool(const char* tool, const std::string& argument) {
 
 void RegisterOwnType(const std::string& ext, const std::string& type) {
   const std::string lower = AsciiLowerCase(ext);
-  WriteFileAtomically(OwnMimePackage(ext),
-                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                      "  <mime-type type=\"" + type + "\">\n"
-                      "    <comment>" + lower + " file</comment>\n"
-                      "    <glob pattern=\"*." + lower + "\"/>\n"
-                      "  </mime-type>\n"
-                      "</mime-info>\n",
-                      0644);
+  WriteFileAtomically(
+      OwnMimePackage(ext),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+      "  <mime-type type=\"" +
+          type +
+          "\">\n"
+          "    <comment>" +
+          lower +
+          " file</comment>\n"
+          "    <glob pattern=\"*." +
+          lower +
+          "\"/>\n"
+          "  </mime-type>\n"
+          "</mime-info>\n",
+      0644);
   RunTool("update-mime-database", DataHomeFolder() + "/mime");
 }
 
@@ -224,25 +241,41 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
                       "[Desktop Entry]\n"
                       "Type=Application\n"
                       "Version=1.0\n"
-                      "Name=" + name + "\n"
-                      "Exec=" + exec + "\n"
-                      "MimeType=" + type + ";\n"
-                      "Icon=ndstolvane\n"
-                      "NoDisplay=true\n"
-                      "Terminal=false\n",
+                      "Name=" +
+                          name +
+                          "\n"
+                          "Exec=" +
+                          exec +
+                          "\n"
+                          "MimeType=" +
+                          type +
+                          ";\n"
+                          "Icon=ndstolvane\n"
+                          "NoDisplay=true\n"
+                          "Terminal=false\n",
                       0644);
   // KDE reads service menus only when they are executable.
   WriteFileAtomically(ServiceMenuFolder() + "/" + EntryName(verb),
                       "[Desktop Entry]\n"
                       "Type=Service\n"
-                      "MimeType=" + type + ";\n"
-                      "Actions=" + verb + ";\n"
-                      "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-                      "\n"
-                      "[Desktop Action " + verb + "]\n"
-                      "Name=" + name + "\n"
-                      "Exec=" + exec + "\n"
-                      "Icon=ndstolvane\n",
+                      "MimeType=" +
+                          type +
+                          ";\n"
+                          "Actions=" +
+                          verb +
+                          ";\n"
+                          "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+                          "\n"
+                          "[Desktop Action " +
+                          verb +
+                          "]\n"
+                          "Name=" +
+                          name +
+                          "\n"
+                          "Exec=" +
+                          exec +
+                          "\n"
+                          "Icon=ndstolvane\n",
                       0755);
   RunTool("update-desktop-database", ApplicationsFolder());
   return true;

@@ -27,18 +27,18 @@ struct LocaleName {
 
 const LocaleName kLocales[] = {
     {"de", "DEU"},    {"de_DE", "DEU"}, {"de_AT", "DEA"}, {"de_CH", "DES"}, {"de_LU", "DEL"},
-    {"de_LI", "DEC"}, {"en", "ENU"},    {"en_US", "ENU"}, {"en_GB", "ENG"},
-    {"en_AU", "ENA"}, {"en_CA", "ENC"}, {"en_NZ", "ENZ"}, {"en_IE", "ENI"}, {"en_ZA", "ENS"},
-    {"en_IN", "ENN"}, {"fr", "FRA"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"},
-    {"fr_CH", "FRS"}, {"fr_LU", "FRL"}, {"es", "ESN"},    {"es_ES", "ESN"}, {"es_MX", "ESM"},
-    {"es_AR", "ESS"}, {"it", "ITA"},    {"it_IT", "ITA"}, {"it_CH", "ITS"}, {"nl", "NLD"},
-    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"pt", "PTG"},    {"pt_PT", "PTG"}, {"pt_BR", "PTB"},
-    {"ja", "JPN"},    {"ko", "KOR"},    {"zh", "CHS"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"},
-    {"zh_HK", "ZHH"}, {"ru", "RUS"},    {"pl", "PLK"},    {"sv", "SVE"},    {"sv_FI", "SVF"},
-    {"nb", "NOR"},    {"no", "NOR"},    {"nn", "NON"},    {"da", "DAN"},    {"fi", "FIN"},
-    {"cs", "CSY"},    {"sk", "SKY"},    {"hu", "HUN"},    {"tr", "TRK"},    {"el", "ELL"},
-    {"uk", "UKR"},    {"ro", "ROM"},    {"bg", "BGR"},    {"hr", "HRV"},    {"sl", "SLV"},
-    {"ca", "CAT"},    {"he", "HEB"},    {"ar", "ARA"},    {"ko_KR", "KOR"}, {"ja_JP", "JPN"},
+    {"de_LI", "DEC"}, {"en", "ENU"},    {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"},
+    {"en_CA", "ENC"}, {"en_NZ", "ENZ"}, {"en_IE", "ENI"}, {"en_ZA", "ENS"}, {"en_IN", "ENN"},
+    {"fr", "FRA"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"},
+    {"fr_LU", "FRL"}, {"es", "ESN"},    {"es_ES", "ESN"}, {"es_MX", "ESM"}, {"es_AR", "ESS"},
+    {"it", "ITA"},    {"it_IT", "ITA"}, {"it_CH", "ITS"}, {"nl", "NLD"},    {"nl_NL", "NLD"},
+    {"nl_BE", "NLB"}, {"pt", "PTG"},    {"pt_PT", "PTG"}, {"pt_BR", "PTB"}, {"ja", "JPN"},
+    {"ko", "KOR"},    {"zh", "CHS"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"}, {"zh_HK", "ZHH"},
+    {"ru", "RUS"},    {"pl", "PLK"},    {"sv", "SVE"},    {"sv_FI", "SVF"}, {"nb", "NOR"},
+    {"no", "NOR"},    {"nn", "NON"},    {"da", "DAN"},    {"fi", "FIN"},    {"cs", "CSY"},
+    {"sk", "SKY"},    {"hu", "HUN"},    {"tr", "TRK"},    {"el", "ELL"},    {"uk", "UKR"},
+    {"ro", "ROM"},    {"bg", "BGR"},    {"hr", "HRV"},    {"sl", "SLV"},    {"ca", "CAT"},
+    {"he", "HEB"},    {"ar", "ARA"},    {"ko_KR", "KOR"}, {"ja_JP", "JPN"},
 };
 
 }  // namespace
@@ -73,7 +73,9 @@ std::string SpecialFolderPath(void* /*ownerWindow*/, int csidl) {
   return csidl == kAppData ? AppDataFolder() : std::string();
 }
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) != 0; }
+bool StderrIsTerminal() {
+  return isatty(STDERR_FILENO) != 0;
+}
 
 std::string DataHomeFolder() {
   std::string xdg = Env("XDG_DATA_HOME");

@@ -6,7 +6,9 @@ namespace platform {
 
 namespace {
 
-DWORD Attributes(const std::string& path) { return GetFileAttributesA(path.c_str()); }
+DWORD Attributes(const std::string& path) {
+  return GetFileAttributesA(path.c_str());
+}
 
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -54,12 +56,13 @@ int64_t FileSizeOf(const std::string& path) {
 
 bool IsSameFile(const std::string& a, const std::string& b) {
   BY_HANDLE_FILE_INFORMATION ia, ib;
-  return Identity(a, ia) && Identity(b, ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+  return Identity(a, ia) && Identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-bool EraseFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool EraseFile(const std::string& path) {
+  return DeleteFileA(path.c_str()) != 0;
+}
 
 bool RenameNoReplace(const std::string& existingName, const std::string& newName) {
   return MoveFileA(existingName.c_str(), newName.c_str()) != 0;

@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + ExpandFileName(name) + "\""; }
+std::string Quoted(const std::string& name) {
+  return "\"" + ExpandFileName(name) + "\"";
+}
 
 }  // namespace
 
@@ -58,13 +60,15 @@ void TFileStream::SetSize(int64_t size) {
   to.QuadPart = size;
   if (size < 0 || !SetFilePointerEx(impl_->handle, to, nullptr, FILE_BEGIN) ||
       !SetEndOfFile(impl_->handle))
-    throw EOSError("Cannot set the size of " + Quoted(fileName_) + ". " +
-                   SysErrorMessage(size < 0 ? ERROR_NEGATIVE_SEEK
-                                            : static_cast<int>(GetLastError())));
+    throw EOSError(
+        "Cannot set the size of " + Quoted(fileName_) + ". " +
+        SysErrorMessage(size < 0 ? ERROR_NEGATIVE_SEEK : static_cast<int>(GetLastError())));
 }
 
 // Moving the end of the file allocates its space: a full disk fails here.
-void TFileStream::Reserve(int64_t size) { SetSize(size); }
+void TFileStream::Reserve(int64_t size) {
+  SetSize(size);
+}
 
 int64_t TFileStream::Seek(int64_t position) {
   position_ = position < 0 ? 0 : position;
@@ -113,6 +117,8 @@ void TFileStream::WriteBuffer(const void* buffer, size_t count) {
 
 // Windows offers no copy between open handles: all of it goes through the
 // buffer.
-int64_t TFileStream::KernelCopy(TFileStream&, int64_t) { return 0; }
+int64_t TFileStream::KernelCopy(TFileStream&, int64_t) {
+  return 0;
+}
 
 }  // namespace platform

@@ -11,7 +11,9 @@ const char kPathDelim = '\\';
 
 namespace {
 
-bool IsDelimiterChar(char c, bool colonToo) { return c == '\\' || c == '/' || (colonToo && c == ':'); }
+bool IsDelimiterChar(char c, bool colonToo) {
+  return c == '\\' || c == '/' || (colonToo && c == ':');
+}
 
 // Position of the last delimiter that starts a character, or npos.
 size_t LastDelimiter(const std::string& s, bool colonToo) {

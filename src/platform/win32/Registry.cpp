@@ -17,7 +17,9 @@ std::string Bare(std::string key) {
 
 TRegistry::TRegistry(HKEY root, REGSAM access) : root_(root), access_(access) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() {
+  CloseKey();
+}
 
 bool TRegistry::KeyExists(const std::string& key) const {
   HKEY h = nullptr;
@@ -69,9 +71,9 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  if (!current_ ||
-      RegSetValueExA(current_, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                     static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
+  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(value.c_str()),
+                                  static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
     throw ERegistryException("Failed to set data for '" + name + "'");
 }
 

@@ -12,7 +12,9 @@ using win32::TRegistry;
 
 namespace {
 
-std::string ExtensionKey(const std::string& extension) { return "." + extension + "\\"; }
+std::string ExtensionKey(const std::string& extension) {
+  return "." + extension + "\\";
+}
 
 std::string VerbKey(const std::string& type, const std::string& verb) {
   return type + "\\shell\\" + verb + "\\";

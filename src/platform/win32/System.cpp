@@ -1,8 +1,8 @@
 #include "platform/System.h"
 
-#include <windows.h>
 #include <io.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <vector>
@@ -38,9 +38,13 @@ std::string SpecialFolderPath(void* ownerWindow, int csidl) {
   return path;
 }
 
-std::string AppDataFolder() { return SpecialFolderPath(nullptr, CSIDL_APPDATA); }
+std::string AppDataFolder() {
+  return SpecialFolderPath(nullptr, CSIDL_APPDATA);
+}
 
-bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool StderrIsTerminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
 
 std::string AbbreviatedLanguageName() {
   const int size = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, nullptr, 0);

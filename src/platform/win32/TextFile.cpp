@@ -10,12 +10,14 @@ namespace platform {
 
 namespace {
 
-std::string Reason() { return SysErrorMessage(static_cast<int>(GetLastError())); }
+std::string Reason() {
+  return SysErrorMessage(static_cast<int>(GetLastError()));
+}
 
 // UTF-8 text to the ANSI code page the program works in.
 std::string Utf8ToAnsi(const std::string& text) {
-  const int wide = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0);
+  const int wide =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   if (wide <= 0) return text;
   std::wstring w(static_cast<size_t>(wide), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &w[0], wide);
