@@ -1,6 +1,5 @@
 // ndstolvane-cli starting from the saved settings.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -20,17 +19,28 @@ RunResult RunCli(const std::vector<std::string>& args,
   return RunProgram(program, args);
 }
 
+// Where the program looks for the user's settings: below the test's own HOME
+// on POSIX, in the (throwaway Wine prefix's) application-data folder on
+// Windows, which the tests empty before and after.
+std::string UserSettingsFolder(const TestDir& dir) {
+#ifdef _WIN32
+  (void)dir;
+  return AppDataFolderForTests() + "\\NDS Kavrel";
+#else
+  return dir / "home/.config/NDS Kavrel";
+#endif
+}
+
 // Every entry below the folder with its mode, time and (small) content, to
 // show that nothing there was created, rewritten or touched.
 std::map<std::string, std::string> Snapshot(const std::string& folder) {
   std::map<std::string, std::string> entries;
   if (!fs::exists(folder)) return entries;
   for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    struct stat st;
-    lstat(e.path().c_str(), &st);
-    std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
-                       std::to_string(st.st_mtim.tv_nsec);
-    if (e.is_regular_file() && st.st_size < 65536) what += " " + ReadAll(e.path());
+    const auto status = fs::symlink_status(e.path());
+    std::string what = std::to_string(static_cast<int>(status.permissions())) + " " +
+                       std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+    if (e.is_regular_file() && e.file_size() < 65536) what += " " + ReadAll(e.path().string());
     entries[e.path().string()] = what;
   }
   return entries;
@@ -46,16 +56,26 @@ RomSpec Rom() {
 void PutSettings(const std::string& path, const std::string& text) {
   fs::create_directories(fs::path(path).parent_path());
   ASSERT_TRUE(WriteAll(path, text));
-  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_TRUE(MakeReadOnly(path));
+}
+
+void ClearUserSettings(const TestDir& dir) {
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(UserSettingsFolder(dir), ec))
+    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  fs::remove_all(UserSettingsFolder(dir), ec);
 }
 
 class CliSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ClearUserSettings(dir_);
     MakeDir(dir_ / "roms");
     ASSERT_TRUE(WriteRom(dir_ / "roms/rom.nds", Rom()));
   }
-  std::string SettingsFile() const { return dir_ / "home/.config/NDS Kavrel/NDSTolvane.ini"; }
+  void TearDown() override { ClearUserSettings(dir_); }
+  std::string SettingsFile() const { return UserSettingsFolder(dir_) + "/NDSTolvane.ini"; }
+  std::string SettingsHome() const { return UserSettingsFolder(dir_); }
 
   TestDir dir_;
 };
@@ -102,11 +122,12 @@ TEST(CliSettings, FollowsHandWrittenSettingsAndLeavesThemUntouched) {
   };
   for (const FollowCase& c : cases) {
     TestDir dir;
+    ClearUserSettings(dir);
     MakeDir(dir / "roms");
     MakeDir(dir / "out");
     ASSERT_TRUE(WriteRom(dir / "roms/rom.nds", Rom()));
-    PutSettings(dir / "home/.config/NDS Kavrel/NDSTolvane.ini", Expand(c.settings, dir.path()));
-    const auto home = Snapshot(dir / "home");
+    PutSettings(UserSettingsFolder(dir) + "/NDSTolvane.ini", Expand(c.settings, dir.path()));
+    const auto home = Snapshot(UserSettingsFolder(dir));
 
     std::vector<std::string> args = c.args;
     args.push_back("roms/rom.nds");
@@ -114,7 +135,8 @@ TEST(CliSettings, FollowsHandWrittenSettingsAndLeavesThemUntouched) {
     EXPECT_EQ(r.exitCode, 0) << c.settings << r.out << r.err;
     EXPECT_EQ(SizeOfFile(dir / c.target), c.size) << c.settings << r.out;
     EXPECT_EQ(Exists(dir / "roms/rom.nds"), c.sourceKept) << c.settings;
-    EXPECT_EQ(Snapshot(dir / "home"), home) << c.settings;
+    EXPECT_EQ(Snapshot(UserSettingsFolder(dir)), home) << c.settings;
+    ClearUserSettings(dir);
   }
 }
 
@@ -123,18 +145,19 @@ TEST_F(CliSettingsTest, WithoutSettingsFileUsesDefaultsAndCreatesNothing) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(SizeOfFile(dir_ / "roms/Tile Garden (U).nds"), 0x4200);  // in place, renamed
   EXPECT_TRUE(Snapshot(dir_ / "home").empty());
+  EXPECT_FALSE(Exists(SettingsHome()));
 }
 
 TEST_F(CliSettingsTest, SettingsOptionReadsAnotherFileInstead) {
   PutSettings(SettingsFile(), "[Options]\nMode=0\n");
   PutSettings(dir_ / "other.ini", "[Options]\nMode=1\nRenameROM=0\nNamePattern=%s-b.nds\n");
-  const auto home = Snapshot(dir_ / "home");
+  const auto home = Snapshot(SettingsHome());
   const RunResult r = RunCli({"--settings", "other.ini", "roms/rom.nds"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(SizeOfFile(dir_ / "roms/rom-b.nds"), 0x4200);
   EXPECT_EQ(SizeOfFile(dir_ / "roms/rom.nds"), 0x8000);
   EXPECT_EQ(ReadAll(dir_ / "other.ini"), "[Options]\nMode=1\nRenameROM=0\nNamePattern=%s-b.nds\n");
-  EXPECT_EQ(Snapshot(dir_ / "home"), home);
+  EXPECT_EQ(Snapshot(SettingsHome()), home);
 }
 
 TEST_F(CliSettingsTest, MissingSettingsFileIsAUsageError) {
@@ -156,9 +179,9 @@ class CopiedCliTest : public CliSettingsTest {
     CliSettingsTest::SetUp();
     MakeDir(dir_ / "bin");
     MakeDir(dir_ / "bin/lang");
-    fs::copy_file(NDSTOLVANE_CLI, program_);
+    fs::copy_file(ProgramBesideTests(NDSTOLVANE_CLI), program_);
   }
-  const std::string program_ = dir_ / "bin/ndstolvane-cli";
+  const std::string program_ = dir_ / ("bin/" + fs::path(NDSTOLVANE_CLI).filename().string());
 };
 
 TEST_F(CopiedCliTest, SettingsFileBesideTheProgramTakesPrecedence) {
@@ -186,7 +209,7 @@ TEST_F(CopiedCliTest, BadLanguageFileIsReportedAndTheBatchStillRuns) {
     EXPECT_NE(r.err.find("language file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
     EXPECT_EQ(SizeOfFile(dir_ / "roms/rom (trimmed).nds"), 0x4200) << text << r.out;
-    fs::remove(dir_ / "roms/rom (trimmed).nds");
+    RemoveFile(dir_ / "roms/rom (trimmed).nds");
   }
 }
 
@@ -224,7 +247,8 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
       {20216, "Add \"Trim this ROM\" to rightclick menu of *.nds files"},
   };
   TestDir dir;
-  const std::string lang = fs::path(NDSTOLVANE_CLI).parent_path() / "lang";
+  const std::string lang =
+      (fs::path(ProgramBesideTests(NDSTOLVANE_CLI)).parent_path() / "lang").string();
   TLanguageHandler en;
   en.LoadFromFile(lang + "/en.lng");
   for (const auto& [id, text] : english) EXPECT_EQ(en.GetString(id), text) << id;

@@ -9,6 +9,14 @@
 
 #include "support/TestDir.h"
 
+std::string ProgramBesideTests(const std::string& program) {
+  return program;
+}
+
+std::string AppDataFolderForTests() {
+  return std::string();
+}
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
   char outName[] = "/tmp/ndstolvane-out-XXXXXX";

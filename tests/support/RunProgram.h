@@ -11,3 +11,9 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+
+// A program path as the tests name it: absolute, or relative to the folder
+// of the running test program.
+std::string ProgramBesideTests(const std::string& program);
+// The user's application-data folder (Windows only).
+std::string AppDataFolderForTests();

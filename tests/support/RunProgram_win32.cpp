@@ -1,3 +1,4 @@
+#include <shlobj.h>
 #include <windows.h>
 
 #include <string>
@@ -38,8 +39,15 @@ HANDLE Inheritable(const std::string& path) {
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+}  // namespace
+
+std::string AppDataFolderForTests() {
+  char path[MAX_PATH];
+  return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path)) ? path : "";
+}
+
 // A relative program is found beside the running test.
-std::string Resolve(const std::string& program) {
+std::string ProgramBesideTests(const std::string& program) {
   if (program.size() > 1 && (program[1] == ':' || program[0] == '\\')) return program;
   char self[MAX_PATH];
   const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -47,8 +55,6 @@ std::string Resolve(const std::string& program) {
   folder.resize(folder.find_last_of("\\/") + 1);
   return folder + program;
 }
-
-}  // namespace
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
@@ -58,7 +64,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   const std::string outName = stem + ".out", errName = stem + ".err";
   HANDLE out = Inheritable(outName), err = Inheritable(errName);
 
-  const std::string exe = Resolve(program);
+  const std::string exe = ProgramBesideTests(program);
   std::string commandLine = QuoteArgument(exe);
   for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
 
