@@ -49,6 +49,10 @@ TEST(FileOps, HeldFileCannotBeDeletedOrCreatedUnderAnySpelling) {
   EXPECT_FALSE(Exists(dir / "rom.nds"));
 }
 
+TEST(FileOps, DestinationsAreRegularFilesOnly) {
+  EXPECT_THROW(TFileStream("/dev/null", OpenMode::kCreateExclusive), EFCreateError);
+}
+
 TEST(FileOps, ReadersShareButExcludeWriters) {
   TestDir dir;
   WriteAll(dir / "rom.nds", "data");

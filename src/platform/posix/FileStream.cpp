@@ -63,6 +63,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   struct stat st;
   if (fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
+  // ROM data goes into plain files only, never into a device or a pipe.
+  if (create && !S_ISREG(st.st_mode)) fail(EPERM);
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
   impl_->kind =
