@@ -31,7 +31,7 @@ run: build
 	fi
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
 # The Windows build of the engine, ndstolvane-cli and their tests, cross-built
 # with mingw-w64 and run under Wine in a fresh prefix inside the build folder.
@@ -41,10 +41,8 @@ test-windows:
 	  -DCMAKE_BUILD_TYPE=Release -DNDSTOLVANE_BUILD_GUI=OFF >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 	@rm -rf $(BUILD_WIN)/wineprefix
-	@cd $(BUILD_WIN) && export WINEPREFIX="$$PWD/wineprefix" WINEDEBUG=-all \
-	  WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= WAYLAND_DISPLAY= && \
-	  $(WINE_DIR)/wine64 wineboot --init >/dev/null 2>&1; \
-	  ctest --output-on-failure; status=$$?; \
+	@cd $(BUILD_WIN) && export WINEPREFIX="$$PWD/wineprefix" DISPLAY= WAYLAND_DISPLAY= && \
+	  ctest --output-on-failure --timeout 300 -j $(JOBS); status=$$?; \
 	  $(WINE_DIR)/wineserver -k >/dev/null 2>&1; exit $$status
 
 clean:

@@ -69,6 +69,7 @@ void ClearUserSettings(const TestDir& dir) {
 class CliSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!MayTouchUserSettings()) GTEST_SKIP() << "would touch the user's own settings";
     ClearUserSettings(dir_);
     MakeDir(dir_ / "roms");
     ASSERT_TRUE(WriteRom(dir_ / "roms/rom.nds", Rom()));
@@ -120,6 +121,7 @@ TEST(CliSettings, FollowsHandWrittenSettingsAndLeavesThemUntouched) {
        0x4000,
        false},
   };
+  if (!MayTouchUserSettings()) GTEST_SKIP() << "would touch the user's own settings";
   for (const FollowCase& c : cases) {
     TestDir dir;
     ClearUserSettings(dir);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/Errors.h"
@@ -49,8 +50,24 @@ TEST(FileOps, HeldFileCannotBeDeletedOrCreatedUnderAnySpelling) {
   EXPECT_FALSE(Exists(dir / "rom.nds"));
 }
 
-TEST(FileOps, DestinationsAreRegularFilesOnly) {
+TEST(FileOps, StreamsOpenPlainFilesOnlyAndRespectReadOnlyFiles) {
+  TestDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.nds").c_str(), 0666), 0);
+  // A pipe would block the open; a device could be written to.
+  EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kOpenReadDenyWrite), EFOpenError);
+  EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kOpenReadWriteDenyWrite), EFOpenError);
+  EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kCreateExclusive), EFCreateError);
   EXPECT_THROW(TFileStream("/dev/null", OpenMode::kCreateExclusive), EFCreateError);
+
+  // Without write permission a file is read-only, whoever runs the program.
+  WriteAll(dir / "ro.nds", "data");
+  ASSERT_TRUE(MakeReadOnly(dir / "ro.nds"));
+  EXPECT_NO_THROW(TFileStream(dir / "ro.nds", OpenMode::kOpenReadDenyWrite));
+  EXPECT_THROW(TFileStream(dir / "ro.nds", OpenMode::kOpenReadWriteDenyWrite), EFOpenError);
+  EXPECT_THROW(TFileStream(dir / "ro.nds", OpenMode::kCreateExclusive), EFCreateError);
+  EXPECT_FALSE(EraseFile(dir / "ro.nds"));
+  EXPECT_NE(WriteAccessError(dir / "ro.nds"), 0);
+  EXPECT_EQ(ReadAll(dir / "ro.nds"), "data");
 }
 
 TEST(FileOps, ReadersShareButExcludeWriters) {

@@ -15,8 +15,9 @@ int64_t FileSizeOf(const std::string& path);
 // Both paths name the same file (device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// 0 when this process may write the file (or create files in the folder),
-// else the system's error code for why not.
+// 0 when this process may write the file, else the system's error code for
+// why not. For a folder: whether files may be created in it, where the system
+// can tell without creating one (not on Windows).
 int WriteAccessError(const std::string& path);
 // System error codes for the failures a dry run predicts.
 extern const int kSharingViolation;

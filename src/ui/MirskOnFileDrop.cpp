@@ -48,7 +48,10 @@ bool TOnFileDrop::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (LocalPaths(drag->mimeData()).empty()) return false;
+      // Only a copy is taken: a source that offers nothing but a move would
+      // delete the files once they are dropped.
+      if (!(drag->possibleActions() & Qt::CopyAction) || LocalPaths(drag->mimeData()).empty())
+        return false;
       // Always a copy: a move would let the file manager delete the originals.
       drag->setDropAction(Qt::CopyAction);
       drag->accept();
@@ -56,6 +59,7 @@ bool TOnFileDrop::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::Drop: {
       auto* drop = static_cast<QDropEvent*>(event);
+      if (!(drop->possibleActions() & Qt::CopyAction)) return false;
       std::vector<std::string> fileList = LocalPaths(drop->mimeData());
       if (fileList.empty()) return false;
       drop->setDropAction(Qt::CopyAction);

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,10 @@ std::string ProgramBesideTests(const std::string& program) {
 
 std::string AppDataFolderForTests() {
   return std::string();
+}
+
+bool MayTouchUserSettings() {
+  return true;
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
@@ -36,8 +41,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     execv(program.c_str(), argv.data());
     _exit(127);
   }
+  // A program that hangs fails its test instead of stalling the run.
   int status = 0;
-  waitpid(pid, &status, 0);
+  for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 12000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    usleep(10000);
+  }
   close(outFd);
   close(errFd);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

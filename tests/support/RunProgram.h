@@ -17,3 +17,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 std::string ProgramBesideTests(const std::string& program);
 // The user's application-data folder (Windows only).
 std::string AppDataFolderForTests();
+// Whether tests may write the user's own settings folder: on POSIX always
+// (HOME points into the test folder); on Windows only in a throwaway Wine
+// prefix, or when NDST_TESTS_MAY_USE_APPDATA is set.
+bool MayTouchUserSettings();

@@ -1,6 +1,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "support/RunProgram.h"
@@ -46,6 +47,12 @@ std::string AppDataFolderForTests() {
   return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path)) ? path : "";
 }
 
+bool MayTouchUserSettings() {
+  if (std::getenv("NDST_TESTS_MAY_USE_APPDATA")) return true;
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // A relative program is found beside the running test.
 std::string ProgramBesideTests(const std::string& program) {
   if (program.size() > 1 && (program[1] == ':' || program[0] == '\\')) return program;
@@ -77,10 +84,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   PROCESS_INFORMATION pi{};
   if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
                      &pi)) {
-    WaitForSingleObject(pi.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    result.exitCode = static_cast<int>(code);
+    // A program that hangs fails its test instead of stalling the run.
+    if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 1);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+      result.exitCode = -1;
+    } else {
+      DWORD code = 0;
+      GetExitCodeProcess(pi.hProcess, &code);
+      result.exitCode = static_cast<int>(code);
+    }
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
   }

@@ -305,6 +305,10 @@ class TestWindow : public QObject {
                                Qt::NoModifier);
     QCoreApplication::sendEvent(form.get(), &enterLocal);
     QVERIFY(enterLocal.isAccepted());
+    // A source that offers only a move is refused: it would delete the files.
+    QDragEnterEvent enterMove(QPoint(80, 80), Qt::MoveAction, &local, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(form.get(), &enterMove);
+    QVERIFY(!enterMove.isAccepted());
   }
 
   void errorBoxForAMissingDroppedFileAndTheProgramGoesOn() {

@@ -19,8 +19,10 @@
 #include "platform/Paths.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
+#include "platform/win32/Registry.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
+#include "support/RunProgram.h"
 #include "support/TestDir.h"
 
 namespace {
@@ -148,6 +150,7 @@ std::string AppData() {
 }
 
 TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
+  if (!MayTouchUserSettings()) GTEST_SKIP() << "would write the user's own settings";
   TestDir dir;
   const std::string folder = AppData() + "\\NDS Kavrel";
   const std::string file = folder + "\\NDSTolvane.ini";
@@ -214,13 +217,25 @@ void SetDefault(const std::string& key, const std::string& value) {
   RegCloseKey(h);
 }
 
+// Every test works on a private HKEY_CLASSES_ROOT: the user's file types are
+// never touched.
 class Win32ShellVerb : public ::testing::Test {
  protected:
-  void SetUp() override { Clean(); }
-  void TearDown() override { Clean(); }
-  static void Clean() {
-    for (const char* key : {".nds", "ndsfile", "OtherType"}) RegDeleteTreeA(HKEY_CLASSES_ROOT, key);
+  void SetUp() override {
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Scratch().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &classes_, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_), ERROR_SUCCESS);
   }
+  void TearDown() override {
+    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+    RegCloseKey(classes_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, Scratch().c_str());
+  }
+  static std::string Scratch() {
+    return "Software\\NDSTolvaneTests\\" + std::to_string(GetCurrentProcessId());
+  }
+  HKEY classes_ = nullptr;
   const std::string program = "C:\\Program Files\\NDS Tolvane\\ndstolvane.exe";
 };
 
@@ -286,6 +301,22 @@ TEST_F(Win32ShellVerb, TypeNameThatIsNoTextIsADataTypeError) {
                platform::ERegistryException);
   EXPECT_THROW(platform::RegisterShellVerb("nds", "TrimWithKavrel", "T", program),
                platform::ERegistryException);
+}
+
+TEST_F(Win32ShellVerb, RefusedWritesRaiseTheRegistryErrorWithKeyAndReason) {
+  SetDefault(".nds", "ndsfile");
+  platform::win32::TRegistry reader(HKEY_CLASSES_ROOT, KEY_READ);
+  ASSERT_TRUE(reader.OpenKey(".nds\\", false));
+  try {
+    reader.WriteString("", "x");
+    FAIL() << "no error";
+  } catch (const platform::ERegistryException& e) {
+    const std::string message = e.what();
+    EXPECT_NE(message.find("HKEY_CLASSES_ROOT\\.nds"), std::string::npos) << message;
+    EXPECT_NE(message.find(platform::SysErrorMessage(ERROR_ACCESS_DENIED)), std::string::npos)
+        << message;
+  }
+  EXPECT_EQ(Default(".nds"), "ndsfile");
 }
 
 TEST_F(Win32ShellVerb, TheProgramsOwnEntryUsesItsModulePath) {

@@ -27,6 +27,10 @@ const int kIsAFolder = EISDIR;
 const int kPathNotFound = ENOENT;
 
 int WriteAccessError(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno;
+  // A file without write permission is read-only, for root too.
+  if (S_ISREG(st.st_mode) && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
   return access(path.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
@@ -49,6 +53,11 @@ bool EraseFile(const std::string& path) {
     return false;
   }
   if (S_ISREG(st.st_mode)) {
+    // Read-only files stay, as they do on Windows.
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) {
+      errno = EACCES;
+      return false;
+    }
     if (posix::IsHeld(st.st_dev, st.st_ino)) {
       errno = EBUSY;
       return false;

@@ -49,7 +49,19 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
     throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
   };
 
-  int flags = O_CLOEXEC;
+  // ROMs and their copies are plain files only: a device or a pipe is never
+  // opened (a pipe would block, a device could be written to).
+  struct stat st;
+  if (stat(fileName.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) fail(EPERM);
+    // A file without write permission is read-only, for root too, as a
+    // read-only file is on Windows.
+    if (mode != OpenMode::kOpenReadDenyWrite && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+      fail(EACCES);
+  }
+
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   if (mode == OpenMode::kOpenReadDenyWrite)
     flags |= O_RDONLY;
   else
@@ -60,11 +72,10 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   if (fd < 0) fail(errno);
   impl_->fd = fd;
 
-  struct stat st;
   if (fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
-  // ROM data goes into plain files only, never into a device or a pipe.
-  if (create && !S_ISREG(st.st_mode)) fail(EPERM);
+  if (!S_ISREG(st.st_mode)) fail(EPERM);
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
   impl_->kind =

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include "platform/Paths.h"
+#include "platform/win32/Handle.h"
+
 namespace platform {
 
 namespace {
@@ -11,12 +14,10 @@ DWORD Attributes(const std::string& path) {
 }
 
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  return ok;
+  win32::UniqueHandle file(win32::Valid(
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  return file && GetFileInformationByHandle(file.get(), &info) != 0;
 }
 
 }  // namespace
@@ -31,11 +32,10 @@ int WriteAccessError(const std::string& path) {
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 0;
   // Only the system knows (attributes, rights, other programs' share modes):
   // ask it for write access, write nothing, and let go at once.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return static_cast<int>(GetLastError());
-  CloseHandle(h);
-  return 0;
+  win32::UniqueHandle file(
+      win32::Valid(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  return file ? 0 : static_cast<int>(GetLastError());
 }
 
 bool FileExists(const std::string& path) {
@@ -75,13 +75,21 @@ bool SetArchiveOnlyAttributes(const std::string& path) {
 bool ForceDirectories(const std::string& path) {
   if (path.empty()) return false;
   std::string p = path;
-  while (p.size() > 3 && (p.back() == '\\' || p.back() == '/')) p.pop_back();
+  while (p.size() > 3 && IsPathDelimiter(p, p.size() - 1)) p.pop_back();
   if (DirectoryExists(p)) return true;
-  const size_t cut = p.find_last_of("\\/");
-  // A drive root or a share that is not there cannot be made.
-  if (cut != std::string::npos && cut > 0 && p[cut - 1] != ':' && p[cut - 1] != '\\' &&
-      !ForceDirectories(p.substr(0, cut)))
-    return false;
+  // \\server and \\server\share are there or not; they cannot be made.
+  if (p.compare(0, 2, "\\\\") == 0) {
+    const size_t first = p.find_first_of("\\/", 2);
+    if (first == std::string::npos || p.find_first_of("\\/", first + 1) == std::string::npos)
+      return false;
+  }
+  // The parent, found with the code page in mind; a drive root or a share
+  // that is not there cannot be made.
+  std::string parent = ExtractFilePath(p);
+  while (parent.size() > 3 && IsPathDelimiter(parent, parent.size() - 1)) parent.pop_back();
+  const bool isRoot = parent.empty() || parent.back() == ':' || parent.back() == '\\' ||
+                      parent.back() == '/' || parent == p;
+  if (!isRoot && !ForceDirectories(parent)) return false;
   return CreateDirectoryA(p.c_str(), nullptr) != 0 || DirectoryExists(p);
 }
 

@@ -37,12 +37,15 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   }
   impl_->handle = CreateFileA(fileName.c_str(), access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (impl_->handle == INVALID_HANDLE_VALUE) {
-    const std::string reason = SysErrorMessage(static_cast<int>(GetLastError()));
+  auto fail = [&](DWORD code) {
+    const std::string reason = SysErrorMessage(static_cast<int>(code));
     if (mode == OpenMode::kCreateExclusive)
       throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
     throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
-  }
+  };
+  if (impl_->handle == INVALID_HANDLE_VALUE) fail(GetLastError());
+  // Plain files only: names such as NUL.nds or CON.nds reach devices.
+  if (GetFileType(impl_->handle) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
 }
 
 TFileStream::~TFileStream() = default;

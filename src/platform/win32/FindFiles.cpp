@@ -5,14 +5,16 @@
 #include <algorithm>
 
 #include "platform/Paths.h"
+#include "platform/win32/Handle.h"
 
 namespace platform {
 
 std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern) {
   std::vector<FoundEntry> found;
   WIN32_FIND_DATAA data;
-  HANDLE h = FindFirstFileA((IncludeTrailingPathDelimiter(folder) + pattern).c_str(), &data);
-  if (h == INVALID_HANDLE_VALUE) return found;
+  win32::UniqueFind find(win32::Valid(
+      FindFirstFileA((IncludeTrailingPathDelimiter(folder) + pattern).c_str(), &data)));
+  if (!find) return found;
   do {
     const std::string name = data.cFileName;
     if (name == "." || name == "..") continue;
@@ -21,8 +23,7 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
     const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool link = dir && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     found.push_back({name, dir, link});
-  } while (FindNextFileA(h, &data));
-  FindClose(h);
+  } while (FindNextFileA(find.get(), &data));
   std::sort(found.begin(), found.end(),
             [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
   return found;

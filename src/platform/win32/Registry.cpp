@@ -6,6 +6,13 @@ namespace platform::win32 {
 
 namespace {
 
+std::string RootName(HKEY root) {
+  if (root == HKEY_CLASSES_ROOT) return "HKEY_CLASSES_ROOT";
+  if (root == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+  if (root == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+  return "HKEY";
+}
+
 // Key paths are written with a trailing '\'; the registry wants none.
 std::string Bare(std::string key) {
   while (!key.empty() && key.back() == '\\') key.pop_back();
@@ -48,9 +55,11 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 
 void TRegistry::CreateKey(const std::string& key) {
   HKEY h = nullptr;
-  if (RegCreateKeyExA(root_, Bare(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                      nullptr, &h, nullptr) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to create key " + key);
+  const LONG r = RegCreateKeyExA(root_, Bare(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                 access_, nullptr, &h, nullptr);
+  if (r != ERROR_SUCCESS)
+    throw ERegistryException("Failed to create key " + RootName(root_) + "\\" + Bare(key) + ". " +
+                             SysErrorMessage(static_cast<int>(r)));
   RegCloseKey(h);
 }
 
@@ -60,7 +69,8 @@ std::string TRegistry::ReadString(const std::string& name) const {
   if (RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
     return std::string();
   if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ERegistryException("Invalid data type for '" + name + "'");
+    throw ERegistryException("Invalid data type for '" + name + "' of " + RootName(root_) + "\\" +
+                             currentPath_);
   std::string value(size, '\0');
   if (size && RegQueryValueExA(current_, name.c_str(), nullptr, &type,
                                reinterpret_cast<BYTE*>(&value[0]), &size) != ERROR_SUCCESS)
@@ -71,10 +81,13 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  if (!current_ || RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
-                                  reinterpret_cast<const BYTE*>(value.c_str()),
-                                  static_cast<DWORD>(value.size() + 1)) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to set data for '" + name + "'");
+  const LONG r = current_ ? RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(value.c_str()),
+                                           static_cast<DWORD>(value.size() + 1))
+                          : ERROR_INVALID_HANDLE;
+  if (r != ERROR_SUCCESS)
+    throw ERegistryException("Failed to set data for '" + name + "' of " + RootName(root_) + "\\" +
+                             currentPath_ + ". " + SysErrorMessage(static_cast<int>(r)));
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -21,21 +22,20 @@ std::string ProgramFileName() {
 
 std::string SpecialFolderPath(void* ownerWindow, int csidl) {
   HWND owner = static_cast<HWND>(ownerWindow);
-  IMalloc* allocator = nullptr;
-  if (FAILED(SHGetMalloc(&allocator)) || !allocator) {
+  IMalloc* shellMalloc = nullptr;
+  if (FAILED(SHGetMalloc(&shellMalloc)) || !shellMalloc) {
     MessageBoxA(owner, "Couldn't get pointer to IMalloc interface.", "SHGetMalloc(pMalloc)",
                 MB_ICONERROR);
     return std::string();
   }
-  std::string path;
+  auto release = [](IMalloc* m) { m->Release(); };
+  std::unique_ptr<IMalloc, decltype(release)> allocator(shellMalloc, release);
   LPITEMIDLIST items = nullptr;
-  if (SUCCEEDED(SHGetSpecialFolderLocation(owner, csidl, &items)) && items) {
-    char buffer[MAX_PATH] = {};
-    if (SHGetPathFromIDListA(items, buffer)) path = buffer;
-    allocator->Free(items);
-  }
-  allocator->Release();
-  return path;
+  if (FAILED(SHGetSpecialFolderLocation(owner, csidl, &items)) || !items) return std::string();
+  auto free = [&allocator](ITEMIDLIST* p) { allocator->Free(p); };
+  std::unique_ptr<ITEMIDLIST, decltype(free)> list(items, free);
+  char buffer[MAX_PATH] = {};
+  return SHGetPathFromIDListA(list.get(), buffer) ? std::string(buffer) : std::string();
 }
 
 std::string AppDataFolder() {

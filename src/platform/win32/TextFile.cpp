@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "platform/win32/Handle.h"
 
 namespace platform {
 
@@ -37,23 +38,20 @@ bool IsAscii(const std::string& text) {
 }  // namespace
 
 std::string ReadFileBytes(const std::string& fileName) {
-  HANDLE h = CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
+  win32::UniqueHandle file(
+      win32::Valid(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!file)
     throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName) + "\". " + Reason());
   std::string data;
   char buffer[65536];
   while (true) {
     DWORD got = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
-      const std::string reason = Reason();
-      CloseHandle(h);
-      throw EReadError("Stream read error on \"" + ExpandFileName(fileName) + "\". " + reason);
-    }
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr))
+      throw EReadError("Stream read error on \"" + ExpandFileName(fileName) + "\". " + Reason());
     if (got == 0) break;
     data.append(buffer, got);
   }
-  CloseHandle(h);
   return data;
 }
 
@@ -63,22 +61,20 @@ std::string ToSystemText(const std::string& text) {
 }
 
 void WriteFileBytes(const std::string& fileName, const std::string& data) {
-  HANDLE h = CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_ARCHIVE, nullptr);
-  if (h == INVALID_HANDLE_VALUE)
+  win32::UniqueHandle file(
+      win32::Valid(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_ARCHIVE, nullptr)));
+  if (!file)
     throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " + Reason());
   size_t done = 0;
   while (done < data.size()) {
     DWORD put = 0;
-    if (!WriteFile(h, data.data() + done, static_cast<DWORD>(data.size() - done), &put, nullptr) ||
-        put == 0) {
-      const std::string reason = Reason();
-      CloseHandle(h);
-      throw EWriteError("Stream write error on \"" + ExpandFileName(fileName) + "\". " + reason);
-    }
+    if (!WriteFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &put,
+                   nullptr) ||
+        put == 0)
+      throw EWriteError("Stream write error on \"" + ExpandFileName(fileName) + "\". " + Reason());
     done += put;
   }
-  CloseHandle(h);
 }
 
 }  // namespace platform
