@@ -10,28 +10,28 @@ namespace {
 
 void BM_TrimToFile(benchmark::State& state) {
   TestDir dir;
-  RomSpec spec;
-  spec.usedSize = static_cast<uint32_t>(state.range(0)) << 20;
-  spec.fileSize = int64_t{2} * spec.usedSize;
-  WriteRom(dir / "big.nds", spec);
+  RomLayout layout;
+  layout.usedSize = static_cast<uint32_t>(state.range(0)) << 20;
+  layout.fileSize = int64_t{2} * layout.usedSize;
+  WriteRom(dir / "big.nds", layout);
   for (auto _ : state) {
     TNDSRom rom(dir / "big.nds");
     benchmark::DoNotOptimize(rom.TrimToFile(dir / "out.nds"));
     unlink((dir / "out.nds").c_str());
   }
-  state.SetBytesProcessed(state.iterations() * (int64_t{spec.usedSize} + 512));
+  state.SetBytesProcessed(state.iterations() * (int64_t{layout.usedSize} + 512));
 }
 BENCHMARK(BM_TrimToFile)->Arg(16)->Arg(128)->Unit(benchmark::kMillisecond);
 
 void BM_TrimInPlace(benchmark::State& state) {
   TestDir dir;
-  RomSpec spec;
-  spec.usedSize = 64u << 20;
-  spec.fileSize = 128 << 20;
-  WriteRom(dir / "big.nds", spec);
+  RomLayout layout;
+  layout.usedSize = 64u << 20;
+  layout.fileSize = 128 << 20;
+  WriteRom(dir / "big.nds", layout);
   for (auto _ : state) {
     state.PauseTiming();
-    truncate((dir / "big.nds").c_str(), spec.fileSize);
+    truncate((dir / "big.nds").c_str(), layout.fileSize);
     state.ResumeTiming();
     TNDSRom rom(dir / "big.nds");
     benchmark::DoNotOptimize(rom.TrimInPlace());

@@ -20,9 +20,9 @@ std::string N(std::string path) {
   return path;
 }
 
-RomSpec Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000,
-            uint32_t used = 0x4000) {
-  RomSpec s;
+RomLayout Rom(const std::u16string& title, const std::string& code, int64_t size = 0x8000,
+              uint32_t used = 0x4000) {
+  RomLayout s;
   s.titles = {{"english", title}, {"german", u"Fliesengarten"}};
   s.gameCode = code;
   s.usedSize = used;

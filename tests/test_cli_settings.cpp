@@ -46,10 +46,10 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
   return entries;
 }
 
-RomSpec Rom() {
-  RomSpec spec;  // header used size 0x4000, 0x8000 on disk, game code ...E
-  spec.titles["german"] = u"Kachelgarten\nKit Games";
-  return spec;
+RomLayout Rom() {
+  RomLayout layout;  // header used size 0x4000, 0x8000 on disk, game code ...E
+  layout.titles["german"] = u"Kachelgarten\nKit Games";
+  return layout;
 }
 
 // Written by hand: LF line ends, odd spacing, read-only; any rewrite shows.

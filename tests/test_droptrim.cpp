@@ -10,9 +10,9 @@ namespace {
 
 using List = std::vector<std::string>;
 
-RomSpec Rom(const std::u16string& title, const std::string& code, uint32_t used = 0x4000,
-            int64_t size = 0x8000) {
-  RomSpec s;
+RomLayout Rom(const std::u16string& title, const std::string& code, uint32_t used = 0x4000,
+              int64_t size = 0x8000) {
+  RomLayout s;
   s.titles = {{"english", title}};
   s.gameCode = code;
   s.usedSize = used;
@@ -143,7 +143,7 @@ TEST_F(DropTrim, ExistingTargetsAreReplacedAndTheLaterRomWins) {
 
 TEST_F(DropTrim, AFileThatIsNoRomChangesNothingInAnyMode) {
   WriteAll(dir / "junk.nds", std::string(1000, '\0'));  // used size 0
-  RomSpec negative = Rom(u"Neg", "ANGE");
+  RomLayout negative = Rom(u"Neg", "ANGE");
   negative.usedSize = 0x80000000u;
   ASSERT_TRUE(WriteRom(dir / "neg.nds", negative));
   WriteAll(dir / "junk.sav", "junk save");

@@ -11,7 +11,7 @@ namespace {
 // The title GetGameTitle finds in a ROM with these banner slots.
 std::string TitleOf(std::map<std::string, std::u16string> titles, const std::string& language) {
   TestDir dir;
-  RomSpec s;
+  RomLayout s;
   s.titles = std::move(titles);
   WriteRom(dir / "g.nds", s);
   TNDSRom rom(dir / "g.nds");

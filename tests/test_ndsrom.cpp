@@ -7,8 +7,8 @@
 
 namespace {
 
-RomSpec Spec(uint32_t used, int64_t size) {
-  RomSpec s;
+RomLayout Image(uint32_t used, int64_t size) {
+  RomLayout s;
   s.usedSize = used;
   s.fileSize = size;
   return s;
@@ -48,7 +48,7 @@ TEST(NDSRom, OutcomeTable) {
     SCOPED_TRACE(c.name);
     TestDir dir;
     const std::string src = dir / "game.nds";
-    ASSERT_TRUE(WriteRom(src, Spec(c.used, c.size)));
+    ASSERT_TRUE(WriteRom(src, Image(c.used, c.size)));
     const std::string original = ReadAll(src);
 
     {
@@ -87,7 +87,7 @@ TEST(NDSRom, DsiAreaIsKeptOnlyWhenTheHeaderSaysThereIsOne) {
   };
   for (const Case& c : cases) {
     TestDir dir;
-    RomSpec s = Spec(0x4000, 0x8000);
+    RomLayout s = Image(0x4000, 0x8000);
     s.unitCode = c.unitCode;
     s.totalUsedSize = c.total;
     ASSERT_TRUE(WriteRom(dir / "g.nds", s));
@@ -100,8 +100,8 @@ TEST(NDSRom, DsiAreaIsKeptOnlyWhenTheHeaderSaysThereIsOne) {
 
 TEST(NDSRom, ReadsHeaderAndBannerWithZeroFill) {
   TestDir dir;
-  RomSpec s = Spec(0x4000, 0x1000 + 0x400);  // banner runs past the end of the file
-  s.headerTitle = "ABCDEFGHIJKLMNOP";        // longer than the 12-byte field
+  RomLayout s = Image(0x4000, 0x1000 + 0x400);  // banner runs past the end of the file
+  s.headerTitle = "ABCDEFGHIJKLMNOP";           // longer than the 12-byte field
   s.gameCode = "AB";
   ASSERT_TRUE(WriteRom(dir / "g.nds", s));
   TNDSRom rom(dir / "g.nds");
@@ -123,7 +123,7 @@ TEST(NDSRom, ReadsHeaderAndBannerWithZeroFill) {
 TEST(NDSRom, BannerOffsetOutsideTheFileGivesAnEmptyBanner) {
   for (int32_t offset : {0x100000, -16}) {
     TestDir dir;
-    RomSpec s = Spec(0x4000, 0x8000);
+    RomLayout s = Image(0x4000, 0x8000);
     s.bannerOffset = offset;
     ASSERT_TRUE(WriteRom(dir / "g.nds", s));
     TNDSRom rom(dir / "g.nds");
@@ -135,7 +135,7 @@ TEST(NDSRom, BannerOffsetOutsideTheFileGivesAnEmptyBanner) {
 
 TEST(NDSRom, OpensTheNameWithoutSurroundingBlanksAndNamesMissingFiles) {
   TestDir dir;
-  ASSERT_TRUE(WriteRom(dir / "g.nds", Spec(0x4000, 0x8000)));
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
   EXPECT_NO_THROW(TNDSRom(" \t" + (dir / "g.nds") + "  "));
   try {
     TNDSRom rom(dir / "missing.nds");
@@ -151,7 +151,7 @@ TEST(NDSRom, OpensTheNameWithoutSurroundingBlanksAndNamesMissingFiles) {
 
 TEST(NDSRom, ReplacesAnExistingDestination) {
   TestDir dir;
-  ASSERT_TRUE(WriteRom(dir / "g.nds", Spec(0x4000, 0x8000)));
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
   WriteAll(dir / "out.nds", std::string(0x10000, 'z'));
   TNDSRom rom(dir / "g.nds");
   rom.SetSecureTrim(false);
@@ -161,7 +161,7 @@ TEST(NDSRom, ReplacesAnExistingDestination) {
 
 TEST(NDSRom, NeverWritesOverTheFileItHolds) {
   TestDir dir;
-  ASSERT_TRUE(WriteRom(dir / "g.nds", Spec(0x4000, 0x8000)));
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
   ASSERT_TRUE(HardLink(dir / "g.nds", dir / "hard.nds"));
   const std::string original = ReadAll(dir / "g.nds");
   TNDSRom rom(dir / "g.nds");
@@ -174,7 +174,7 @@ TEST(NDSRom, NeverWritesOverTheFileItHolds) {
 
 TEST(NDSRom, ADryRunInstanceOpensReadOnlyFiles) {
   TestDir dir;
-  ASSERT_TRUE(WriteRom(dir / "g.nds", Spec(0x4000, 0x8000)));
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
   TNDSRom rom(dir / "g.nds", /*readOnly=*/true);
   EXPECT_EQ(rom.PlanTrimInPlace(), trOK);
   EXPECT_EQ(rom.PlannedSize(true), 0x4200);

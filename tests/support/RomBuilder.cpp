@@ -20,8 +20,8 @@ size_t SlotOffset(const std::string& language) {
 
 }  // namespace
 
-RomSpec TitledRom(const std::u16string& title, const std::string& gameCode, int64_t fileSize) {
-  RomSpec s;
+RomLayout TitledRom(const std::u16string& title, const std::string& gameCode, int64_t fileSize) {
+  RomLayout s;
   s.titles = {{"english", title}};
   s.gameCode = gameCode;
   s.usedSize = 0x4000;
@@ -29,25 +29,26 @@ RomSpec TitledRom(const std::u16string& title, const std::string& gameCode, int6
   return s;
 }
 
-std::vector<uint8_t> BuildRom(const RomSpec& spec) {
-  size_t size = static_cast<size_t>(spec.fileSize);
+std::vector<uint8_t> BuildRom(const RomLayout& layout) {
+  size_t size = static_cast<size_t>(layout.fileSize);
   std::vector<uint8_t> d(size, 0xFF);
   // The header (and whatever fits of it) starts zeroed, as real headers do.
   // 0x1000 bytes: the DSi extension of the header lies behind the first 512.
   std::vector<uint8_t> header(0x1000, 0);
-  std::memcpy(&header[0], spec.headerTitle.data(), std::min<size_t>(12, spec.headerTitle.size()));
-  std::memcpy(&header[12], spec.gameCode.data(), std::min<size_t>(4, spec.gameCode.size()));
-  header[0x12] = spec.unitCode;
-  StoreU32(header, 0x68, static_cast<uint32_t>(spec.bannerOffset));
-  StoreU32(header, 0x80, spec.usedSize);
-  StoreU32(header, 0x210, spec.totalUsedSize);
+  std::memcpy(&header[0], layout.headerTitle.data(),
+              std::min<size_t>(12, layout.headerTitle.size()));
+  std::memcpy(&header[12], layout.gameCode.data(), std::min<size_t>(4, layout.gameCode.size()));
+  header[0x12] = layout.unitCode;
+  StoreU32(header, 0x68, static_cast<uint32_t>(layout.bannerOffset));
+  StoreU32(header, 0x80, layout.usedSize);
+  StoreU32(header, 0x210, layout.totalUsedSize);
   std::memcpy(d.data(), header.data(), std::min(size, header.size()));
   // Recognisable content between header and used size.
-  for (size_t i = header.size(); i < size && i < spec.usedSize; ++i)
+  for (size_t i = header.size(); i < size && i < layout.usedSize; ++i)
     d[i] = static_cast<uint8_t>(i * 7);
-  if (spec.bannerOffset > 0) {
+  if (layout.bannerOffset > 0) {
     std::vector<uint8_t> banner(0x840, 0);
-    for (const auto& [language, text] : spec.titles) {
+    for (const auto& [language, text] : layout.titles) {
       size_t at = SlotOffset(language);
       for (size_t k = 0; k < text.size() && k < 128; ++k) {
         banner[at + 2 * k] = static_cast<uint8_t>(text[k] & 0xFF);
@@ -55,15 +56,15 @@ std::vector<uint8_t> BuildRom(const RomSpec& spec) {
       }
     }
     for (size_t i = 0; i < banner.size(); ++i) {
-      size_t at = static_cast<size_t>(spec.bannerOffset) + i;
+      size_t at = static_cast<size_t>(layout.bannerOffset) + i;
       if (at < size) d[at] = banner[i];
     }
   }
   return d;
 }
 
-bool WriteRom(const std::string& path, const RomSpec& spec) {
-  std::vector<uint8_t> d = BuildRom(spec);
+bool WriteRom(const std::string& path, const RomLayout& layout) {
+  std::vector<uint8_t> d = BuildRom(layout);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   bool ok = std::fwrite(d.data(), 1, d.size(), f) == d.size();

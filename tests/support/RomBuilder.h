@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct RomSpec {
+struct RomLayout {
   std::string headerTitle = "TILEGARDEN";  // up to 12 bytes
   std::string gameCode = "ATGE";           // up to 4 bytes
   uint32_t usedSize = 0x4000;
@@ -20,9 +20,9 @@ struct RomSpec {
 };
 
 // An image with one English title, 0x4000 bytes in use, padded to fileSize.
-RomSpec TitledRom(const std::u16string& title, const std::string& gameCode,
-                  int64_t fileSize = 0x8000);
+RomLayout TitledRom(const std::u16string& title, const std::string& gameCode,
+                    int64_t fileSize = 0x8000);
 
-std::vector<uint8_t> BuildRom(const RomSpec& spec);
+std::vector<uint8_t> BuildRom(const RomLayout& layout);
 // Writes the image; returns false when the file cannot be written.
-bool WriteRom(const std::string& path, const RomSpec& spec);
+bool WriteRom(const std::string& path, const RomLayout& layout);

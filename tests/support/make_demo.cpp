@@ -14,9 +14,9 @@ bool WriteText(const std::string& path, const std::string& text) {
   return std::fclose(f) == 0;
 }
 
-RomSpec Rom(const char* header, const char* code, uint32_t used, int64_t size,
-            std::map<std::string, std::u16string> titles) {
-  RomSpec s;
+RomLayout Rom(const char* header, const char* code, uint32_t used, int64_t size,
+              std::map<std::string, std::u16string> titles) {
+  RomLayout s;
   s.headerTitle = header;
   s.gameCode = code;
   s.usedSize = used;
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
   ok &= WriteText(root + "/readme.txt", "not a ROM image\n");
   ok &= WriteRom(sub + "/quest.nds",
                  Rom("QUEST", "AQPJ", 0x40000, MiB, {{"english", u"Quest: Part 2?\nRPG Co"}}));
-  RomSpec dsi = Rom("HARBOR", "KPHE", 0x60000, 2 * MiB, {{"english", u"Pixel Harbor"}});
+  RomLayout dsi = Rom("HARBOR", "KPHE", 0x60000, 2 * MiB, {{"english", u"Pixel Harbor"}});
   dsi.unitCode = 0x02;
   dsi.totalUsedSize = 0x90000;
   ok &= WriteRom(subsub + "/harbor.nds", dsi);
