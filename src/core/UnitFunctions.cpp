@@ -114,10 +114,15 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 
 void SearchFiles(const std::string& folder, std::vector<std::string>& list,
                  const std::string& pattern, bool recursive) {
-  for (const platform::FoundEntry& e : platform::FindEntries(folder, pattern))
-    if (!e.isDirectory) list.push_back(JoinPath(folder, e.name));
+  // One read of the folder serves both passes: its matching files first,
+  // then, depth first, its subfolders.
+  const std::vector<platform::FoundEntry> entries =
+      platform::FindEntries(folder, recursive ? "*.*" : pattern);
+  for (const platform::FoundEntry& e : entries)
+    if (!e.isDirectory && platform::MatchesMask(e.name, pattern))
+      list.push_back(JoinPath(folder, e.name));
   if (!recursive) return;
-  for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.*"))
+  for (const platform::FoundEntry& e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
       SearchFiles(JoinPath(folder, e.name), list, pattern, recursive);
 }

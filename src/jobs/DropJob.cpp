@@ -128,6 +128,29 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
   return result;
 }
 
+void StartBatch(int count, TrimView& view) {
+  view.SetGaugeMax(count);
+  view.SetGaugeProgress(0);
+}
+
+// Shows and traces one file's result and steps the gauge; an error shows no
+// result.
+void FinishFile(const FileReport& report, TrimView& view, int& success) {
+  if (report.kind == FileReport::Kind::kResult) {
+    view.SetHint(ResultText(report.result));
+    TraceLog(ResultTrace(report.result));
+    if (report.result == trOK) ++success;
+  }
+  view.FileDone(report);
+  view.SetGaugeProgress(view.GaugeProgress() + 1);
+  view.ProcessMessages();
+}
+
+void EndBatch(int success, int count, TrimView& view) {
+  view.SetHint(SummaryText(success, count));
+  view.SetGaugeProgress(0);
+}
+
 }  // namespace
 
 bool PrepareDropList(std::vector<std::string>* fileList) {
@@ -178,8 +201,7 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
   TraceLog("---");
   TraceLog("New trim job: " + std::to_string(count) + " Files");
   TraceLog("---");
-  view.SetGaugeMax(count);
-  view.SetGaugeProgress(0);
+  StartBatch(count, view);
 
   for (int i = 0; i < count; ++i) {
     FileReport report;
@@ -196,18 +218,9 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
         report.sizeAfter = -1;
       }
     }
-    if (report.kind == FileReport::Kind::kResult) {
-      view.SetHint(ResultText(report.result));
-      TraceLog(ResultTrace(report.result));
-      if (report.result == trOK) ++success;
-    }
-    view.FileDone(report);
-    view.SetGaugeProgress(view.GaugeProgress() + 1);
-    view.ProcessMessages();
+    FinishFile(report, view, success);
   }
-
-  view.SetHint(SummaryText(success, count));
-  view.SetGaugeProgress(0);
+  EndBatch(success, count, view);
   return success;
 }
 
@@ -220,8 +233,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
   const int count = static_cast<int>(args.size());
   int success = 0;
-  view.SetGaugeMax(count);
-  view.SetGaugeProgress(0);
+  StartBatch(count, view);
   for (int k = 1; k <= count; ++k) {
     const std::string& arg = args[static_cast<size_t>(k - 1)];
     FileReport report;
@@ -244,13 +256,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       if (platform::RenameNoReplace(arg, newName)) report.target = newName;
       MoveSaveFile(arg, newName);
     }
-    view.SetHint(ResultText(report.result));
-    TraceLog(ResultTrace(report.result));
-    if (report.result == trOK) ++success;
-    view.FileDone(report);
-    view.SetGaugeProgress(view.GaugeProgress() + 1);
-    view.ProcessMessages();
+    FinishFile(report, view, success);
   }
-  view.SetHint(SummaryText(success, count));
-  view.SetGaugeProgress(0);
+  EndBatch(success, count, view);
 }

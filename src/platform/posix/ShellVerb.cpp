@@ -235,47 +235,18 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
       throw ERegistryException("Cannot write \"" + link + "\". " + SysErrorMessage(errno));
     target = link;
   }
-  const std::string exec = ExecLine(target);
-  const std::string name = EscapeValue(caption);
+  // Both files carry the same action: the caption and the command line.
+  const std::string action = "Name=" + EscapeValue(caption) + "\nExec=" + ExecLine(target) + "\n";
+  const std::string mimeType = "MimeType=" + type + ";\n";
   WriteFileAtomically(ApplicationsFolder() + "/" + EntryName(verb),
-                      "[Desktop Entry]\n"
-                      "Type=Application\n"
-                      "Version=1.0\n"
-                      "Name=" +
-                          name +
-                          "\n"
-                          "Exec=" +
-                          exec +
-                          "\n"
-                          "MimeType=" +
-                          type +
-                          ";\n"
-                          "Icon=ndstolvane\n"
-                          "NoDisplay=true\n"
-                          "Terminal=false\n",
+                      "[Desktop Entry]\nType=Application\nVersion=1.0\n" + action + mimeType +
+                          "Icon=ndstolvane\nNoDisplay=true\nTerminal=false\n",
                       0644);
   // KDE reads service menus only when they are executable.
   WriteFileAtomically(ServiceMenuFolder() + "/" + EntryName(verb),
-                      "[Desktop Entry]\n"
-                      "Type=Service\n"
-                      "MimeType=" +
-                          type +
-                          ";\n"
-                          "Actions=" +
-                          verb +
-                          ";\n"
-                          "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
-                          "\n"
-                          "[Desktop Action " +
-                          verb +
-                          "]\n"
-                          "Name=" +
-                          name +
-                          "\n"
-                          "Exec=" +
-                          exec +
-                          "\n"
-                          "Icon=ndstolvane\n",
+                      "[Desktop Entry]\nType=Service\n" + mimeType + "Actions=" + verb +
+                          ";\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n\n[Desktop Action " + verb +
+                          "]\n" + action + "Icon=ndstolvane\n",
                       0755);
   RunTool("update-desktop-database", ApplicationsFolder());
   return true;
