@@ -36,7 +36,7 @@ TEST(Naming, GameTitleExamples) {
       {"Spanish", {{"english", u"A"}, {"spanish", u"Jardin"}}, "Spanish", "Jardin"},
       {"unknown language is English", {{"english", u"Tile"}, {"german", u"X"}}, "Japanese", "Tile"},
       {"empty language is English", {{"english", u"Tile"}}, "", "Tile"},
-      {"excluded characters", {{"english", u"Quest: Part 2?"}}, "English", "Quest Part 2"},
+      {"excluded characters", {{"english", u"Quest: Act 2?"}}, "English", "Quest Act 2"},
       {"inner blanks stay", {{"english", u"Sky / Sea"}}, "English", "Sky  Sea"},
       {"all forbidden", {{"english", u"<>:\"/\\|?*"}}, "English", ""},
       {"accented letter dropped", {{"english", u"Caf\u00e9"}}, "English", "Caf"},

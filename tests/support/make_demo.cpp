@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
                  Rom("SKYSEA", "ASSP", 0x51200, 2 * MiB, {{"english", u"Sky / Sea"}}));
   ok &= WriteText(root + "/readme.txt", "not a ROM image\n");
   ok &= WriteRom(sub + "/quest.nds",
-                 Rom("QUEST", "AQPJ", 0x40000, MiB, {{"english", u"Quest: Part 2?\nRPG Co"}}));
+                 Rom("QUEST", "AQPJ", 0x40000, MiB, {{"english", u"Quest: Act 2?\nRPG Co"}}));
   RomLayout dsi = Rom("HARBOR", "KPHE", 0x60000, 2 * MiB, {{"english", u"Pixel Harbor"}});
   dsi.unitCode = 0x02;
   dsi.totalUsedSize = 0x90000;
