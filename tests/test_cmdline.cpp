@@ -58,12 +58,13 @@ TEST_F(CommandLine, WithoutRenameNothingMoves) {
   EXPECT_TRUE(Exists(dir / "tile.sav"));
 }
 
-TEST_F(CommandLine, TakenNameKeepsTheRomButMovesItsSave) {
+TEST_F(CommandLine, TakenNameKeepsTheRomAndItsSave) {
   WriteAll(dir / "Tile Garden (U).nds", "taken");
   TrimCommandLine({dir / "tile.nds"}, view);
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), "taken");
   EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
-  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  EXPECT_EQ(ReadAll(dir / "tile.sav"), "save");
+  EXPECT_FALSE(Exists(dir / "Tile Garden (U).sav"));
 }
 
 TEST_F(CommandLine, AlreadyNamedRomStaysAsItIs) {

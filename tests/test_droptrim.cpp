@@ -123,22 +123,61 @@ TEST_F(DropTrim, InPlaceWithoutRenameTouchesNoName) {
   EXPECT_EQ(view.reports[0].target, "");
 }
 
-TEST_F(DropTrim, RenameNeverReplacesButTheSaveStillMoves) {
+TEST_F(DropTrim, RenameNeverReplacesAndTheSaveStaysWithItsRom) {
   WriteAll(dir / "Tile Garden (U).nds", "someone else's file");
   EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), "someone else's file");
   EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
-  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  EXPECT_EQ(ReadAll(dir / "tile.sav"), "save");
+  EXPECT_FALSE(Exists(dir / "Tile Garden (U).sav"));
   EXPECT_EQ(view.reports[0].target, "");
+  EXPECT_TRUE(view.reports[0].renameRefused);
+  EXPECT_NE(view.reports[0].message.find("Tile Garden (U).nds\" exists"), std::string::npos)
+      << view.reports[0].message;
 }
 
-TEST_F(DropTrim, ExistingTargetsAreReplacedAndTheLaterRomWins) {
+TEST_F(DropTrim, AnOlderFileIsReplacedButNeverACopyOfThisBatch) {
   ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
+  ASSERT_TRUE(WriteRom(dir / "third.nds", Rom(u"Tile Garden", "ATGE", 0x6000, 0x9000)));
   WriteAll(dir / "out/Tile Garden (U).nds", std::string(0x20000, 'z'));
   TrimSetup.Mode = tmTrimAndCopy;
   TrimSetup.CopyDest = dir / "out";
-  EXPECT_EQ(Trim({dir / "tile.nds", dir / "other.nds"}), 2);
-  EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "other.nds").substr(0, 0x5200));
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry run" : "real run");
+    options.dryRun = dryRun;
+    options.stopOnError = false;
+    view.reports.clear();
+    EXPECT_EQ(Trim({dir / "tile.nds", dir / "other.nds", dir / "third.nds"}), 1);
+    ASSERT_EQ(view.reports.size(), 3u);
+    EXPECT_EQ(view.reports[0].result, trOK);
+    for (size_t i : {1, 2}) {
+      EXPECT_EQ(view.reports[i].result, trFailed);
+      EXPECT_EQ(view.reports[i].target, "");
+      EXPECT_NE(view.reports[i].message.find("written from \"" + dir / "tile.nds"),
+                std::string::npos)
+          << view.reports[i].message;
+    }
+  }
+  EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "tile.nds").substr(0, 0x4200));
+}
+
+TEST_F(DropTrim, ACopyNeverReplacesAnotherSourceOfTheBatch) {
+  // Two revisions of one game: the second's title name is the first's file.
+  ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
+  const std::string first = ReadAll(dir / "Tile Garden (U).nds");
+  TrimSetup.Mode = tmNewFileTrim;
+  options.stopOnError = false;
+  for (const List& order : {List{dir / "Tile Garden (U).nds", dir / "tile.nds"},
+                            List{dir / "tile.nds", dir / "Tile Garden (U).nds"}}) {
+    view.reports.clear();
+    Trim(order);
+    EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), first);
+    for (const FileReport& r : view.reports) {
+      if (r.source != dir / "tile.nds") continue;
+      EXPECT_EQ(r.result, trFailed);
+      EXPECT_NE(r.message.find("one of this batch's sources"), std::string::npos) << r.message;
+    }
+  }
 }
 
 TEST_F(DropTrim, AFileThatIsNoRomChangesNothingInAnyMode) {

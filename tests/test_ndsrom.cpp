@@ -22,7 +22,7 @@ struct OutcomeCase {
   TTrimResult inPlace;
   int64_t inPlaceSize;  // file size afterwards
   TTrimResult toFile;
-  int64_t copySize;  // destination size, -1 for no destination
+  int64_t copySize;  // destination size, -1 when the old destination stays
 };
 
 // Target t = used (+512 when secure), file size s.
@@ -31,8 +31,9 @@ const OutcomeCase kOutcomes[] = {
     {"t < s secure", 0x4000, true, 0x8000, trOK, 0x4200, trOK, 0x4200},
     {"t = s", 0x4000, false, 0x4000, trAlreadyTrimmed, 0x4000, trAlreadyTrimmed, 0x4000},
     {"t = s secure", 0x4000, true, 0x4200, trAlreadyTrimmed, 0x4200, trAlreadyTrimmed, 0x4200},
-    // Trimmed earlier without the margin, now with it: a copy is whole but short.
-    {"t > s", 0x4000, true, 0x4000, trAlreadyTrimmed, 0x4000, trFailed, 0x4000},
+    // Trimmed earlier without the margin, now with it: a copy would be short,
+    // so it never takes the destination's name.
+    {"t > s", 0x4000, true, 0x4000, trAlreadyTrimmed, 0x4000, trFailed, -1},
     // No ROM image: a used size below the header's own size never cuts anything.
     {"used 0", 0, false, 0x8000, trFailed, 0x8000, trFailed, -1},
     {"used 0 secure", 0, true, 0x8000, trFailed, 0x8000, trFailed, -1},
@@ -51,6 +52,7 @@ TEST(NDSRom, OutcomeTable) {
     ASSERT_TRUE(WriteRom(src, Image(c.used, c.size)));
     const std::string original = ReadAll(src);
 
+    WriteAll(dir / "copy.nds", "an older copy");
     {
       TNDSRom rom(src);
       rom.SetSecureTrim(c.secure);
@@ -58,10 +60,9 @@ TEST(NDSRom, OutcomeTable) {
       EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), c.toFile);
     }
     EXPECT_EQ(ReadAll(src), original) << "the source of a copy never changes";
-    EXPECT_EQ(SizeOfFile(dir / "copy.nds"), c.copySize);
-    if (c.copySize >= 0) {
-      EXPECT_EQ(ReadAll(dir / "copy.nds"), original.substr(0, static_cast<size_t>(c.copySize)));
-    }
+    EXPECT_EQ(ReadAll(dir / "copy.nds"),
+              c.copySize < 0 ? "an older copy"
+                             : original.substr(0, static_cast<size_t>(c.copySize)));
 
     {
       TNDSRom rom(src);

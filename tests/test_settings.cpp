@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Errors.h"
+
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
 #include "support/TestDir.h"
@@ -132,7 +134,8 @@ TEST_F(SettingsTest, SaveReplacesKeysWhereTheyStandAndKeepsEverythingElse) {
 TEST_F(SettingsTest, StartUpWithoutAWritableFolderKeepsDefaultsInMemory) {
   ASSERT_TRUE(WriteAll(dir_ / "blocker", "x"));
   const std::string file = dir_ / "blocker/NDS Kavrel/NDSTolvane.ini";
-  InitTrimSetup(file);
+  // The failed save is told (the window shows it); the run goes on with the defaults.
+  EXPECT_THROW(InitTrimSetup(file), platform::EPlatformError);
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
   EXPECT_EQ(ReadAll(dir_ / "blocker"), "x");
 }

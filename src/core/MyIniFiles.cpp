@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "platform/FileOps.h"
+#include "platform/Paths.h"
 #include "platform/Strings.h"
 #include "platform/TextFile.h"
 
@@ -43,13 +44,20 @@ bool KeyMatches(const ParsedLine& p, const std::string& key) {
 TIniFile::TIniFile(const std::string& fileName, bool readOnly)
     : FCanSave(!readOnly), FFileName(fileName) {
   try {
-    FLines = platform::SplitLines(platform::ReadFileBytes(fileName));
-  } catch (const std::exception&) {
+    const std::string data = platform::ReadFileBytes(fileName);
+    // The lines end at a NUL, but such a file is no text this store wrote:
+    // saving would cut off whatever follows it.
+    if (data.find('\0') != std::string::npos)
+      FLoadError = "The file \"" + platform::ExpandFileName(fileName) +
+                   "\" holds a NUL byte: it is no text file.";
+    FLines = platform::SplitLines(data);
+  } catch (const std::exception& e) {
     FLines.clear();
     // A missing file is simply empty; one that is there but unreadable must
     // not be replaced by the few lines written since.
-    if (platform::FileExists(fileName) || platform::DirectoryExists(fileName)) FCanSave = false;
+    if (platform::KindOf(fileName) != platform::EntryKind::kNone) FLoadError = e.what();
   }
+  if (!FLoadError.empty()) FCanSave = false;
 }
 
 TIniFile::~TIniFile() {
@@ -129,11 +137,17 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 void TIniFile::UpdateFile() {
-  if (!FCanSave) return;
+  if (!FCanSave) {
+    if (!FLoadError.empty())
+      FSaveError = "Not saved, so as not to lose what it holds: " + FLoadError;
+    return;
+  }
   try {
     if (FResetAttributes) platform::SetArchiveOnlyAttributes(FFileName);
     platform::WriteLines(FFileName, FLines);
-  } catch (...) {
-    // A failed save is dropped; the next one tries again.
+    FSaveError.clear();
+  } catch (const std::exception& e) {
+    // The old file stays whole; the next save tries again.
+    FSaveError = e.what();
   }
 }

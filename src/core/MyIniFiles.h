@@ -1,6 +1,7 @@
 // A small INI store: the file's lines in memory, scanned from the top for
 // every read and write, and the whole file saved after every write and once
-// more on destruction. Every failure is swallowed.
+// more on destruction. No failure is raised; callers that must know ask
+// LoadError() and SaveError().
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 class TIniFile {
  public:
   // readOnly: the store never saves (for callers that must not touch the
-  // file). A file that exists but cannot be read is never saved over either,
-  // so a locked or unreadable settings file keeps its content.
+  // file). A file that exists but cannot be read as text (no access, no
+  // plain file, too large, or holding a NUL byte) is never saved over either,
+  // so such a file keeps its content.
   explicit TIniFile(const std::string& fileName, bool readOnly = false);
   ~TIniFile();
   TIniFile(const TIniFile&) = delete;
@@ -30,6 +32,11 @@ class TIniFile {
   void UpdateFile();
 
   const std::string& FileName() const { return FFileName; }
+  // Why the file could not be read as text; empty when it was read or is
+  // not there.
+  const std::string& LoadError() const { return FLoadError; }
+  // Why the last save failed; empty after a save that worked.
+  const std::string& SaveError() const { return FSaveError; }
   const std::vector<std::string>& Lines() const { return FLines; }
 
  private:
@@ -41,4 +48,6 @@ class TIniFile {
   bool FCanSave = true;
   std::string FFileName;
   std::vector<std::string> FLines;
+  std::string FLoadError;
+  std::string FSaveError;
 };

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "platform/FileOps.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -100,24 +99,16 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
   if (!TargetUsable()) return trFailed;
   const int64_t target = Target();
   const int64_t size = FStream->Size();
-  int64_t copied = 0;
-  {
-    auto dest =
-        std::make_unique<platform::TFileStream>(destination, platform::OpenMode::kCreateExclusive);
-    try {
-      const int64_t destSize = target <= size ? target : size;
-      dest->Reserve(destSize);
-      dest->Seek(0);
-      FStream->Seek(0);
-      copied = destSize == 0 ? 0 : dest->CopyFrom(*FStream, destSize);
-    } catch (...) {
-      // A half-filled copy would look like a trimmed ROM: remove it.
-      dest.reset();
-      platform::EraseFile(destination);
-      throw;
-    }
-  }
-  const bool mismatch = copied != target;
-  if (target < size) return mismatch ? trFailed : trOK;
-  return mismatch ? trFailed : trAlreadyTrimmed;
+  // The copy gets the destination's name only when it is complete: a full
+  // disk, an error or a kill leaves a file that was there as it was.
+  platform::TReplacementFile dest(destination);
+  const int64_t destSize = target <= size ? target : size;
+  dest.Stream().Reserve(destSize);
+  dest.Stream().Seek(0);
+  FStream->Seek(0);
+  const int64_t copied = destSize == 0 ? 0 : dest.Stream().CopyFrom(*FStream, destSize);
+  // A copy shorter than its target is no trimmed ROM: it never takes the name.
+  if (copied != target) return trFailed;
+  dest.Commit();
+  return target < size ? trOK : trAlreadyTrimmed;
 }

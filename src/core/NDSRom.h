@@ -58,6 +58,8 @@ class TNDSRom {
   int64_t FileSize() const { return FStream->Size(); }
 
   TTrimResult TrimInPlace();
+  // Writes the trimmed copy; it replaces a file at destination only once it
+  // is complete, and never when the result is trFailed.
   TTrimResult TrimToFile(const std::string& destination);
 
   // What the two operations would report, without touching any file.

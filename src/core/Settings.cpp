@@ -2,6 +2,7 @@
 #include "core/MyIniFiles.h"
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
+#include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
@@ -41,6 +42,10 @@ std::string GetSettingsFileName(const std::string& programFolder) {
 void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly) {
   const TTrimSetup defaults;
   TIniFile ini(fileName, readOnly);
+  if (!ini.LoadError().empty()) {
+    setup = defaults;
+    throw platform::EFOpenError(ini.LoadError());
+  }
   setup.SecureTrim = ini.ReadBool(kSection, "SecureTrim", defaults.SecureTrim);
   // A byte field: 258 reads as 2, -1 as 255.
   setup.Mode = static_cast<uint8_t>(ini.ReadInteger(kSection, "Mode", defaults.Mode) & 0xFF);
@@ -62,6 +67,7 @@ void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup) {
   ini.WriteBool(kSection, "RenameROM", setup.RenameROM);
   ini.WriteString(kSection, "RenameLang", setup.RenameLang);
   ini.WriteBool(kSection, "AppendLang", setup.AppendLang);
+  if (!ini.SaveError().empty()) throw platform::EWriteError(ini.SaveError());
 }
 
 void InitTrimSetup(const std::string& fileName) {
@@ -70,8 +76,14 @@ void InitTrimSetup(const std::string& fileName) {
     return;
   }
   platform::ForceDirectories(platform::ExtractFilePath(fileName));
-  if (platform::FileExists(fileName)) {
-    LoadTrimSetup(fileName, TrimSetup);
+  if (platform::KindOf(fileName) != platform::EntryKind::kNone) {
+    try {
+      LoadTrimSetup(fileName, TrimSetup);
+    } catch (const std::exception& e) {
+      throw platform::EFOpenError(std::string(e.what()) +
+                                  "\r\nThe default settings are used until it can be read; the "
+                                  "file is left as it is.");
+    }
   } else {
     TrimSetup = TTrimSetup();
     SaveTrimSetup(fileName, TrimSetup);

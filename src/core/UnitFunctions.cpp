@@ -1,6 +1,7 @@
 #include "core/UnitFunctions.h"
 
 #include "core/NDSRom.h"
+#include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
@@ -113,26 +114,28 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 void SearchFiles(const std::string& folder, std::vector<std::string>& list,
-                 const std::string& pattern, bool recursive) {
+                 const std::string& pattern, bool recursive, std::vector<SearchError>* unread) {
   // One read of the folder serves both passes: its matching files first,
   // then, depth first, its subfolders.
+  int error = 0;
   const std::vector<platform::FoundEntry> entries =
-      platform::FindEntries(folder, recursive ? "*.*" : pattern);
+      platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
+  if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
   for (const platform::FoundEntry& e : entries)
     if (!e.isDirectory && platform::MatchesMask(e.name, pattern))
       list.push_back(JoinPath(folder, e.name));
   if (!recursive) return;
   for (const platform::FoundEntry& e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive);
+      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread);
 }
 
 bool IsExistingFile(const std::string& path) {
-  return platform::FileExists(path) && !platform::DirectoryExists(path);
+  return platform::KindOf(path) == platform::EntryKind::kFile;
 }
 
 bool IsExistingDir(const std::string& path) {
-  return platform::DirectoryExists(path) && !platform::FileExists(path);
+  return platform::KindOf(path) == platform::EntryKind::kFolder;
 }
 
 void TraceLog(const std::string& message) {

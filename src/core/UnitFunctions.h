@@ -22,10 +22,18 @@ std::string ComposeTitleName(const std::string& title, const std::string& letter
 
 // The folder and the name with exactly one delimiter between them.
 std::string JoinPath(const std::string& folder, const std::string& name);
+// A folder the search could not read, and why.
+struct SearchError {
+  std::string folder;
+  std::string message;
+};
+
 // Appends every file in folder matching pattern, and with recursive those of
-// all subfolders, depth first; links to folders are not followed.
+// all subfolders, depth first; links to folders are not followed. Folders
+// that cannot be read add nothing; they are listed in *unread where given.
 void SearchFiles(const std::string& folder, std::vector<std::string>& list,
-                 const std::string& pattern, bool recursive);
+                 const std::string& pattern, bool recursive,
+                 std::vector<SearchError>* unread = nullptr);
 bool IsExistingFile(const std::string& path);
 bool IsExistingDir(const std::string& path);
 
@@ -57,15 +65,21 @@ std::string ProgramFolder();
 // neither folder is known.
 std::string GetSettingsFileName(const std::string& programFolder = ProgramFolder());
 
-// Fills setup from the file's section "Options"; missing keys give the
-// defaults. readOnly: leave the file untouched (the store otherwise rewrites
-// it when freed).
+// Fills setup from the file's section "Options"; missing keys, and a missing
+// file, give the defaults. readOnly: leave the file untouched (the store
+// otherwise rewrites it when freed). A file that is there but cannot be read
+// as text leaves setup at the defaults and raises EFOpenError or EReadError
+// naming it and the reason: nobody should trim with settings guessed.
 void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly = false);
-// Writes all eight keys to the section "Options".
+// Writes all eight keys to the section "Options". Raises EWriteError (or
+// EFCreateError) naming the file when they could not be saved; the file then
+// stays as it was.
 void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup);
 
 // The window's start-up step: creates the settings folder, then loads
 // TrimSetup from the file or, when there is none, saves the defaults to it.
+// A file that cannot be read is left alone, the defaults are used for this
+// run, and the error is raised for the error box.
 void InitTrimSetup(const std::string& fileName = GetSettingsFileName());
 
 // --- The "Trim this ROM" entry of the file manager (ShellIntegration.cpp) ---

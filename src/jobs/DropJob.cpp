@@ -1,12 +1,16 @@
 #include "jobs/DropJob.h"
 
-#include <memory>
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "core/NDSRom.h"
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
+#include "platform/FindFiles.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -18,6 +22,7 @@ namespace {
 
 const char kRomExt[] = ".nds";
 const char kRomPattern[] = "*.nds";
+const char kSaveExt[] = ".sav";
 
 std::string StatusLine(int number, int count, const std::string& title) {
   return platform::Format(StatusFormat, {int64_t{number}, int64_t{count}, title});
@@ -41,11 +46,187 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
   return folder + ExtractFileName(source);
 }
 
-// The save file follows the ROM's new name, whether or not the ROM moved.
-void MoveSaveFile(const std::string& oldRom, const std::string& newRom) {
-  const std::string oldSave = ExtractFilePath(oldRom) + ExtractBaseName(oldRom) + ".sav";
-  if (platform::FileExists(oldSave))
-    platform::RenameNoReplace(oldSave, ExtractFilePath(newRom) + ExtractBaseName(newRom) + ".sav");
+std::string Quote(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+// Paths compared as the file system compares names.
+std::string PathKey(const std::string& path) {
+  const std::string full = platform::ExpandFileName(path);
+  return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(full) : full;
+}
+
+// What one batch has written and renamed so far, so that it never writes
+// over its own sources or its own copies, and so that a dry run predicts
+// what the real run would do with the names it takes on the way.
+class BatchLedger {
+ public:
+  BatchLedger(const std::vector<std::string>& sources, bool dryRun)
+      : sources_(sources), dryRun_(dryRun) {}
+
+  bool DryRun() const { return dryRun_; }
+
+  // Why a copy of source must not be written to target; empty when it may.
+  // A target that is the source itself is left to the create error.
+  std::string CopyRefusal(const std::string& source, const std::string& target) {
+    const auto planned = planned_.find(PathKey(target));
+    if (planned != planned_.end()) return WrittenBefore(target, planned->second);
+    platform::FileId id;
+    if (!platform::GetFileId(target, id)) return std::string();
+    const auto written = written_.find(id);
+    if (written != written_.end()) return WrittenBefore(target, written->second);
+    if (!SourceIds().count(id)) return std::string();
+    platform::FileId own;
+    if (platform::GetFileId(source, own) && own == id) return std::string();
+    return "not written: " + Quote(target) + " is one of this batch's sources";
+  }
+
+  void CopyWritten(const std::string& source, const std::string& target) {
+    planned_[PathKey(target)] = source;
+    platform::FileId id;
+    if (!dryRun_ && platform::GetFileId(target, id)) written_[id] = source;
+  }
+
+  // Whether a rename to path finds the name taken, counting the renames a
+  // dry run has only planned.
+  bool NameTaken(const std::string& path) const {
+    const std::string key = PathKey(path);
+    if (taken_.count(key)) return true;
+    if (vacated_.count(key)) return false;
+    return platform::KindOf(path) != platform::EntryKind::kNone;
+  }
+
+  void Renamed(const std::string& from, const std::string& to, bool isRom) {
+    if (dryRun_) {
+      taken_.erase(PathKey(from));
+      vacated_.insert(PathKey(from));
+      vacated_.erase(PathKey(to));
+      taken_.insert(PathKey(to));
+    } else if (isRom) {
+      // Still one of the sources under its new name.
+      renamedSources_.push_back(to);
+      platform::FileId id;
+      if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
+    }
+    if (isRom) return;
+    auto from_ = saves_.find(PathKey(platform::ExtractFilePath(from)));
+    if (from_ != saves_.end()) {
+      auto& names = from_->second[platform::AsciiLowerCase(platform::ExtractFileName(from))];
+      names.erase(std::remove(names.begin(), names.end(), platform::ExtractFileName(from)),
+                  names.end());
+    }
+    auto to_ = saves_.find(PathKey(platform::ExtractFilePath(to)));
+    if (to_ != saves_.end())
+      to_->second[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
+          platform::ExtractFileName(to));
+  }
+
+  // The save files of a ROM: its base name with ".sav" beside it, found
+  // without regard to letter case; the exact spelling wins where it exists.
+  std::vector<std::string> SavesOf(const std::string& rom) {
+    const std::string folder = ExtractFilePath(rom);
+    const std::string want = ExtractBaseName(rom) + kSaveExt;
+    const auto& names = SaveIndex(folder)[platform::AsciiLowerCase(want)];
+    std::vector<std::string> found;
+    for (const std::string& name : names) {
+      if (name == want) return {folder + name};
+      found.push_back(folder + name);
+    }
+    return found;
+  }
+
+ private:
+  // Lower-cased name to the names in the folder that fold to it.
+  using NameIndex = std::map<std::string, std::vector<std::string>>;
+
+  // One read of a folder serves every ROM in it.
+  NameIndex& SaveIndex(const std::string& folder) {
+    auto [it, added] = saves_.try_emplace(PathKey(folder));
+    if (added) {
+      for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.sav"))
+        if (!e.isDirectory) it->second[platform::AsciiLowerCase(e.name)].push_back(e.name);
+    }
+    return it->second;
+  }
+
+  // Asked for only once a target exists.
+  const std::set<platform::FileId>& SourceIds() {
+    if (!sourceIdsKnown_) {
+      sourceIdsKnown_ = true;
+      platform::FileId id;
+      for (const std::string& source : sources_)
+        if (platform::GetFileId(source, id)) sourceIds_.insert(id);
+      for (const std::string& source : renamedSources_)
+        if (platform::GetFileId(source, id)) sourceIds_.insert(id);
+    }
+    return sourceIds_;
+  }
+
+  std::string WrittenBefore(const std::string& target, const std::string& source) const {
+    return "not written: " + Quote(target) + (dryRun_ ? " would be" : " was") + " written from " +
+           Quote(source) + " earlier in this batch";
+  }
+
+  const std::vector<std::string>& sources_;
+  const bool dryRun_;
+  bool sourceIdsKnown_ = false;
+  std::set<platform::FileId> sourceIds_;
+  std::vector<std::string> renamedSources_;
+  std::map<std::string, std::string> planned_;         // target key -> source
+  std::map<platform::FileId, std::string> written_;    // target -> source
+  std::set<std::string> taken_, vacated_;              // dry runs' renames
+  std::map<std::string, NameIndex> saves_;             // folder key -> .sav names
+};
+
+void RefuseRename(FileReport& report, const std::string& why) {
+  report.renameRefused = true;
+  report.message = "not renamed: " + why;
+}
+
+// Gives a ROM trimmed in place its title name, and its save file the
+// matching one; a dry run says what would happen. The ROM keeps its name
+// when its save cannot follow, so the two never part.
+void RenameRom(const std::string& source, const std::string& newName, BatchLedger& ledger,
+               FileReport& report) {
+  if (PathKey(source) == PathKey(newName)) return;  // named so already
+  if (ledger.NameTaken(newName)) {
+    if (platform::IsSameFile(source, newName)) return;
+    return RefuseRename(report, Quote(newName) + " exists");
+  }
+  const std::vector<std::string> saves = ledger.SavesOf(source);
+  if (saves.size() > 1) {
+    std::string names;
+    for (const std::string& save : saves) names += (names.empty() ? "" : ", ") + Quote(save);
+    return RefuseRename(report, "it has several save files: " + names);
+  }
+  const std::string newSave = ExtractFilePath(newName) + ExtractBaseName(newName) + kSaveExt;
+  const bool moveSave = !saves.empty() && PathKey(saves[0]) != PathKey(newSave);
+  if (moveSave && ledger.NameTaken(newSave))
+    return RefuseRename(report, "its save file's new name " + Quote(newSave) + " exists");
+
+  if (ledger.DryRun()) {
+    const std::string folder = ExtractFilePath(newName).empty() ? "." : ExtractFilePath(newName);
+    if (const int e = platform::WriteAccessError(folder))
+      return RefuseRename(report, platform::SysErrorMessage(e));
+  } else {
+    if (!platform::RenameNoReplace(source, newName))
+      return RefuseRename(report, platform::SysErrorMessage(platform::LastSystemError()));
+    if (moveSave && !platform::RenameNoReplace(saves[0], newSave)) {
+      const std::string why = "its save file " + Quote(saves[0]) +
+                              " could not follow: " +
+                              platform::SysErrorMessage(platform::LastSystemError());
+      if (platform::RenameNoReplace(newName, source)) return RefuseRename(report, why);
+      // It could not go back either: say where it is.
+      ledger.Renamed(source, newName, true);
+      report.target = newName;
+      report.renameRefused = true;
+      report.message = "renamed, but " + why;
+      return;
+    }
+  }
+  ledger.Renamed(source, newName, true);
+  if (moveSave) ledger.Renamed(saves[0], newSave, false);
+  report.target = newName;
 }
 
 // What opening the source for writing would raise, for dry runs.
@@ -74,57 +255,53 @@ void CheckTargetCreatable(const std::string& source, const std::string& target) 
 
 // Trims one file of the drop list and fills in its report.
 TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& view,
-                    const BatchOptions& options, FileReport& report) {
+                    const BatchOptions& options, BatchLedger& ledger, FileReport& report) {
   report.sizeBefore = platform::FileSizeOf(source);
+  // Taken once per file: a copy opens its source for reading only, so a
+  // read-only ROM or medium can still be copied.
+  const uint8_t mode = TrimSetup.Mode;
+  const bool inPlace = mode == tmDirectTrim;
+  // The real run opens an in-place source for writing; a dry run asks
+  // first, before its own read-only handle could stand in the way.
+  if (options.dryRun && inPlace) CheckWritable(source);
   TTrimResult result;
-  bool renameSource = false;
   std::string newName;
-  // The real run opens every source for writing; a dry run asks first,
-  // before its own read-only handle could stand in the way.
-  if (options.dryRun) CheckWritable(source);
   {
-    auto rom = std::make_unique<TNDSRom>(source, options.dryRun);
-    view.SetHint(StatusLine(number, count, rom->HeaderTitle()));
+    TNDSRom rom(source, options.dryRun || !inPlace);
+    if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
     TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
-    rom->SetSecureTrim(TrimSetup.SecureTrim);
-    const uint8_t mode = TrimSetup.Mode;
-    if (!rom->TargetUsable()) {
+    rom.SetSecureTrim(TrimSetup.SecureTrim);
+    if (!rom.TargetUsable()) {
       // No ROM image (or a size no trim may apply): nothing is cut, written,
       // replaced or renamed.
       result = trFailed;
-      report.sizeAfter = mode == tmDirectTrim ? rom->FileSize() : -1;
-    } else if (mode == tmDirectTrim) {
-      result = options.dryRun ? rom->PlanTrimInPlace() : rom->TrimInPlace();
-      report.sizeAfter = options.dryRun ? rom->PlannedSize(true) : rom->FileSize();
-      if (TrimSetup.RenameROM) {
-        renameSource = true;
-        newName = ExtractFilePath(source) + TitleName(*rom);
-      }
+      report.sizeAfter = inPlace ? rom.FileSize() : -1;
+    } else if (inPlace) {
+      result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
+      report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
+      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom);
     } else {
-      const std::string target = ComposeTarget(*rom, mode, source);
-      if (options.dryRun) {
+      const std::string target = ComposeTarget(rom, mode, source);
+      report.message = ledger.CopyRefusal(source, target);
+      if (!report.message.empty()) {
+        result = trFailed;
+      } else if (options.dryRun) {
         CheckTargetCreatable(source, target);
-        result = rom->PlanTrimToFile();
-        report.sizeAfter = rom->PlannedSize(false);
+        result = rom.PlanTrimToFile();
+        report.sizeAfter = rom.PlannedSize(false);
       } else {
-        if (platform::FileExists(target)) platform::EraseFile(target);
-        result = rom->TrimToFile(target);
-        report.sizeAfter = platform::FileSizeOf(target);
+        result = rom.TrimToFile(target);
+        if (result != trFailed) report.sizeAfter = platform::FileSizeOf(target);
       }
-      report.target = target;
+      if (report.message.empty() && result != trFailed) {
+        report.target = target;
+        ledger.CopyWritten(source, target);
+      }
     }
   }  // the source is closed before it may be renamed
 
-  if (renameSource) {
-    if (options.dryRun) {
-      if (!platform::FileExists(newName) && !platform::DirectoryExists(newName))
-        report.target = newName;
-    } else {
-      if (platform::RenameNoReplace(source, newName)) report.target = newName;
-      MoveSaveFile(source, newName);
-    }
-  }
+  if (!newName.empty()) RenameRom(source, newName, ledger, report);
   return result;
 }
 
@@ -153,7 +330,7 @@ void EndBatch(int success, int count, TrimView& view) {
 
 }  // namespace
 
-bool PrepareDropList(std::vector<std::string>* fileList) {
+bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError>* unread) {
   TraceLog("New file drop event.");
   if (!fileList) {
     TraceLog("Invalid file list.");
@@ -164,33 +341,42 @@ bool PrepareDropList(std::vector<std::string>* fileList) {
     return false;
   }
   TraceLog("Cleaning file list...");
-  for (size_t i = 0; i < fileList->size();) {
-    const std::string& entry = (*fileList)[i];
-    if (IsExistingFile(entry) &&
-        platform::AsciiLowerCase(platform::ExtractFileExt(entry)) != kRomExt)
-      fileList->erase(fileList->begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      ++i;
+  // Entries are kept by moving them forward, one pass each: a drop of tens
+  // of thousands of names must not cost a quadratic number of moves.
+  std::vector<std::string>& list = *fileList;
+  std::vector<platform::EntryKind> kinds;
+  kinds.reserve(list.size());
+  size_t kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    const platform::EntryKind kind = platform::KindOf(list[i]);
+    if (kind == platform::EntryKind::kFile &&
+        platform::AsciiLowerCase(platform::ExtractFileExt(list[i])) != kRomExt)
+      continue;
+    if (kept != i) list[kept] = std::move(list[i]);
+    kinds.push_back(kind);
+    ++kept;
   }
+  list.resize(kept);
   TraceLog("Checking for directories...");
-  if (fileList->empty()) return false;
+  if (list.empty()) return false;
 
   std::vector<std::string> collected;
-  for (size_t i = 0; i < fileList->size();) {
-    const std::string entry = (*fileList)[i];
-    if (!IsExistingDir(entry)) {
-      ++i;
+  kept = 0;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (kinds[i] != platform::EntryKind::kFolder) {
+      if (kept != i) list[kept] = std::move(list[i]);
+      ++kept;
       continue;
     }
-    TraceLog("Dir detected: " + entry + "...");
-    std::vector<std::string> found;
-    SearchFiles(entry, found, kRomPattern, TrimSetup.IncludeSubDirs);
-    collected.insert(collected.end(), found.begin(), found.end());
-    TraceLog(std::to_string(found.size()) + " new files added.");
-    fileList->erase(fileList->begin() + static_cast<std::ptrdiff_t>(i));
+    TraceLog("Dir detected: " + list[i] + "...");
+    const size_t before = collected.size();
+    SearchFiles(list[i], collected, kRomPattern, TrimSetup.IncludeSubDirs, unread);
+    TraceLog(std::to_string(collected.size() - before) + " new files added.");
   }
+  list.resize(kept);
   TraceLog("Dir search complete: " + std::to_string(collected.size()) + " files added to list");
-  fileList->insert(fileList->end(), collected.begin(), collected.end());
+  list.insert(list.end(), std::make_move_iterator(collected.begin()),
+              std::make_move_iterator(collected.end()));
   return true;
 }
 
@@ -198,6 +384,7 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
                  const BatchOptions& options) {
   const int count = static_cast<int>(fileList.size());
   int success = 0;
+  BatchLedger ledger(fileList, options.dryRun);
   TraceLog("---");
   TraceLog("New trim job: " + std::to_string(count) + " Files");
   TraceLog("---");
@@ -207,14 +394,15 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
     FileReport report;
     report.source = fileList[static_cast<size_t>(i)];
     if (options.stopOnError) {
-      report.result = TrimOne(report.source, i + 1, count, view, options, report);
+      report.result = TrimOne(report.source, i + 1, count, view, options, ledger, report);
     } else {
       try {
-        report.result = TrimOne(report.source, i + 1, count, view, options, report);
+        report.result = TrimOne(report.source, i + 1, count, view, options, ledger, report);
       } catch (const std::exception& e) {
         report.kind = FileReport::Kind::kError;
         report.message = e.what();
         report.target.clear();
+        report.renameRefused = false;
         report.sizeAfter = -1;
       }
     }
@@ -233,6 +421,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
   const int count = static_cast<int>(args.size());
   int success = 0;
+  BatchLedger ledger(args, /*dryRun=*/false);
   StartBatch(count, view);
   for (int k = 1; k <= count; ++k) {
     const std::string& arg = args[static_cast<size_t>(k - 1)];
@@ -240,22 +429,18 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
     report.source = arg;
     report.sizeBefore = platform::FileSizeOf(arg);
     std::string newName;
-    bool rename;
     {
-      auto rom = std::make_unique<TNDSRom>(arg);
-      view.SetHint(StatusLine(k, count, rom->HeaderTitle()));
+      TNDSRom rom(arg);
+      view.SetHint(StatusLine(k, count, rom.HeaderTitle()));
       view.ProcessMessages();
-      rom->SetSecureTrim(TrimSetup.SecureTrim);
-      report.result = rom->TrimInPlace();
-      report.sizeAfter = rom->FileSize();
+      rom.SetSecureTrim(TrimSetup.SecureTrim);
+      report.result = rom.TrimInPlace();
+      report.sizeAfter = rom.FileSize();
       // A file that is no ROM image keeps its name.
-      rename = TrimSetup.RenameROM && rom->TargetUsable();
-      if (rename) newName = ExtractFilePath(arg) + TitleName(*rom);
+      if (TrimSetup.RenameROM && rom.TargetUsable())
+        newName = ExtractFilePath(arg) + TitleName(rom);
     }
-    if (rename) {
-      if (platform::RenameNoReplace(arg, newName)) report.target = newName;
-      MoveSaveFile(arg, newName);
-    }
+    if (!newName.empty()) RenameRom(arg, newName, ledger, report);
     FinishFile(report, view, success);
   }
   EndBatch(success, count, view);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UnitFunctions.h"
 #include "jobs/TrimView.h"
 
 struct BatchOptions {
@@ -17,10 +18,14 @@ struct BatchOptions {
 // Stage one: drops non-ROM files, replaces folders by the ROM files in them.
 // Returns false when the handler ends here (no list, nothing left after
 // cleaning); true when the trim loop follows, even for an empty list.
-bool PrepareDropList(std::vector<std::string>* fileList);
+// Folders that could not be searched are listed in *unread where given.
+bool PrepareDropList(std::vector<std::string>* fileList,
+                     std::vector<SearchError>* unread = nullptr);
 
 // Stage two: trims every entry following TrimSetup. Returns the number of
 // files trimmed (trOK). Errors propagate when options.stopOnError is set.
+// A copy never replaces one of the batch's sources or a file the batch has
+// written: that file fails, and the batch goes on.
 int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
                  const BatchOptions& options = BatchOptions());
 

@@ -14,7 +14,11 @@ struct FileReport {
   std::string target;  // the file written or the new name; empty when none
   Kind kind = Kind::kResult;
   TTrimResult result = trFailed;
-  std::string message;      // the error's message for kError
+  // The error's message for kError; for a result, why the batch left
+  // something undone (a copy it would not write, a rename it could not make).
+  std::string message;
+  // A rename was refused: the file was trimmed but keeps its old name.
+  bool renameRefused = false;
   int64_t sizeBefore = -1;  // -1 when unknown
   int64_t sizeAfter = -1;   // -1 when nothing was written
 };
@@ -28,6 +32,8 @@ class TrimView {
   virtual int GaugeProgress() const = 0;
   virtual void ProcessMessages() = 0;  // let pending window events through
   virtual void FileDone(const FileReport& /*report*/) {}
+  // Views that never show the status line are spared building it.
+  virtual bool ShowsStatusLine() const { return true; }
 };
 
 // The texts both batches show for a result.

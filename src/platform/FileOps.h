@@ -6,14 +6,40 @@
 
 namespace platform {
 
+enum class EntryKind { kNone, kFile, kFolder };
+// What the path names, with one question to the system (links followed).
+EntryKind KindOf(const std::string& path);
+
 // An existing entry that is not a folder (links are followed).
-bool FileExists(const std::string& path);
-bool DirectoryExists(const std::string& path);
+inline bool FileExists(const std::string& path) {
+  return KindOf(path) == EntryKind::kFile;
+}
+inline bool DirectoryExists(const std::string& path) {
+  return KindOf(path) == EntryKind::kFolder;
+}
+
+// Whether two names on this system can differ only in letter case.
+extern const bool kNamesIgnoreCase;
+
+// A file's identity: the same for every path and hard link naming it.
+struct FileId {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileId& o) const { return volume == o.volume && index == o.index; }
+  bool operator<(const FileId& o) const {
+    return volume != o.volume ? volume < o.volume : index < o.index;
+  }
+};
+// False when the path names nothing that can be had.
+bool GetFileId(const std::string& path, FileId& id);
 
 // The entry's size in bytes, -1 when it cannot be had.
 int64_t FileSizeOf(const std::string& path);
-// Both paths name the same file (device and inode).
-bool IsSameFile(const std::string& a, const std::string& b);
+// Both paths name the same file.
+inline bool IsSameFile(const std::string& a, const std::string& b) {
+  FileId ia, ib;
+  return GetFileId(a, ia) && GetFileId(b, ib) && ia == ib;
+}
 
 // 0 when this process may write the file, else the system's error code for
 // why not. For a folder: whether files may be created in it, where the system
@@ -30,6 +56,10 @@ bool EraseFile(const std::string& path);
 
 // Renames; never replaces an existing entry.
 bool RenameNoReplace(const std::string& existingName, const std::string& newName);
+
+// The system's error code of the last failed call above (errno or
+// GetLastError()), for SysErrorMessage.
+int LastSystemError();
 
 // Clears whatever would stop a save from replacing the file.
 bool SetArchiveOnlyAttributes(const std::string& path);

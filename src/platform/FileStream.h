@@ -18,6 +18,8 @@ enum class OpenMode {
   kCreateExclusive,         // new or emptied file, read and write; no sharing
 };
 
+class TReplacementFile;
+
 class TFileStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (create mode); the
@@ -49,15 +51,56 @@ class TFileStream {
   int64_t CopyFrom(TFileStream& source, int64_t count);
 
  private:
+  friend class TReplacementFile;
+  struct Impl;
+  // A stream over a file the replacement has already opened.
+  TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl);
+
   // Copies what the system can copy by itself from source's position to
   // this stream's, up to count bytes; returns how much (0 where it offers
   // no such copy). CopyFrom copies the rest through a buffer.
   int64_t KernelCopy(TFileStream& source, int64_t count);
 
-  struct Impl;
   std::string fileName_;
   int64_t position_ = 0;
   std::unique_ptr<Impl> impl_;
+};
+
+// A name for a temporary file beside path: hidden, derived from path's name
+// (shortened so it stays within name limits) and from attempt, which callers
+// count up while the name is taken.
+std::string TemporarySibling(const std::string& path, unsigned attempt);
+
+// A file written whole or not at all. The data goes to a temporary file in
+// the folder of fileName (an unnamed one where the system offers it) and
+// takes the real name only in Commit(), replacing a file of that name at
+// that moment. Destroyed before Commit(), it leaves nothing behind under the
+// real name; a file that was there stays as it was. A symbolic link at
+// fileName is followed: the file it names is the one replaced.
+class TReplacementFile {
+ public:
+  // Raises EFCreateError naming fileName when that file may not be replaced:
+  // a folder or no plain file, read-only, held by a stream of this process
+  // (the source of a copy, whatever path names it) or locked by another one,
+  // or when the temporary file cannot be made.
+  explicit TReplacementFile(const std::string& fileName);
+  ~TReplacementFile();
+  TReplacementFile(const TReplacementFile&) = delete;
+  TReplacementFile& operator=(const TReplacementFile&) = delete;
+
+  TFileStream& Stream() { return *stream_; }
+  // The real file's path (links followed).
+  const std::string& FileName() const { return target_; }
+  // Gives the data its name. durable: flush it to the disk first, for small
+  // files whose loss would hurt (settings). Raises EFCreateError or
+  // EWriteError naming the file; the old file then stays.
+  void Commit(bool durable = false);
+
+ private:
+  std::string target_;
+  std::string tempName_;  // empty while the data has no name of its own
+  std::unique_ptr<TFileStream> stream_;
+  bool committed_ = false;
 };
 
 }  // namespace platform

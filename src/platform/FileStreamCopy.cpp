@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "platform/Errors.h"
@@ -29,6 +30,20 @@ int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
                      "\". The file ended after " + std::to_string(copied) + " of " +
                      std::to_string(count) + " bytes.");
   return copied;
+}
+
+std::string TemporarySibling(const std::string& path, unsigned attempt) {
+  // The clock keeps two runs from trying the same names one after another.
+  static const unsigned long long salt = static_cast<unsigned long long>(
+      std::chrono::steady_clock::now().time_since_epoch().count());
+  std::string name = ExtractFileName(path);
+  if (name.size() > 96) {
+    size_t cut = 96;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return ExtractFilePath(path) + "." + name + ".part-" +
+         std::to_string((salt + attempt * 7919ULL) % 1000000007ULL);
 }
 
 }  // namespace platform

@@ -14,8 +14,10 @@ struct FoundEntry {
 };
 
 // Entries of `folder` whose names match `pattern`, in name order. A folder
-// that cannot be read yields nothing.
-std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern);
+// that cannot be read yields nothing, and its system error code goes to
+// *error where given (0 when it could be read, matches or not).
+std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
+                                    int* error = nullptr);
 
 bool MatchesMask(const std::string& name, const std::string& mask);
 

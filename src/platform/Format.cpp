@@ -1,5 +1,7 @@
 #include "platform/Format.h"
 
+#include <algorithm>
+
 #include "platform/Errors.h"
 
 namespace platform {
@@ -12,6 +14,12 @@ namespace {
 
 [[noreturn]] void Missing(const std::string& format) {
   throw EConvertError("No argument for format '" + format + "'");
+}
+
+[[noreturn]] void TooLong(const std::string& format) {
+  throw EConvertError("Format '" + format.substr(0, 200) + (format.size() > 200 ? "..." : "") +
+                      "' gives a text longer than " + std::to_string(kMaxFormatResult) +
+                      " characters");
 }
 
 // Reads a decimal number; false when there is none.
@@ -122,8 +130,14 @@ std::string Format(const std::string& format, const std::vector<FormatArg>& args
         text = ZeroExtend(ToHex(u), precision);
       }
     }
+    // The whole text is bounded, not only each placeholder: a pattern from a
+    // file must not build megabytes per call.
+    if (out.size() + std::max<size_t>(text.size(), width < 0 ? 0 : static_cast<size_t>(width)) >
+        kMaxFormatResult)
+      TooLong(format);
     out += Pad(text, width, left);
   }
+  if (out.size() > kMaxFormatResult) TooLong(format);
   return out;
 }
 

@@ -4,8 +4,9 @@
 //   "%" [index ":"] ["-"] [width] ["." precision] type     type: d u x s
 //   "%%" gives one "%".
 //
-// A placeholder that does not fit its argument, an unknown type or a missing
-// argument raises EConvertError quoting the format.
+// A placeholder that does not fit its argument, an unknown type, a missing
+// argument or a result longer than kMaxFormatResult raises EConvertError
+// quoting the format.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,9 @@
 #include <vector>
 
 namespace platform {
+
+// Status lines and file names; far more than either ever needs.
+constexpr size_t kMaxFormatResult = 64 * 1024;
 
 using FormatArg = std::variant<int64_t, std::string>;
 

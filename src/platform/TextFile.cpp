@@ -1,6 +1,18 @@
 #include "platform/TextFile.h"
 
+#include "platform/FileStream.h"
+#include "platform/Paths.h"
+
 namespace platform {
+
+std::string NotAPlainFileMessage(const std::string& fileName) {
+  return "Cannot open file \"" + ExpandFileName(fileName) + "\". It is not a plain file.";
+}
+
+std::string TooLargeMessage(const std::string& fileName, size_t maxSize) {
+  return "Cannot read file \"" + ExpandFileName(fileName) + "\". It is larger than " +
+         std::to_string(maxSize) + " bytes, too large for a text file of this program.";
+}
 
 std::string ReadTextFile(const std::string& fileName) {
   std::string text = ReadFileBytes(fileName);
@@ -17,6 +29,12 @@ void WriteLines(const std::string& fileName, const std::vector<std::string>& lin
     data += "\r\n";
   }
   WriteFileBytes(fileName, data);
+}
+
+void WriteFileBytes(const std::string& fileName, const std::string& data) {
+  TReplacementFile file(fileName);
+  file.Stream().WriteBuffer(data.data(), data.size());
+  file.Commit(/*durable=*/true);
 }
 
 }  // namespace platform

@@ -6,18 +6,27 @@
 
 namespace platform {
 
-// Reads the file's bytes; raises EFOpenError or EReadError naming the file.
-std::string ReadFileBytes(const std::string& fileName);
+// Settings and language files are small; anything larger is no such file.
+constexpr size_t kMaxTextFileSize = 1 << 20;
+
+// Reads a plain file's bytes, at most maxSize of them; raises EFOpenError or
+// EReadError naming the file and the reason (also for a folder, a pipe or a
+// device, and for a larger file).
+std::string ReadFileBytes(const std::string& fileName, size_t maxSize = kMaxTextFileSize);
+// The messages ReadFileBytes raises for those two cases.
+std::string NotAPlainFileMessage(const std::string& fileName);
+std::string TooLargeMessage(const std::string& fileName, size_t maxSize);
 // Reads a text file into the system's 8-bit encoding, up to a NUL if there
 // is one. On POSIX that is UTF-8: a leading byte-order mark is dropped, and
 // a file that is not valid UTF-8 is taken as Windows-1252 and converted.
 // Raises as ReadFileBytes.
 std::string ReadTextFile(const std::string& fileName);
-// Writes every line followed by CR LF, replacing the file; raises
-// EFCreateError or EWriteError naming the file.
+// Writes every line followed by CR LF, replacing the file only once all of
+// it is written (TReplacementFile); raises EFCreateError or EWriteError
+// naming the file, and the old file then stays as it was.
 void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
 
-// Replaces the file with these bytes; raises as WriteLines.
+// Replaces the file with these bytes, as WriteLines.
 void WriteFileBytes(const std::string& fileName, const std::string& data);
 // A text file's bytes (no BOM) in the system's 8-bit encoding.
 std::string ToSystemText(const std::string& text);

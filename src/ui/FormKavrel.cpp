@@ -1,5 +1,7 @@
 #include "ui/FormKavrel.h"
 
+#include <exception>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -173,7 +175,14 @@ void TfrmKavrel::CreateMenu() {
 
 void TfrmKavrel::FormCreate() {
   LanguageHandler = std::make_unique<TLanguageHandler>();
-  InitTrimSetup();
+  // A settings file that cannot be read is reported once the menu shows the
+  // defaults that are used instead.
+  std::exception_ptr settingsError;
+  try {
+    InitTrimSetup();
+  } catch (...) {
+    settingsError = std::current_exception();
+  }
   switch (TrimSetup.Mode) {
     case tmDirectTrim:
       miDirectTrim->setChecked(true);
@@ -190,6 +199,7 @@ void TfrmKavrel::FormCreate() {
   miRenameROM->setChecked(TrimSetup.RenameROM);
   miIncludeSubDirs->setChecked(TrimSetup.IncludeSubDirs);
   miAppendLang->setChecked(TrimSetup.AppendLang);
+  if (settingsError) std::rethrow_exception(settingsError);
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {

@@ -12,14 +12,24 @@
 
 namespace platform {
 
-bool FileExists(const std::string& path) {
+EntryKind KindOf(const std::string& path) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return EntryKind::kNone;
+  return S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kFile;
 }
 
-bool DirectoryExists(const std::string& path) {
+const bool kNamesIgnoreCase = false;
+
+bool GetFileId(const std::string& path, FileId& id) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) return false;
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.index = static_cast<uint64_t>(st.st_ino);
+  return true;
+}
+
+int LastSystemError() {
+  return errno;
 }
 
 const int kSharingViolation = EBUSY;
@@ -37,12 +47,6 @@ int WriteAccessError(const std::string& path) {
 int64_t FileSizeOf(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
-}
-
-bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
 }
 
 bool EraseFile(const std::string& path) {
@@ -63,14 +67,9 @@ bool EraseFile(const std::string& path) {
       return false;
     }
     // Another process holding the file keeps its advisory lock.
-    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-      close(fd);
-      if (busy) {
-        errno = EBUSY;
-        return false;
-      }
+    if (posix::LockedElsewhere(path)) {
+      errno = EBUSY;
+      return false;
     }
   }
   return unlink(path.c_str()) == 0;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
@@ -23,6 +25,37 @@ std::string Quoted(const std::string& name) {
 // A file system without advisory locks still gets the in-process guard.
 bool LockUnsupported(int e) {
   return e == ENOLCK || e == EINVAL || e == EOPNOTSUPP || e == ENOSYS;
+}
+
+// A write beyond the file-size limit (ulimit -f) must fail with EFBIG and be
+// reported, not kill the process with nothing said and a file half written.
+void IgnoreFileSizeSignal() {
+  static const bool once = [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)once;
+}
+
+// The path with symbolic links in its last part followed, so that a
+// replacement replaces the file and not the link.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return path;
+    const std::string target(buffer, static_cast<size_t>(n));
+    path = target[0] == '/' ? target : ExtractFilePath(path) + target;
+  }
+  return path;
+}
+
+// Unnamed files can be given a name only through /proc.
+bool CanUseUnnamedFiles() {
+  static const bool ok = access("/proc/self/fd", X_OK) == 0;
+  return ok;
 }
 
 }  // namespace
@@ -92,6 +125,9 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
 
   if (create && st.st_size != 0 && ftruncate(fd, 0) != 0) fail(errno);
 }
+
+TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
+    : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -182,6 +218,71 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
     copied += n;
   }
   return copied;
+}
+
+TReplacementFile::TReplacementFile(const std::string& fileName) : target_(FollowLinks(fileName)) {
+  IgnoreFileSizeSignal();
+  auto fail = [&](int e) {
+    throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
+  };
+  struct stat st;
+  mode_t mode = 0666;
+  if (stat(target_.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) fail(EISDIR);
+    if (!S_ISREG(st.st_mode)) fail(EPERM);
+    // Read-only files stay, for root too, as they do on Windows.
+    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) fail(EACCES);
+    if (posix::IsHeld(st.st_dev, st.st_ino) || posix::LockedElsewhere(target_)) fail(EBUSY);
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    fail(errno);
+  }
+
+  const std::string folder = ExtractFilePath(target_).empty() ? "." : ExtractFilePath(target_);
+  auto impl = std::make_unique<TFileStream::Impl>();
+  if (CanUseUnnamedFiles()) {
+    // Nothing at all is left behind when the process dies before Commit().
+    impl->fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (impl->fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
+  }
+  for (unsigned attempt = 0; impl->fd < 0; ++attempt) {
+    const std::string name = TemporarySibling(target_, attempt);
+    impl->fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (impl->fd >= 0)
+      tempName_ = name;
+    else if (errno != EEXIST || attempt >= 100)
+      fail(errno);
+  }
+  // A replaced file keeps its permissions.
+  if (mode != 0666) fchmod(impl->fd, mode);
+  stream_.reset(new TFileStream(target_, std::move(impl)));
+}
+
+TReplacementFile::~TReplacementFile() {
+  if (!committed_ && !tempName_.empty()) unlink(tempName_.c_str());
+}
+
+void TReplacementFile::Commit(bool durable) {
+  auto fail = [&](int e) {
+    throw EFCreateError("Cannot create file " + Quoted(target_) + ". " + SysErrorMessage(e));
+  };
+  const int fd = stream_->impl_->fd;
+  if (durable && fsync(fd) != 0)
+    throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
+  // The source of a copy may have been opened since the check.
+  struct stat st;
+  if (stat(target_.c_str(), &st) == 0 && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
+  for (unsigned attempt = 0; tempName_.empty(); ++attempt) {
+    const std::string name = TemporarySibling(target_, attempt);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      tempName_ = name;
+    else if (errno != EEXIST || attempt >= 100)
+      fail(errno);
+  }
+  if (rename(tempName_.c_str(), target_.c_str()) != 0) fail(errno);
+  committed_ = true;
+  stream_.reset();
 }
 
 }  // namespace platform

@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 namespace platform {
 
-std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern) {
+std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
+                                    int* error) {
   std::vector<FoundEntry> found;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+  if (error) *error = dir ? 0 : errno;
   if (!dir) return found;
   const int dfd = dirfd(dir.get());
   while (dirent* e = readdir(dir.get())) {

@@ -1,5 +1,11 @@
 #include "platform/posix/HeldFiles.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <map>
 #include <mutex>
 #include <utility>
@@ -47,6 +53,14 @@ void Release(dev_t dev, ino_t ino, HoldKind kind) {
 bool IsHeld(dev_t dev, ino_t ino) {
   std::lock_guard<std::mutex> g(Lock());
   return Table().count({dev, ino}) != 0;
+}
+
+bool LockedElsewhere(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return busy;
 }
 
 }  // namespace platform::posix

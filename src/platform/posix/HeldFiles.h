@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace platform::posix {
 
 enum class HoldKind { kReader, kWriter };
@@ -12,5 +14,7 @@ enum class HoldKind { kReader, kWriter };
 bool TryHold(dev_t dev, ino_t ino, HoldKind kind);
 void Release(dev_t dev, ino_t ino, HoldKind kind);
 bool IsHeld(dev_t dev, ino_t ino);
+// Whether another process holds an advisory lock on the file.
+bool LockedElsewhere(const std::string& path);
 
 }  // namespace platform::posix

@@ -1,6 +1,7 @@
 #include "platform/TextFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,54 +12,45 @@
 
 namespace platform {
 
-std::string ReadFileBytes(const std::string& fileName) {
-  int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+std::string ReadFileBytes(const std::string& fileName, size_t maxSize) {
+  // Non-blocking, so that a pipe under the name cannot hang the program
+  // before it is turned away.
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0)
     throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName) + "\". " +
                       SysErrorMessage(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  struct stat st;
+  if (fstat(fd, &st) != 0)
+    throw EReadError("Stream read error on \"" + ExpandFileName(fileName) + "\". " +
+                     SysErrorMessage(errno));
+  if (!S_ISREG(st.st_mode)) throw EFOpenError(NotAPlainFileMessage(fileName));
+  if (static_cast<uint64_t>(st.st_size) > maxSize)
+    throw EReadError(TooLargeMessage(fileName, maxSize));
   std::string data;
+  data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    const ssize_t n = read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
       throw EReadError("Stream read error on \"" + ExpandFileName(fileName) + "\". " +
-                       SysErrorMessage(e));
+                       SysErrorMessage(errno));
     }
     if (n == 0) break;
     data.append(buf, static_cast<size_t>(n));
+    // It may be growing while we read.
+    if (data.size() > maxSize) throw EReadError(TooLargeMessage(fileName, maxSize));
   }
-  close(fd);
   return data;
 }
 
 std::string ToSystemText(const std::string& text) {
   // Files written on Windows keep their umlauts.
   return IsValidUtf8(text) ? text : Cp1252ToUtf8(text);
-}
-
-void WriteFileBytes(const std::string& fileName, const std::string& data) {
-  int fd = open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0)
-    throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " +
-                        SysErrorMessage(errno));
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      close(fd);
-      throw EWriteError("Stream write error on \"" + ExpandFileName(fileName) + "\". " +
-                        SysErrorMessage(e));
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0)
-    throw EWriteError("Stream write error on \"" + ExpandFileName(fileName) + "\". " +
-                      SysErrorMessage(errno));
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
+#include "platform/win32/Handle.h"
 
 namespace platform {
 
@@ -47,6 +48,9 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   // Plain files only: names such as NUL.nds or CON.nds reach devices.
   if (GetFileType(impl_->handle) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
 }
+
+TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
+    : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() = default;
 
@@ -122,6 +126,56 @@ void TFileStream::WriteBuffer(const void* buffer, size_t count) {
 // buffer.
 int64_t TFileStream::KernelCopy(TFileStream&, int64_t) {
   return 0;
+}
+
+TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileName) {
+  auto fail = [&](DWORD code) {
+    throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
+                        SysErrorMessage(static_cast<int>(code)));
+  };
+  const DWORD attributes = GetFileAttributesA(target_.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
+      fail(ERROR_ACCESS_DENIED);
+    // Ask for write access as replacing needs it: refused while a stream
+    // holds the file (the source of a copy, under any of its names).
+    win32::UniqueHandle probe(win32::Valid(
+        CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    if (!probe) fail(GetLastError());
+    if (GetFileType(probe.get()) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
+  }
+  auto impl = std::make_unique<TFileStream::Impl>();
+  for (unsigned attempt = 0; impl->handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const std::string name = TemporarySibling(target_, attempt);
+    impl->handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (impl->handle != INVALID_HANDLE_VALUE) {
+      tempName_ = name;
+    } else {
+      const DWORD e = GetLastError();
+      if ((e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) || attempt >= 100) fail(e);
+    }
+  }
+  stream_.reset(new TFileStream(target_, std::move(impl)));
+}
+
+TReplacementFile::~TReplacementFile() {
+  if (committed_) return;
+  stream_.reset();
+  DeleteFileA(tempName_.c_str());
+}
+
+void TReplacementFile::Commit(bool durable) {
+  if (durable && !FlushFileBuffers(stream_->impl_->handle))
+    throw EWriteError("Stream write error on " + Quoted(target_) + ". " +
+                      SysErrorMessage(static_cast<int>(GetLastError())));
+  stream_.reset();  // a file cannot take a new name while it is open
+  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  if (!MoveFileExA(tempName_.c_str(), target_.c_str(), flags))
+    throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
+                        SysErrorMessage(static_cast<int>(GetLastError())));
+  committed_ = true;
 }
 
 }  // namespace platform

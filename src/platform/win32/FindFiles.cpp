@@ -9,11 +9,17 @@
 
 namespace platform {
 
-std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern) {
+std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
+                                    int* error) {
   std::vector<FoundEntry> found;
   WIN32_FIND_DATAA data;
-  win32::UniqueFind find(win32::Valid(
-      FindFirstFileA((IncludeTrailingPathDelimiter(folder) + pattern).c_str(), &data)));
+  const std::string where = folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern;
+  win32::UniqueFind find(win32::Valid(FindFirstFileA(where.c_str(), &data)));
+  if (error) {
+    const DWORD e = find ? 0 : GetLastError();
+    // No match is no failure.
+    *error = e == ERROR_FILE_NOT_FOUND || e == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(e);
+  }
   if (!find) return found;
   do {
     const std::string name = data.cFileName;

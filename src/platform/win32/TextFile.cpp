@@ -37,12 +37,17 @@ bool IsAscii(const std::string& text) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& fileName) {
+std::string ReadFileBytes(const std::string& fileName, size_t maxSize) {
   win32::UniqueHandle file(
       win32::Valid(CreateFileA(fileName.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file)
     throw EFOpenError("Cannot open file \"" + ExpandFileName(fileName) + "\". " + Reason());
+  // Pipes and devices (CON, NUL, ...) are no settings or language files.
+  if (GetFileType(file.get()) != FILE_TYPE_DISK) throw EFOpenError(NotAPlainFileMessage(fileName));
+  LARGE_INTEGER size;
+  if (GetFileSizeEx(file.get(), &size) && static_cast<uint64_t>(size.QuadPart) > maxSize)
+    throw EReadError(TooLargeMessage(fileName, maxSize));
   std::string data;
   char buffer[65536];
   while (true) {
@@ -51,6 +56,7 @@ std::string ReadFileBytes(const std::string& fileName) {
       throw EReadError("Stream read error on \"" + ExpandFileName(fileName) + "\". " + Reason());
     if (got == 0) break;
     data.append(buffer, got);
+    if (data.size() > maxSize) throw EReadError(TooLargeMessage(fileName, maxSize));
   }
   return data;
 }
@@ -58,23 +64,6 @@ std::string ReadFileBytes(const std::string& fileName) {
 std::string ToSystemText(const std::string& text) {
   // Our language files are UTF-8; text in the ANSI code page stays as it is.
   return !IsAscii(text) && IsValidUtf8(text) ? Utf8ToAnsi(text) : text;
-}
-
-void WriteFileBytes(const std::string& fileName, const std::string& data) {
-  win32::UniqueHandle file(
-      win32::Valid(CreateFileA(fileName.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_ARCHIVE, nullptr)));
-  if (!file)
-    throw EFCreateError("Cannot create file \"" + ExpandFileName(fileName) + "\". " + Reason());
-  size_t done = 0;
-  while (done < data.size()) {
-    DWORD put = 0;
-    if (!WriteFile(file.get(), data.data() + done, static_cast<DWORD>(data.size() - done), &put,
-                   nullptr) ||
-        put == 0)
-      throw EWriteError("Stream write error on \"" + ExpandFileName(fileName) + "\". " + Reason());
-    done += put;
-  }
 }
 
 }  // namespace platform
