@@ -1,7 +1,11 @@
 // ndstolvane-cli starting from the saved settings.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/UnitLanguage.h"
@@ -174,6 +178,41 @@ TEST_F(CliSettingsTest, MissingSettingsFileIsAUsageError) {
   EXPECT_FALSE(Exists(dir_ / "nowhere.ini"));
 }
 
+TEST_F(CliSettingsTest, SettingsThatCannotBeReadStopTheRunBeforeAnythingIsTouched) {
+  // Copy mode, behind a NUL: trimming with the defaults would cut in place.
+  const std::string nul = std::string("\0", 1) + "[Options]\nMode=2\nCopyDest=out\n";
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"NUL", [&](const std::string& f) { PutSettings(f, nul); }},
+      {"too large", [&](const std::string& f) { PutSettings(f, std::string(2 << 20, '\n')); }},
+      {"a folder", [&](const std::string& f) { fs::create_directories(f); }},
+#ifndef _WIN32
+      {"a pipe", [&](const std::string& f) {
+         fs::create_directories(fs::path(f).parent_path());
+         ASSERT_EQ(mkfifo(f.c_str(), 0666), 0);
+       }},
+#endif
+  };
+  const std::string rom = ReadAll(dir_ / "roms/rom.nds");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool saved : {true, false}) {
+      const std::string file = saved ? SettingsFile() : dir_ / "other.ini";
+      c.make(file);
+      const RunResult r = saved ? RunCli({"roms/rom.nds"})
+                                : RunCli({"--settings", "other.ini", "roms/rom.nds"});
+      EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find("settings file"), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(ReadAll(dir_ / "roms/rom.nds"), rom);
+      fs::remove_all(file);
+    }
+  }
+}
+
 // A copy of the program with its own folder, for files beside it.
 class CopiedCliTest : public CliSettingsTest {
  protected:
@@ -197,20 +236,24 @@ TEST_F(CopiedCliTest, SettingsFileBesideTheProgramTakesPrecedence) {
 }
 
 TEST_F(CopiedCliTest, BadLanguageFileIsReportedAndTheBatchStillRuns) {
-  const std::pair<const char*, const char*> cases[] = {
+  std::string flood = "9100=";
+  for (int i = 0; i < 200; ++i) flood += "%0:1000000d";
+  const std::pair<std::string, const char*> cases[] = {
       {"9100 =Trimming %0:d", "'9100 '"},  // the ID does not convert
       {"9100=ROM %0:s", "%0:s"},           // the format does not fit its arguments
+      {flood, "longer than"},              // megabytes for every status line
+      {std::string(2 << 20, ';'), "too large"},
   };
   for (const auto& [text, named] : cases) {
     // Both files, so that the user's locale does not matter.
     for (const char* name : {"en.lng", "de.lng"})
-      ASSERT_TRUE(WriteAll(dir_ / "bin/lang/" + name, std::string(text) + "\n"));
+      ASSERT_TRUE(WriteAll(dir_ / "bin/lang/" + name, text + "\n"));
     ASSERT_TRUE(WriteRom(dir_ / "roms/rom.nds", Rom()));
     const RunResult r = RunCli({"--mode", "new-file", "--no-rename", "roms/rom.nds"}, program_);
-    EXPECT_EQ(r.exitCode, 0) << text << r.out << r.err;
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.err.find("language file"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(named), std::string::npos) << r.err;
-    EXPECT_EQ(SizeOfFile(dir_ / "roms/rom (trimmed).nds"), 0x4200) << text << r.out;
+    EXPECT_EQ(SizeOfFile(dir_ / "roms/rom (trimmed).nds"), 0x4200) << r.out;
     RemoveFile(dir_ / "roms/rom (trimmed).nds");
   }
 }

@@ -344,4 +344,92 @@ TEST_F(DropTrim, ADropWhileMessagesRunIsANestedBatch) {
   EXPECT_EQ(view.reports.size(), 2u);
 }
 
+TEST_F(DropTrim, TheSaveIsFoundWhateverItsLetterCase) {
+  RemoveFile(dir / "tile.sav");
+  for (const char* save : {"tile.SAV", "Tile.Sav", "TILE.sav"}) {
+    SCOPED_TRACE(save);
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u"Tile Garden\nKit Games", "ATGE")));
+    WriteAll(dir / save, "save");
+    RecordingView v;
+    TrimDropList({dir / "tile.nds"}, v);
+    EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+    EXPECT_FALSE(Exists(dir / save));
+    RemoveFile(dir / "Tile Garden (U).nds");
+    RemoveFile(dir / "Tile Garden (U).sav");
+  }
+}
+
+TEST_F(DropTrim, TheRomKeepsItsNameWhenItsSaveCannotFollow) {
+  RemoveFile(dir / "tile.sav");
+  struct Case {
+    const char* save;
+    const char* other;
+  } cases[] = {
+    {"tile.sav", "Tile Garden (U).sav"},  // the save's new name is taken
+#ifndef _WIN32
+    {"Tile.sav", "TILE.SAV"},  // two saves that differ only in case: which is the ROM's?
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.other);
+    WriteAll(dir / c.save, "save");
+    WriteAll(dir / c.other, "another save");
+    for (bool dryRun : {true, false}) {
+      options.dryRun = dryRun;
+      view.reports.clear();
+      Trim({dir / "tile.nds"});
+      ASSERT_EQ(view.reports.size(), 1u);
+      EXPECT_TRUE(view.reports[0].renameRefused);
+      EXPECT_EQ(view.reports[0].target, "");
+      EXPECT_NE(view.reports[0].message.find("not renamed"), std::string::npos);
+    }
+    EXPECT_TRUE(Exists(dir / "tile.nds"));
+    EXPECT_FALSE(Exists(dir / "Tile Garden (U).nds"));
+    EXPECT_EQ(ReadAll(dir / c.save), "save");
+    EXPECT_EQ(ReadAll(dir / c.other), "another save");
+    RemoveFile(dir / c.save);
+    RemoveFile(dir / c.other);
+  }
+}
+
+TEST_F(DropTrim, TheDryRunPredictsNamesTakenEarlierInTheSameRun) {
+  ASSERT_TRUE(WriteRom(dir / "b.nds", Rom(u"Tile Garden", "ATGE")));
+  options.stopOnError = false;
+  std::vector<FileReport> planned;
+  for (bool dryRun : {true, false}) {
+    options.dryRun = dryRun;
+    view.reports.clear();
+    Trim({dir / "tile.nds", dir / "b.nds"});
+    if (dryRun) planned = view.reports;
+  }
+  ASSERT_EQ(planned.size(), 2u);
+  ASSERT_EQ(view.reports.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(planned[i].target, view.reports[i].target) << i;
+    EXPECT_EQ(planned[i].renameRefused, view.reports[i].renameRefused) << i;
+    EXPECT_EQ(planned[i].message, view.reports[i].message) << i;
+  }
+  EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
+  EXPECT_TRUE(view.reports[1].renameRefused);
+  EXPECT_TRUE(Exists(dir / "b.nds"));
+}
+
+#ifndef _WIN32  // Wine as root ignores the read-only attribute
+TEST_F(DropTrim, ACopyNeedsOnlyToReadItsSource) {
+  const std::string original = ReadAll(dir / "tile.nds");
+  ASSERT_TRUE(MakeReadOnly(dir / "tile.nds"));
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = dir / "out";
+  for (bool dryRun : {true, false}) {
+    options.dryRun = dryRun;
+    EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+  }
+  EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), original.substr(0, 0x4200));
+  EXPECT_EQ(ReadAll(dir / "tile.nds"), original);
+  // In place it still needs to write, and says so.
+  TrimSetup.Mode = tmDirectTrim;
+  EXPECT_THROW(Trim({dir / "tile.nds"}), platform::EFOpenError);
+}
+#endif
+
 }  // namespace

@@ -63,4 +63,13 @@ TEST(Format, RejectsWhatDoesNotFitAndQuotesTheFormat) {
   }
 }
 
+TEST(Format, TheWholeTextIsBounded) {
+  // A language file may ask for a million-character field again and again.
+  std::string flood;
+  for (int i = 0; i < 200; ++i) flood += "%0:1000000d";
+  EXPECT_THROW(Format(flood, {int64_t{1}}), EConvertError);
+  EXPECT_THROW(Format(std::string(platform::kMaxFormatResult + 1, 'a'), {}), EConvertError);
+  EXPECT_EQ(Format("%0:60000d", {int64_t{7}}).size(), 60000u);
+}
+
 }  // namespace

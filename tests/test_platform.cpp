@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "platform/TextFile.h"
 #include "support/TestDir.h"
 
 using namespace platform;
@@ -129,3 +131,121 @@ TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinkedFolders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every name in the folder but TestDir's own home, for checks that nothing
+// was left behind.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const FoundEntry& e : FindEntries(folder, "*"))
+    if (e.name != "home") names.push_back(e.name);
+  return names;
+}
+
+// Limits the size of files this process writes, as `ulimit -f` does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_;
+};
+
+}  // namespace
+
+TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
+  TestDir dir;
+  WriteAll(dir / "game.nds", "old");
+  {
+    TReplacementFile file(dir / "game.nds");
+    file.Stream().WriteBuffer("new", 3);
+    EXPECT_EQ(ReadAll(dir / "game.nds"), "old");
+  }  // never committed
+  EXPECT_EQ(ReadAll(dir / "game.nds"), "old");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nds"});
+
+  chmod((dir / "game.nds").c_str(), 0640);
+  {
+    TReplacementFile file(dir / "game.nds");
+    file.Stream().WriteBuffer("new", 3);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadAll(dir / "game.nds"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "game.nds").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nds"});
+
+  // A link is followed: the file behind it is replaced, the link stays.
+  ASSERT_EQ(symlink("game.nds", (dir / "link.nds").c_str()), 0);
+  {
+    TReplacementFile file(dir / "link.nds");
+    file.Stream().WriteBuffer("via link", 8);
+    file.Commit(/*durable=*/true);
+  }
+  EXPECT_EQ(ReadAll(dir / "game.nds"), "via link");
+  struct stat lst;
+  ASSERT_EQ(lstat((dir / "link.nds").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+}
+
+TEST(ReplacementFile, RefusesWhatMustNotBeReplaced) {
+  TestDir dir;
+  WriteAll(dir / "held.nds", "held");
+  WriteAll(dir / "ro.nds", "read-only");
+  MakeReadOnly(dir / "ro.nds");
+  MakeDir(dir / "folder.nds");
+  TFileStream held(dir / "held.nds", OpenMode::kOpenReadDenyWrite);
+  ASSERT_TRUE(HardLink(dir / "held.nds", dir / "hardlink.nds"));
+  for (const char* name : {"held.nds", "hardlink.nds", "ro.nds", "folder.nds", "no/such.nds"}) {
+    SCOPED_TRACE(name);
+    try {
+      TReplacementFile file(dir / name);
+      ADD_FAILURE() << "accepted";
+    } catch (const EFCreateError& e) {
+      EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadAll(dir / "held.nds"), "held");
+  EXPECT_EQ(ReadAll(dir / "ro.nds"), "read-only");
+}
+
+TEST(ReplacementFile, AWriteBeyondTheFileSizeLimitIsAnErrorAndChangesNothing) {
+  TestDir dir;
+  WriteAll(dir / "copy.nds", "the copy from last week");
+  const std::string big(64 * 1024, 'x');
+  {
+    FileSizeLimit limit(16 * 1024);
+    TReplacementFile file(dir / "copy.nds");
+    EXPECT_THROW(file.Stream().WriteBuffer(big.data(), big.size()), EWriteError);
+    try {
+      TReplacementFile other(dir / "copy.nds");
+      other.Stream().Reserve(static_cast<int64_t>(big.size()));
+      ADD_FAILURE() << "reserved beyond the limit";
+    } catch (const EWriteError& e) {
+      EXPECT_NE(std::string(e.what()).find("copy.nds"), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_EQ(ReadAll(dir / "copy.nds"), "the copy from last week");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"copy.nds"});
+}
+
+TEST(TextFiles, OnlyPlainFilesOfSaneSizeAreRead) {
+  TestDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0666), 0);
+  WriteAll(dir / "huge.ini", std::string(kMaxTextFileSize + 1, 'a'));
+  WriteAll(dir / "fine.ini", "[Options]\r\n");
+  // A pipe would hang the reader, /dev/zero would grow it without end.
+  EXPECT_THROW(ReadFileBytes(dir / "pipe.ini"), EFOpenError);
+  EXPECT_THROW(ReadFileBytes("/dev/zero"), EFOpenError);
+  EXPECT_THROW(ReadFileBytes(dir.path()), EFOpenError);
+  EXPECT_THROW(ReadFileBytes(dir / "huge.ini"), EReadError);
+  EXPECT_EQ(ReadFileBytes(dir / "fine.ini"), "[Options]\r\n");
+}

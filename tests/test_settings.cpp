@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
-
-#include "platform/Errors.h"
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
+#include "platform/Errors.h"
 #include "support/TestDir.h"
 
 namespace {
@@ -139,5 +141,42 @@ TEST_F(SettingsTest, StartUpWithoutAWritableFolderKeepsDefaultsInMemory) {
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
   EXPECT_EQ(ReadAll(dir_ / "blocker"), "x");
 }
+
+TEST_F(SettingsTest, AFileThatIsNoTextIsNeitherTrustedNorSavedOver) {
+  // Copy mode, but behind a NUL: the part the store would see says nothing.
+  const std::string file = dir_ / "NDSTolvane.ini";
+  const std::string bytes = std::string("\0", 1) + "[Options]\r\nMode=2\r\nRenameROM=0\r\n";
+  WriteAll(file, bytes);
+  TTrimSetup setup = Unusual();
+  try {
+    LoadTrimSetup(file, setup, /*readOnly=*/true);
+    ADD_FAILURE() << "loaded";
+  } catch (const platform::EPlatformError& e) {
+    EXPECT_NE(std::string(e.what()).find("NUL"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(SameSetup(setup, TTrimSetup()));
+  EXPECT_THROW(SaveTrimSetup(file, Unusual()), platform::EWriteError);
+  TrimSetup = Unusual();
+  EXPECT_THROW(InitTrimSetup(file), platform::EPlatformError);
+  EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
+  EXPECT_EQ(ReadAll(file), bytes);
+}
+
+#ifndef _WIN32
+TEST_F(SettingsTest, AFailedSaveLeavesTheOldFileWhole) {
+  const std::string file = dir_ / "NDSTolvane.ini";
+  SaveTrimSetup(file, Unusual());
+  const std::string before = ReadAll(file);
+  rlimit old;
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tiny = old;
+  tiny.rlim_cur = 16;  // as a full disk would
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  EXPECT_THROW(SaveTrimSetup(file, TTrimSetup()), platform::EPlatformError);
+  setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(ReadAll(file), before);
+}
+#endif
 
 }  // namespace

@@ -2,6 +2,96 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[i], 0 when there is none.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char c = byte(i);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (n == 0 || i + n > text.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  return platform::IsValidUtf8(text.substr(i, n)) ? n : 0;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) out += kAlphabet[(v >> shift) & 63];
+  }
+  if (i < bytes.size()) {
+    uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kAlphabet[(v >> 18) & 63];
+    out += kAlphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kAlphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+using json = nlohmann::ordered_json;
+
+// A name as JSON text, with its exact bytes beside it where they are no
+// UTF-8 (the text then carries U+FFFD in their place).
+void PutName(json& object, const char* key, const std::string& name) {
+  if (name.empty()) {
+    object[key] = nullptr;
+    return;
+  }
+  object[key] = name;
+  if (!platform::IsValidUtf8(name)) object[std::string(key) + "_bytes"] = Base64(name);
+}
+
+}  // namespace
+
+std::string TerminalView::Escape(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = Utf8SequenceAt(text, i);
+    // C1 controls (U+0080..U+009F) act on terminals too.
+    const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+    if (n > 1 && !c1) {
+      out.append(text, i, n);
+      i += n;
+      continue;
+    }
+    if (n == 1 && c >= 0x20 && c != 0x7F) {
+      if (c == '\\' && platform::kPathDelim != '\\') out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    const size_t count = c1 ? 2 : 1;
+    for (size_t k = 0; k < count; ++k) {
+      const unsigned char b = static_cast<unsigned char>(text[i + k]);
+      if (b == '\n')
+        out += "\\n";
+      else if (b == '\t')
+        out += "\\t";
+      else if (b == '\r')
+        out += "\\r";
+      else
+        out += {'\\', 'x', kHex[b >> 4], kHex[b & 15]};
+    }
+    i += count;
+  }
+  return out;
+}
+
 TerminalView::TerminalView(Output output, bool progressBar, std::FILE* out, std::FILE* err)
     : output_(output), progressBar_(progressBar), out_(out), err_(err) {}
 
@@ -22,7 +112,8 @@ void TerminalView::SetGaugeProgress(int progress) {
 void TerminalView::FileDone(const FileReport& report) {
   ++done_;
   const bool ok = report.kind == FileReport::Kind::kResult &&
-                  (report.result == trOK || report.result == trAlreadyTrimmed);
+                  (report.result == trOK || report.result == trAlreadyTrimmed) &&
+                  !report.renameRefused;
   if (!ok) allSucceeded_ = false;
   if (report.kind == FileReport::Kind::kResult && report.result == trOK) ++trimmed_;
   reports_.push_back(report);
@@ -32,10 +123,20 @@ void TerminalView::FileDone(const FileReport& report) {
   std::fflush(out_);
 }
 
+void TerminalView::FolderUnread(const SearchError& error) {
+  allSucceeded_ = false;
+  unread_.push_back(error);
+  if (output_ == Output::kJson) return;
+  ClearBar();
+  std::fprintf(out_, "%s: error: cannot read this folder: %s\n", Escape(error.folder).c_str(),
+               Escape(error.message).c_str());
+  std::fflush(out_);
+}
+
 void TerminalView::Finish() {
   ClearBar();
   if (output_ == Output::kJson) {
-    std::fprintf(out_, "%s\n", ToJson(reports_, trimmed_, max_).c_str());
+    std::fprintf(out_, "%s\n", ToJson(reports_, unread_, trimmed_, max_).c_str());
   } else {
     std::fprintf(out_, "%s\n", SummaryText(trimmed_, max_).c_str());
   }
@@ -44,36 +145,47 @@ void TerminalView::Finish() {
 
 std::string TerminalView::FormatLine(int number, int count, const FileReport& report) {
   std::string line =
-      "[" + std::to_string(number) + "/" + std::to_string(count) + "] " + report.source;
-  if (!report.target.empty() && report.target != report.source) line += " -> " + report.target;
+      "[" + std::to_string(number) + "/" + std::to_string(count) + "] " + Escape(report.source);
+  if (!report.target.empty() && report.target != report.source)
+    line += " -> " + Escape(report.target);
   line += ": ";
-  line += report.kind == FileReport::Kind::kError ? "error: " + report.message
-                                                  : std::string(ResultText(report.result));
+  if (report.kind == FileReport::Kind::kError) return line + "error: " + Escape(report.message);
+  line += ResultText(report.result);
+  if (!report.message.empty()) line += " (" + Escape(report.message) + ")";
   return line;
 }
 
-std::string TerminalView::ToJson(const std::vector<FileReport>& reports, int trimmed, int total) {
-  using json = nlohmann::ordered_json;
+std::string TerminalView::ToJson(const std::vector<FileReport>& reports,
+                                 const std::vector<SearchError>& unread, int trimmed, int total) {
   json files = json::array();
   for (const FileReport& r : reports) {
     json f;
-    f["source"] = r.source;
-    f["target"] = r.target.empty() ? json(nullptr) : json(r.target);
+    PutName(f, "source", r.source);
+    PutName(f, "target", r.target);
     if (r.kind == FileReport::Kind::kError) {
       f["result"] = "error";
-      f["message"] = r.message;
     } else {
       f["result"] = r.result == trOK               ? "ok"
                     : r.result == trAlreadyTrimmed ? "already-trimmed"
                                                    : "failed";
-      f["message"] = nullptr;
     }
+    f["message"] = r.message.empty() ? json(nullptr) : json(r.message);
     f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
     f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
     files.push_back(std::move(f));
   }
   json doc;
   doc["files"] = std::move(files);
+  if (!unread.empty()) {
+    json folders = json::array();
+    for (const SearchError& e : unread) {
+      json f;
+      PutName(f, "folder", e.folder);
+      f["message"] = e.message;
+      folders.push_back(std::move(f));
+    }
+    doc["unread_folders"] = std::move(folders);
+  }
   doc["trimmed"] = trimmed;
   doc["total"] = total;
   // Paths need not be valid UTF-8; replace what is not rather than fail.

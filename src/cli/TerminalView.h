@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UnitFunctions.h"
 #include "jobs/TrimView.h"
 
 class TerminalView : public TrimView {
@@ -20,14 +21,23 @@ class TerminalView : public TrimView {
   int GaugeProgress() const override { return progress_; }
   void ProcessMessages() override {}
   void FileDone(const FileReport& report) override;
+  bool ShowsStatusLine() const override { return false; }
+  // A folder the search could not read: an error line of its own.
+  void FolderUnread(const SearchError& error);
 
   // Prints the summary (or the JSON object); call once the batch is over.
   void Finish();
   bool AllSucceeded() const { return allSucceeded_; }
 
-  // "[k/n] SOURCE[ -> TARGET]: RESULT"
+  // "[k/n] SOURCE[ -> TARGET]: RESULT[ (MESSAGE)]", names and messages
+  // escaped (Escape).
   static std::string FormatLine(int number, int count, const FileReport& report);
-  static std::string ToJson(const std::vector<FileReport>& reports, int trimmed, int total);
+  static std::string ToJson(const std::vector<FileReport>& reports,
+                            const std::vector<SearchError>& unread, int trimmed, int total);
+  // Control characters, and bytes that are no UTF-8, as C escapes (\n, \t,
+  // \xHH), and a backslash that is no path delimiter doubled: a name cannot
+  // forge a line or move the cursor.
+  static std::string Escape(const std::string& text);
 
  private:
   void ClearBar();
@@ -45,4 +55,5 @@ class TerminalView : public TrimView {
   bool barShown_ = false;
   std::string hint_;
   std::vector<FileReport> reports_;
+  std::vector<SearchError> unread_;
 };

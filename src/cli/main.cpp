@@ -12,7 +12,6 @@
 #include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/System.h"
-#include "platform/TextFile.h"
 
 #ifndef NDSTOLVANE_VERSION
 #define NDSTOLVANE_VERSION "0.0.0"
@@ -37,7 +36,7 @@ void LoadStatusFormat() {
     platform::Format(StatusFormat, {int64_t{1}, int64_t{1}, std::string("TITLE")});
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: language file: %s (using the built-in status line)\n", kProgram,
-                 e.what());
+                 TerminalView::Escape(e.what()).c_str());
     StatusFormat = BuiltInStatusFormat();
   }
 }
@@ -96,26 +95,28 @@ int main(int argc, char** argv) {
   }
 
   // Start from the saved settings, without touching the file: the store is
-  // read-only, and no file or folder is created when there is none.
+  // read-only, and no file or folder is created when there is none. A file
+  // that is there but cannot be read stops the run: trimming with guessed
+  // settings could cut or rename what the user meant to copy.
   if (app.count("--settings")) {
-    if (!platform::FileExists(settingsFile)) {
+    if (platform::KindOf(settingsFile) == platform::EntryKind::kNone) {
       std::fprintf(stderr,
                    "%s: settings file not found: %s\nTry '%s --help' for more information.\n",
-                   kProgram, settingsFile.c_str(), kProgram);
-      return 2;
-    }
-    try {
-      platform::ReadFileBytes(settingsFile);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
-                   kProgram);
+                   kProgram, TerminalView::Escape(settingsFile).c_str(), kProgram);
       return 2;
     }
   } else {
     settingsFile = GetSettingsFileName();
   }
-  if (!settingsFile.empty() && platform::FileExists(settingsFile))
-    LoadTrimSetup(settingsFile, TrimSetup, /*readOnly=*/true);
+  if (!settingsFile.empty() && platform::KindOf(settingsFile) != platform::EntryKind::kNone) {
+    try {
+      LoadTrimSetup(settingsFile, TrimSetup, /*readOnly=*/true);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: settings file: %s\nNothing was trimmed.\n", kProgram,
+                   TerminalView::Escape(e.what()).c_str());
+      return 2;
+    }
+  }
 
   LoadStatusFormat();
   if (!mode.empty())
@@ -137,7 +138,10 @@ int main(int argc, char** argv) {
   BatchOptions options;
   options.stopOnError = false;
   options.dryRun = dryRun;
-  if (PrepareDropList(&paths)) TrimDropList(paths, view, options);
+  std::vector<SearchError> unread;
+  const bool trim = PrepareDropList(&paths, &unread);
+  for (const SearchError& e : unread) view.FolderUnread(e);
+  if (trim) TrimDropList(paths, view, options);
   view.Finish();
   if (dryRun && !json) std::fprintf(stderr, "Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;

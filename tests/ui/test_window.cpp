@@ -75,7 +75,7 @@ class TestWindow : public QObject {
 
   void CreateForms() {
     form = std::make_unique<TfrmKavrel>();
-    form->FormCreate();
+    Guarded([this] { form->FormCreate(); });  // as the program starts it
     options = std::make_unique<TfrmOptions>();
     options->FormCreate();
     form->SetOptionsForm(options.get());
@@ -225,6 +225,23 @@ class TestWindow : public QObject {
     QVERIFY(!form->miRenameROM->isChecked());
     QVERIFY(form->miAppendLang->isChecked());
     QVERIFY(!form->miIncludeSubDirs->isChecked());
+  }
+
+  void settingsThatAreNoTextAreToldAndNeverSavedOver() {
+    MakeDir(*dir / "home/.config");
+    MakeDir(*dir / "home/.config/NDS Kavrel");
+    const std::string bytes = std::string("\0", 1) + "[Options]\r\nMode=2\r\n";
+    WriteAll(SettingsFile(), bytes);
+    CreateForms();
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("NUL"), qPrintable(errors[0]));
+    QCOMPARE(int(TrimSetup.Mode), 0);
+    QVERIFY(form->miDirectTrim->isChecked());
+    // A change is kept for this run, and the refused save is told.
+    form->miTrimAndCopy->trigger();
+    QCOMPARE(int(TrimSetup.Mode), 2);
+    QCOMPARE(errors.size(), 2);
+    QVERIFY(ReadAll(SettingsFile()) == bytes);
   }
 
   void changeTrimModeSavesAtOnce() {
