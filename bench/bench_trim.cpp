@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "core/NDSRom.h"
+#include "jobs/DropJob.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
@@ -38,6 +39,28 @@ void BM_TrimInPlace(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TrimInPlace)->Unit(benchmark::kMicrosecond);
+
+// Dropping many files that are no ROM images: the list is cleaned in one
+// pass, so the cost grows with the number of names, not with its square.
+void BM_PrepareDropList(benchmark::State& state) {
+  static TestDir dir;
+  static std::vector<std::string> names;
+  const size_t count = static_cast<size_t>(state.range(0));
+  while (names.size() < count) {
+    names.push_back(dir / ("notes" + std::to_string(names.size()) + ".txt"));
+    WriteAll(names.back(), "");
+  }
+  for (auto _ : state) {
+    std::vector<std::string> list(names.begin(), names.begin() + static_cast<long>(count));
+    benchmark::DoNotOptimize(PrepareDropList(&list));
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_PrepareDropList)
+    ->RangeMultiplier(4)
+    ->Range(1000, 64000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -172,16 +172,16 @@ TEST_F(Cli, ABatchNeverWritesOverWhatItWroteItself) {
   ASSERT_TRUE(WriteRom(dir / "roms/c.nds", Rom(u"Tile Garden", "ATGE", 0x9000, 0x6000)));
   for (const char* dry : {"-n", "--secure"}) {
     SCOPED_TRACE(dry);
-    RunResult r = Run({dry, "-m", "copy", "-d", "out", "roms/tile.nds", "roms/b.nds",
-                       "roms/c.nds"});
+    RunResult r =
+        Run({dry, "-m", "copy", "-d", "out", "roms/tile.nds", "roms/b.nds", "roms/c.nds"});
     EXPECT_EQ(r.exitCode, 1) << r.out;
-    EXPECT_NE(r.out.find("[1/3] " + N("roms/tile.nds -> out/Tile Garden (U).nds: Trim OK!\n")),
+    EXPECT_NE(r.out.find("[1/3] roms/tile.nds -> " + N("out/Tile Garden (U).nds: Trim OK!\n")),
               std::string::npos)
         << r.out;
     for (const char* line : {"[2/3] roms/b.nds: Trim failed... (not written: ",
                              "[3/3] roms/c.nds: Trim failed... (not written: "})
-      EXPECT_NE(r.out.find(N(line)), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("written from \"" + N("roms/tile.nds") + "\" earlier in this batch)"),
+      EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("written from \"roms/tile.nds\" earlier in this batch)"),
               std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("1 of 3 ROM(s) trimmed.\n"), std::string::npos) << r.out;
@@ -195,8 +195,9 @@ TEST_F(Cli, ARefusedRenameIsToldAndFailsTheRun) {
     SCOPED_TRACE(dry);
     RunResult r = Run({dry, "roms/tile.nds"});
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_EQ(r.out, "[1/1] roms/tile.nds: Trim OK! (not renamed: \"" +
-                         N("roms/Tile Garden (U).nds") + "\" exists)\n1 of 1 ROM(s) trimmed.\n");
+    EXPECT_EQ(r.out,
+              "[1/1] roms/tile.nds: Trim OK! (not renamed: \"roms/Tile Garden (U).nds\" exists)\n"
+              "1 of 1 ROM(s) trimmed.\n");
   }
   RunResult r = Run({"--json", "roms/tile.nds"});
   EXPECT_EQ(r.exitCode, 1);

@@ -189,7 +189,8 @@ TEST_F(CliSettingsTest, SettingsThatCannotBeReadStopTheRunBeforeAnythingIsTouche
       {"too large", [&](const std::string& f) { PutSettings(f, std::string(2 << 20, '\n')); }},
       {"a folder", [&](const std::string& f) { fs::create_directories(f); }},
 #ifndef _WIN32
-      {"a pipe", [&](const std::string& f) {
+      {"a pipe",
+       [&](const std::string& f) {
          fs::create_directories(fs::path(f).parent_path());
          ASSERT_EQ(mkfifo(f.c_str(), 0666), 0);
        }},
@@ -201,13 +202,15 @@ TEST_F(CliSettingsTest, SettingsThatCannotBeReadStopTheRunBeforeAnythingIsTouche
     for (bool saved : {true, false}) {
       const std::string file = saved ? SettingsFile() : dir_ / "other.ini";
       c.make(file);
-      const RunResult r = saved ? RunCli({"roms/rom.nds"})
-                                : RunCli({"--settings", "other.ini", "roms/rom.nds"});
+      const RunResult r =
+          saved ? RunCli({"roms/rom.nds"}) : RunCli({"--settings", "other.ini", "roms/rom.nds"});
       EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
       EXPECT_NE(r.err.find("settings file"), std::string::npos) << r.err;
-      EXPECT_NE(r.err.find(file), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(fs::path(file).filename().string()), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");
       EXPECT_EQ(ReadAll(dir_ / "roms/rom.nds"), rom);
+      std::error_code ec;
+      fs::permissions(file, fs::perms::owner_write, fs::perm_options::add, ec);
       fs::remove_all(file);
     }
   }

@@ -365,9 +365,9 @@ TEST_F(DropTrim, TheRomKeepsItsNameWhenItsSaveCannotFollow) {
     const char* save;
     const char* other;
   } cases[] = {
-    {"tile.sav", "Tile Garden (U).sav"},  // the save's new name is taken
+      {"tile.sav", "Tile Garden (U).sav"},  // the save's new name is taken
 #ifndef _WIN32
-    {"Tile.sav", "TILE.SAV"},  // two saves that differ only in case: which is the ROM's?
+      {"Tile.sav", "TILE.SAV"},  // two saves that differ only in case: which is the ROM's?
 #endif
   };
   for (const Case& c : cases) {

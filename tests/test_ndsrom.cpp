@@ -60,9 +60,9 @@ TEST(NDSRom, OutcomeTable) {
       EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), c.toFile);
     }
     EXPECT_EQ(ReadAll(src), original) << "the source of a copy never changes";
-    EXPECT_EQ(ReadAll(dir / "copy.nds"),
-              c.copySize < 0 ? "an older copy"
-                             : original.substr(0, static_cast<size_t>(c.copySize)));
+    EXPECT_EQ(ReadAll(dir / "copy.nds"), c.copySize < 0
+                                             ? "an older copy"
+                                             : original.substr(0, static_cast<size_t>(c.copySize)));
 
     {
       TNDSRom rom(src);

@@ -109,15 +109,15 @@ class BatchLedger {
       if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
     }
     if (isRom) return;
-    auto from_ = saves_.find(PathKey(platform::ExtractFilePath(from)));
-    if (from_ != saves_.end()) {
-      auto& names = from_->second[platform::AsciiLowerCase(platform::ExtractFileName(from))];
+    auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from)));
+    if (fromIndex != saves_.end()) {
+      auto& names = fromIndex->second[platform::AsciiLowerCase(platform::ExtractFileName(from))];
       names.erase(std::remove(names.begin(), names.end(), platform::ExtractFileName(from)),
                   names.end());
     }
-    auto to_ = saves_.find(PathKey(platform::ExtractFilePath(to)));
-    if (to_ != saves_.end())
-      to_->second[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
+    auto toIndex = saves_.find(PathKey(platform::ExtractFilePath(to)));
+    if (toIndex != saves_.end())
+      toIndex->second[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
           platform::ExtractFileName(to));
   }
 
@@ -172,10 +172,10 @@ class BatchLedger {
   bool sourceIdsKnown_ = false;
   std::set<platform::FileId> sourceIds_;
   std::vector<std::string> renamedSources_;
-  std::map<std::string, std::string> planned_;         // target key -> source
-  std::map<platform::FileId, std::string> written_;    // target -> source
-  std::set<std::string> taken_, vacated_;              // dry runs' renames
-  std::map<std::string, NameIndex> saves_;             // folder key -> .sav names
+  std::map<std::string, std::string> planned_;       // target key -> source
+  std::map<platform::FileId, std::string> written_;  // target -> source
+  std::set<std::string> taken_, vacated_;            // dry runs' renames
+  std::map<std::string, NameIndex> saves_;           // folder key -> .sav names
 };
 
 void RefuseRename(FileReport& report, const std::string& why) {
@@ -212,8 +212,7 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     if (!platform::RenameNoReplace(source, newName))
       return RefuseRename(report, platform::SysErrorMessage(platform::LastSystemError()));
     if (moveSave && !platform::RenameNoReplace(saves[0], newSave)) {
-      const std::string why = "its save file " + Quote(saves[0]) +
-                              " could not follow: " +
+      const std::string why = "its save file " + Quote(saves[0]) + " could not follow: " +
                               platform::SysErrorMessage(platform::LastSystemError());
       if (platform::RenameNoReplace(newName, source)) return RefuseRename(report, why);
       // It could not go back either: say where it is.

@@ -34,8 +34,8 @@ int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
 
 std::string TemporarySibling(const std::string& path, unsigned attempt) {
   // The clock keeps two runs from trying the same names one after another.
-  static const unsigned long long salt = static_cast<unsigned long long>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  static const unsigned long long salt =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
   std::string name = ExtractFileName(path);
   if (name.size() > 96) {
     size_t cut = 96;

@@ -139,9 +139,9 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
       fail(ERROR_ACCESS_DENIED);
     // Ask for write access as replacing needs it: refused while a stream
     // holds the file (the source of a copy, under any of its names).
-    win32::UniqueHandle probe(win32::Valid(
-        CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+    win32::UniqueHandle probe(
+        win32::Valid(CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!probe) fail(GetLastError());
     if (GetFileType(probe.get()) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
   }

@@ -13,7 +13,8 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
                                     int* error) {
   std::vector<FoundEntry> found;
   WIN32_FIND_DATAA data;
-  const std::string where = folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern;
+  const std::string where =
+      folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern;
   win32::UniqueFind find(win32::Valid(FindFirstFileA(where.c_str(), &data)));
   if (error) {
     const DWORD e = find ? 0 : GetLastError();
