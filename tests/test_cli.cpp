@@ -302,10 +302,11 @@ TEST_F(Cli, AKilledCopyLeavesNothingUnderTheTargetsName) {
     if (copy >= 0) {
       EXPECT_EQ(copy, used + 512);
     }
-    int leftovers = 0;
-    for (const auto& e : std::filesystem::directory_iterator(dir / "out"))
-      leftovers += e.path().filename() != "Big (U).nds";
-    EXPECT_EQ(leftovers, 0);
+    // Where the system offers no unnamed files, a hidden part file may stay.
+    for (const auto& e : std::filesystem::directory_iterator(dir / "out")) {
+      const std::string name = e.path().filename().string();
+      EXPECT_TRUE(name == "Big (U).nds" || name.rfind(".Big (U).nds.part-", 0) == 0) << name;
+    }
     RemoveFile(dir / "out/Big (U).nds");
   }
 }

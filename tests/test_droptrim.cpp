@@ -399,7 +399,8 @@ TEST_F(DropTrim, TheDryRunPredictsNamesTakenEarlierInTheSameRun) {
   for (bool dryRun : {true, false}) {
     options.dryRun = dryRun;
     view.reports.clear();
-    Trim({dir / "tile.nds", dir / "b.nds"});
+    // Two spellings of one folder (the test folder is the current one).
+    Trim({dir / "tile.nds", "./b.nds"});
     if (dryRun) planned = view.reports;
   }
   ASSERT_EQ(planned.size(), 2u);

@@ -50,10 +50,29 @@ std::string Quote(const std::string& path) {
   return "\"" + path + "\"";
 }
 
-// Paths compared as the file system compares names.
+// Paths compared as the file system compares names: absolute, with "." and
+// ".." folded and delimiters single, so that "roms/a.nds" and
+// "./roms/../roms/a.nds" in one drop are one name.
 std::string PathKey(const std::string& path) {
   const std::string full = platform::ExpandFileName(path);
-  return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(full) : full;
+  std::vector<std::string> parts;
+  // The drive ("C:") of a Windows path is never folded away.
+  const size_t keep = platform::IsPathDelimiter(full, 0) ? 0 : 1;
+  for (size_t start = 0; start <= full.size();) {
+    size_t end = start;
+    while (end < full.size() && !platform::IsPathDelimiter(full, end)) ++end;
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (parts.size() > keep) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string key = keep ? std::string() : std::string(1, platform::kPathDelim);
+  for (size_t i = 0; i < parts.size(); ++i)
+    key += (i ? std::string(1, platform::kPathDelim) : "") + parts[i];
+  return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
 }
 
 // What one batch has written and renamed so far, so that it never writes
@@ -111,22 +130,26 @@ class BatchLedger {
     if (isRom) return;
     auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from)));
     if (fromIndex != saves_.end()) {
-      auto& names = fromIndex->second[platform::AsciiLowerCase(platform::ExtractFileName(from))];
+      auto& names =
+          fromIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(from))];
       names.erase(std::remove(names.begin(), names.end(), platform::ExtractFileName(from)),
                   names.end());
     }
     auto toIndex = saves_.find(PathKey(platform::ExtractFilePath(to)));
     if (toIndex != saves_.end())
-      toIndex->second[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
+      toIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
           platform::ExtractFileName(to));
   }
 
   // The save files of a ROM: its base name with ".sav" beside it, found
   // without regard to letter case; the exact spelling wins where it exists.
-  std::vector<std::string> SavesOf(const std::string& rom) {
+  // *error: why the folder could not be searched, 0 when it could.
+  std::vector<std::string> SavesOf(const std::string& rom, int* error) {
     const std::string folder = ExtractFilePath(rom);
     const std::string want = ExtractBaseName(rom) + kSaveExt;
-    const auto& names = SaveIndex(folder)[platform::AsciiLowerCase(want)];
+    FolderSaves& saves = SaveIndex(folder);
+    *error = saves.error;
+    const auto& names = saves.names[platform::AsciiLowerCase(want)];
     std::vector<std::string> found;
     for (const std::string& name : names) {
       if (name == want) return {folder + name};
@@ -136,15 +159,19 @@ class BatchLedger {
   }
 
  private:
-  // Lower-cased name to the names in the folder that fold to it.
-  using NameIndex = std::map<std::string, std::vector<std::string>>;
+  struct FolderSaves {
+    int error = 0;
+    // Lower-cased name to the names in the folder that fold to it.
+    std::map<std::string, std::vector<std::string>> names;
+  };
 
   // One read of a folder serves every ROM in it.
-  NameIndex& SaveIndex(const std::string& folder) {
+  FolderSaves& SaveIndex(const std::string& folder) {
     auto [it, added] = saves_.try_emplace(PathKey(folder));
     if (added) {
-      for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.sav"))
-        if (!e.isDirectory) it->second[platform::AsciiLowerCase(e.name)].push_back(e.name);
+      FolderSaves& saves = it->second;
+      for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.sav", &saves.error))
+        if (!e.isDirectory) saves.names[platform::AsciiLowerCase(e.name)].push_back(e.name);
     }
     return it->second;
   }
@@ -175,7 +202,7 @@ class BatchLedger {
   std::map<std::string, std::string> planned_;       // target key -> source
   std::map<platform::FileId, std::string> written_;  // target -> source
   std::set<std::string> taken_, vacated_;            // dry runs' renames
-  std::map<std::string, NameIndex> saves_;           // folder key -> .sav names
+  std::map<std::string, FolderSaves> saves_;         // folder key -> .sav names
 };
 
 void RefuseRename(FileReport& report, const std::string& why) {
@@ -193,7 +220,11 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     if (platform::IsSameFile(source, newName)) return;
     return RefuseRename(report, Quote(newName) + " exists");
   }
-  const std::vector<std::string> saves = ledger.SavesOf(source);
+  int searchError = 0;
+  const std::vector<std::string> saves = ledger.SavesOf(source, &searchError);
+  if (searchError)
+    return RefuseRename(report, "its folder could not be searched for its save file: " +
+                                    platform::SysErrorMessage(searchError));
   if (saves.size() > 1) {
     std::string names;
     for (const std::string& save : saves) names += (names.empty() ? "" : ", ") + Quote(save);
@@ -245,8 +276,10 @@ void CheckTargetCreatable(const std::string& source, const std::string& target) 
     reason = platform::kIsAFolder;
   else if (!platform::DirectoryExists(folder))
     reason = platform::kPathNotFound;
-  else
-    reason = platform::WriteAccessError(platform::FileExists(target) ? target : folder);
+  else if (platform::FileExists(target) && (reason = platform::WriteAccessError(target)) != 0)
+    ;
+  else  // the copy is made beside the target, then takes its name
+    reason = platform::WriteAccessError(folder);
   if (reason)
     throw platform::EFCreateError("Cannot create file \"" + platform::ExpandFileName(target) +
                                   "\". " + platform::SysErrorMessage(reason));

@@ -91,8 +91,8 @@ class TReplacementFile {
   TFileStream& Stream() { return *stream_; }
   // The real file's path (links followed).
   const std::string& FileName() const { return target_; }
-  // Gives the data its name. durable: flush it to the disk first, for small
-  // files whose loss would hurt (settings). Raises EFCreateError or
+  // Gives the data its name, flushed to the disk first where it replaces a
+  // file, or where durable asks for it (settings). Raises EFCreateError or
   // EWriteError naming the file; the old file then stays.
   void Commit(bool durable = false);
 
@@ -100,6 +100,7 @@ class TReplacementFile {
   std::string target_;
   std::string tempName_;  // empty while the data has no name of its own
   std::unique_ptr<TFileStream> stream_;
+  bool replaces_ = false;  // a file of that name was there
   bool committed_ = false;
 };
 

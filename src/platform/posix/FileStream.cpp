@@ -226,14 +226,15 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(Follow
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
   };
   struct stat st;
-  mode_t mode = 0666;
   if (stat(target_.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) fail(EISDIR);
     if (!S_ISREG(st.st_mode)) fail(EPERM);
-    // Read-only files stay, for root too, as they do on Windows.
+    // Read-only files stay, for root too, as they do on Windows; so does a
+    // file this user may not write, though the folder would let it go.
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) fail(EACCES);
+    if (access(target_.c_str(), W_OK) != 0) fail(errno);
     if (posix::IsHeld(st.st_dev, st.st_ino) || posix::LockedElsewhere(target_)) fail(EBUSY);
-    mode = st.st_mode & 07777;
+    replaces_ = true;
   } else if (errno != ENOENT) {
     fail(errno);
   }
@@ -254,7 +255,7 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(Follow
       fail(errno);
   }
   // A replaced file keeps its permissions.
-  if (mode != 0666) fchmod(impl->fd, mode);
+  if (replaces_ && fchmod(impl->fd, st.st_mode & 07777) != 0) fail(errno);
   stream_.reset(new TFileStream(target_, std::move(impl)));
 }
 
@@ -267,7 +268,9 @@ void TReplacementFile::Commit(bool durable) {
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " + SysErrorMessage(e));
   };
   const int fd = stream_->impl_->fd;
-  if (durable && fsync(fd) != 0)
+  // Where an older file gives way, the new data must be on the disk before
+  // the name moves, or a power cut could leave neither.
+  if ((durable || replaces_) && fdatasync(fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
   // The source of a copy may have been opened since the check.
   struct stat st;

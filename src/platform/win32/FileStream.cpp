@@ -144,6 +144,7 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
     if (!probe) fail(GetLastError());
     if (GetFileType(probe.get()) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
+    replaces_ = true;
   }
   auto impl = std::make_unique<TFileStream::Impl>();
   for (unsigned attempt = 0; impl->handle == INVALID_HANDLE_VALUE; ++attempt) {
@@ -167,11 +168,13 @@ TReplacementFile::~TReplacementFile() {
 }
 
 void TReplacementFile::Commit(bool durable) {
-  if (durable && !FlushFileBuffers(stream_->impl_->handle))
+  // Where an older file gives way, the new data must be on the disk first.
+  if ((durable || replaces_) && !FlushFileBuffers(stream_->impl_->handle))
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " +
                       SysErrorMessage(static_cast<int>(GetLastError())));
   stream_.reset();  // a file cannot take a new name while it is open
-  const DWORD flags = MOVEFILE_REPLACE_EXISTING | (durable ? MOVEFILE_WRITE_THROUGH : 0);
+  const DWORD flags =
+      MOVEFILE_REPLACE_EXISTING | (durable || replaces_ ? MOVEFILE_WRITE_THROUGH : 0);
   if (!MoveFileExA(tempName_.c_str(), target_.c_str(), flags))
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
                         SysErrorMessage(static_cast<int>(GetLastError())));
