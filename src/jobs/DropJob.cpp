@@ -266,20 +266,14 @@ void CheckWritable(const std::string& source) {
                                 platform::SysErrorMessage(reason));
 }
 
-// What creating the target would raise, for dry runs.
-void CheckTargetCreatable(const std::string& source, const std::string& target) {
+// What writing the copy would raise, for dry runs. The source is held here
+// too, so a target that is the source is refused as in the real run.
+void CheckTargetCreatable(const std::string& target) {
   const std::string folder = ExtractFilePath(target).empty() ? "." : ExtractFilePath(target);
-  int reason = 0;
-  if (platform::IsSameFile(source, target))
-    reason = platform::kSharingViolation;
-  else if (platform::DirectoryExists(target))
-    reason = platform::kIsAFolder;
-  else if (!platform::DirectoryExists(folder))
-    reason = platform::kPathNotFound;
-  else if (platform::FileExists(target) && (reason = platform::WriteAccessError(target)) != 0)
-    ;
-  else  // the copy is made beside the target, then takes its name
-    reason = platform::WriteAccessError(folder);
+  int reason = platform::ReplaceError(target);
+  if (!reason && !platform::DirectoryExists(folder)) reason = platform::kPathNotFound;
+  // The copy is made beside the target, then takes its name.
+  if (!reason) reason = platform::WriteAccessError(folder);
   if (reason)
     throw platform::EFCreateError("Cannot create file \"" + platform::ExpandFileName(target) +
                                   "\". " + platform::SysErrorMessage(reason));
@@ -319,7 +313,7 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       if (!report.message.empty()) {
         result = trFailed;
       } else if (options.dryRun) {
-        CheckTargetCreatable(source, target);
+        CheckTargetCreatable(target);
         result = rom.PlanTrimToFile();
         report.sizeAfter = rom.PlannedSize(false);
       } else {

@@ -45,9 +45,13 @@ inline bool IsSameFile(const std::string& a, const std::string& b) {
 // why not. For a folder: whether files may be created in it, where the system
 // can tell without creating one (not on Windows).
 int WriteAccessError(const std::string& path);
-// System error codes for the failures a dry run predicts.
-extern const int kSharingViolation;
-extern const int kIsAFolder;
+// 0 when a new file may take the name path, replacing a file that is there,
+// else the system's error code for why not: a folder or no plain file,
+// read-only or not writable by this user, or held by a stream of this
+// process (under any of its names) or locked by another one. *exists says
+// whether a file is there. TReplacementFile and dry runs ask the same.
+int ReplaceError(const std::string& path, bool* exists = nullptr);
+// The system's error code for a missing folder, which a dry run predicts.
 extern const int kPathNotFound;
 
 // Fails (returns false) for a file that a stream of this process holds with

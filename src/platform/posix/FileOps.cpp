@@ -32,9 +32,22 @@ int LastSystemError() {
   return errno;
 }
 
-const int kSharingViolation = EBUSY;
-const int kIsAFolder = EISDIR;
 const int kPathNotFound = ENOENT;
+
+int ReplaceError(const std::string& path, bool* exists) {
+  if (exists) *exists = false;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (!S_ISREG(st.st_mode)) return EPERM;
+  // Read-only files stay, for root too, as they do on Windows; so does a
+  // file this user may not write, though the folder would let it go.
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  if (access(path.c_str(), W_OK) != 0) return errno;
+  if (posix::IsHeld(st.st_dev, st.st_ino) || posix::LockedElsewhere(path)) return EBUSY;
+  if (exists) *exists = true;
+  return 0;
+}
 
 int WriteAccessError(const std::string& path) {
   struct stat st;

@@ -11,6 +11,7 @@
 #include <csignal>
 
 #include "platform/Errors.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/posix/HeldFiles.h"
 
@@ -225,19 +226,9 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(Follow
   auto fail = [&](int e) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
   };
+  if (const int e = ReplaceError(target_, &replaces_)) fail(e);
   struct stat st;
-  if (stat(target_.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) fail(EPERM);
-    // Read-only files stay, for root too, as they do on Windows; so does a
-    // file this user may not write, though the folder would let it go.
-    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) fail(EACCES);
-    if (access(target_.c_str(), W_OK) != 0) fail(errno);
-    if (posix::IsHeld(st.st_dev, st.st_ino) || posix::LockedElsewhere(target_)) fail(EBUSY);
-    replaces_ = true;
-  } else if (errno != ENOENT) {
-    fail(errno);
-  }
+  if (replaces_ && stat(target_.c_str(), &st) != 0) fail(errno);
 
   const std::string folder = ExtractFilePath(target_).empty() ? "." : ExtractFilePath(target_);
   auto impl = std::make_unique<TFileStream::Impl>();

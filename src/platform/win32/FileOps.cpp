@@ -22,9 +22,23 @@ bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
-const int kSharingViolation = ERROR_SHARING_VIOLATION;
-const int kIsAFolder = ERROR_ACCESS_DENIED;
 const int kPathNotFound = ERROR_PATH_NOT_FOUND;
+
+int ReplaceError(const std::string& path, bool* exists) {
+  if (exists) *exists = false;
+  const DWORD a = Attributes(path);
+  if (a == INVALID_FILE_ATTRIBUTES) return 0;
+  if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
+  // Ask for write access as replacing needs it: refused while a stream holds
+  // the file (the source of a copy, under any of its names).
+  win32::UniqueHandle probe(
+      win32::Valid(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
+  if (!probe) return static_cast<int>(GetLastError());
+  if (GetFileType(probe.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
+  if (exists) *exists = true;
+  return 0;
+}
 
 int WriteAccessError(const std::string& path) {
   const DWORD a = Attributes(path);

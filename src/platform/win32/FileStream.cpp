@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "platform/Errors.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
-#include "platform/win32/Handle.h"
 
 namespace platform {
 
@@ -133,19 +133,7 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
                         SysErrorMessage(static_cast<int>(code)));
   };
-  const DWORD attributes = GetFileAttributesA(target_.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES) {
-    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))
-      fail(ERROR_ACCESS_DENIED);
-    // Ask for write access as replacing needs it: refused while a stream
-    // holds the file (the source of a copy, under any of its names).
-    win32::UniqueHandle probe(
-        win32::Valid(CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-    if (!probe) fail(GetLastError());
-    if (GetFileType(probe.get()) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
-    replaces_ = true;
-  }
+  if (const int e = ReplaceError(target_, &replaces_)) fail(static_cast<DWORD>(e));
   auto impl = std::make_unique<TFileStream::Impl>();
   for (unsigned attempt = 0; impl->handle == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
