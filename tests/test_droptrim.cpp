@@ -2,6 +2,7 @@
 
 #include "jobs/DropJob.h"
 #include "platform/Errors.h"
+#include "platform/FindFiles.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
@@ -413,6 +414,49 @@ TEST_F(DropTrim, TheDryRunPredictsNamesTakenEarlierInTheSameRun) {
   EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
   EXPECT_TRUE(view.reports[1].renameRefused);
   EXPECT_TRUE(Exists(dir / "b.nds"));
+}
+
+// Names as the folder lists them.
+List NamesIn(const std::string& folder) {
+  List names;
+  for (const platform::FoundEntry& e : platform::FindEntries(folder, "*")) names.push_back(e.name);
+  return names;
+}
+
+TEST_F(DropTrim, ACaseOnlyRenameIsCarriedOutAndPredictedAlike) {
+  RemoveFile(dir / "tile.nds");
+  RemoveFile(dir / "tile.sav");
+  struct Case {
+    const char* rom;
+    const char* save;
+    const char* target;  // empty: the ROM has its name already
+    List after;
+  } cases[] = {
+      {"tile garden (u).nds", "tile garden (u).sav", "Tile Garden (U).nds",
+       {"Tile Garden (U).nds", "Tile Garden (U).sav", "home", "out"}},
+      {"Tile Garden (U).nds", "TILE GARDEN (U).SAV", "",
+       {"TILE GARDEN (U).SAV", "Tile Garden (U).nds", "home", "out"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rom);
+    ASSERT_TRUE(WriteRom(dir / c.rom, Rom(u"Tile Garden", "ATGE")));
+    WriteAll(dir / c.save, "save");
+    std::vector<FileReport> planned;
+    for (bool dryRun : {true, false}) {
+      options.dryRun = dryRun;
+      view.reports.clear();
+      Trim({dir / c.rom});
+      ASSERT_EQ(view.reports.size(), 1u);
+      EXPECT_FALSE(view.reports[0].renameRefused) << view.reports[0].message;
+      EXPECT_EQ(view.reports[0].target, *c.target ? dir / c.target : "");
+      if (dryRun) planned = view.reports;
+    }
+    EXPECT_EQ(planned[0].target, view.reports[0].target);
+    EXPECT_EQ(NamesIn(dir.path()), c.after);
+    EXPECT_EQ(ReadAll(dir / (*c.target ? "Tile Garden (U).sav" : c.save)), "save");
+    for (const std::string& name : c.after)
+      if (name != "home" && name != "out") RemoveFile(dir / name);
+  }
 }
 
 #ifndef _WIN32  // Wine as root ignores the read-only attribute

@@ -10,6 +10,7 @@
 #include "core/UnitFunctions.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
+#include "platform/FileStream.h"
 #include "platform/FindFiles.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -210,13 +211,46 @@ void RefuseRename(FileReport& report, const std::string& why) {
   report.message = "not renamed: " + why;
 }
 
+// The new name differs from the old one in letter case only.
+bool CaseOnly(const std::string& from, const std::string& to) {
+  return ExtractFileName(from) != ExtractFileName(to) &&
+         platform::SameTextAscii(ExtractFileName(from), ExtractFileName(to));
+}
+
+// Whether `to` is free for `from`: not taken, or taken by that very file
+// where names ignore letter case and only the case changes.
+bool FreeFor(const BatchLedger& ledger, const std::string& from, const std::string& to) {
+  return !ledger.NameTaken(to) || (CaseOnly(from, to) && platform::IsSameFile(from, to));
+}
+
+// Renames without replacing. A change of letter case only goes through a
+// hidden name in between: where names ignore case, the new name would count
+// as taken by the file itself.
+bool MoveName(const std::string& from, const std::string& to) {
+  if (!CaseOnly(from, to)) return platform::RenameNoReplace(from, to);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    const std::string between = platform::TemporarySibling(from, attempt);
+    if (!platform::RenameNoReplace(from, between)) {
+      if (platform::KindOf(between) != platform::EntryKind::kNone) continue;
+      return false;
+    }
+    if (platform::RenameNoReplace(between, to)) return true;
+    const int reason = platform::LastSystemError();
+    platform::RenameNoReplace(between, from);
+    platform::SetLastSystemError(reason);
+    return false;
+  }
+  return false;
+}
+
 // Gives a ROM trimmed in place its title name, and its save file the
 // matching one; a dry run says what would happen. The ROM keeps its name
 // when its save cannot follow, so the two never part.
 void RenameRom(const std::string& source, const std::string& newName, BatchLedger& ledger,
                FileReport& report) {
-  if (PathKey(source) == PathKey(newName)) return;  // named so already
-  if (ledger.NameTaken(newName)) {
+  if (ExtractFileName(source) == ExtractFileName(newName)) return;  // named so already
+  if (!FreeFor(ledger, source, newName)) {
+    // Another name of the same file (a hard link, a short name) is no clash.
     if (platform::IsSameFile(source, newName)) return;
     return RefuseRename(report, Quote(newName) + " exists");
   }
@@ -231,8 +265,8 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     return RefuseRename(report, "it has several save files: " + names);
   }
   const std::string newSave = ExtractFilePath(newName) + ExtractBaseName(newName) + kSaveExt;
-  const bool moveSave = !saves.empty() && PathKey(saves[0]) != PathKey(newSave);
-  if (moveSave && ledger.NameTaken(newSave))
+  const bool moveSave = !saves.empty() && ExtractFileName(saves[0]) != ExtractFileName(newSave);
+  if (moveSave && !FreeFor(ledger, saves[0], newSave))
     return RefuseRename(report, "its save file's new name " + Quote(newSave) + " exists");
 
   if (ledger.DryRun()) {
@@ -240,12 +274,12 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     if (const int e = platform::WriteAccessError(folder))
       return RefuseRename(report, platform::SysErrorMessage(e));
   } else {
-    if (!platform::RenameNoReplace(source, newName))
+    if (!MoveName(source, newName))
       return RefuseRename(report, platform::SysErrorMessage(platform::LastSystemError()));
-    if (moveSave && !platform::RenameNoReplace(saves[0], newSave)) {
+    if (moveSave && !MoveName(saves[0], newSave)) {
       const std::string why = "its save file " + Quote(saves[0]) + " could not follow: " +
                               platform::SysErrorMessage(platform::LastSystemError());
-      if (platform::RenameNoReplace(newName, source)) return RefuseRename(report, why);
+      if (MoveName(newName, source)) return RefuseRename(report, why);
       // It could not go back either: say where it is.
       ledger.Renamed(source, newName, true);
       report.target = newName;

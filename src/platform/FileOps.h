@@ -64,6 +64,8 @@ bool RenameNoReplace(const std::string& existingName, const std::string& newName
 // The system's error code of the last failed call above (errno or
 // GetLastError()), for SysErrorMessage.
 int LastSystemError();
+// Sets what LastSystemError() gives, to keep a reason across a clean-up.
+void SetLastSystemError(int code);
 
 // Clears whatever would stop a save from replacing the file.
 bool SetArchiveOnlyAttributes(const std::string& path);

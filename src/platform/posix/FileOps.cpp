@@ -32,6 +32,10 @@ int LastSystemError() {
   return errno;
 }
 
+void SetLastSystemError(int code) {
+  errno = code;
+}
+
 const int kPathNotFound = ENOENT;
 
 int ReplaceError(const std::string& path, bool* exists) {
