@@ -12,6 +12,11 @@
 #endif
 
 #include "platform/FileStream.h"
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win32/Unicode.h"
+#endif
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
@@ -207,6 +212,169 @@ TEST_F(Cli, ARefusedRenameIsToldAndFailsTheRun) {
   EXPECT_NE(file["message"].get<std::string>().find("not renamed"), std::string::npos);
   EXPECT_EQ(ReadAll(dir / "roms/tile.sav"), "save");
 }
+
+// Names in any script, given on the command line or found in a folder: the
+// files they name are trimmed and renamed with their saves, and the reports
+// carry the names exactly.
+TEST_F(Cli, NamesInAnyScriptAreTrimmedRenamedAndReportedExactly) {
+  struct Named {
+    std::string file;
+    std::u16string title;
+    const char* code;
+    std::string renamed;
+  } const roms[] = {
+      {"Pok\xC3\xA9mon", u"Poke Quest", "APQE", "Poke Quest (U)"},
+      {"\xC5\x81\xC3\xB3\x64\xC5\xBA", u"Lodz Trip", "ALTE", "Lodz Trip (U)"},  // Łódź
+      {"L\xC3\xB3\x64z", u"Lodz Tour", "ALUE", "Lodz Tour (U)"},  // Lódz: Łódź in one code page
+      {"\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", u"Game Tokyo", "AGTJ", "Game Tokyo (J)"},  // ゲーム
+  };
+  MakeDir(dir / "names");
+  for (const Named& r : roms) {
+    ASSERT_TRUE(WriteRom(dir / ("names/" + r.file + ".nds"), Rom(r.title, r.code)));
+    ASSERT_TRUE(WriteAll(dir / ("names/" + r.file + ".sav"), "save of " + r.file));
+  }
+  RunResult two = Run({"--json", "names/" + roms[1].file + ".nds", "names/" + roms[2].file + ".nds"});
+  EXPECT_EQ(two.exitCode, 0) << two.out << two.err;
+  const json doc = json::parse(two.out);
+  ASSERT_EQ(doc["files"].size(), 2u) << two.out;
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(doc["files"][i]["source"], "names/" + roms[i + 1].file + ".nds");
+    EXPECT_EQ(doc["files"][i]["target"], "names/" + roms[i + 1].renamed + ".nds");
+    EXPECT_EQ(doc["files"][i]["result"], "ok");
+  }
+
+  RunResult all = Run({"names"});
+  EXPECT_EQ(all.exitCode, 0) << all.out << all.err;
+  for (size_t i : {0, 3})
+    EXPECT_NE(all.out.find(N("names/") + roms[i].file + ".nds -> " + N("names/") + roms[i].renamed +
+                           ".nds: Trim OK!\n"),
+              std::string::npos)
+        << all.out;
+  EXPECT_NE(all.out.find("2 of 4 ROM(s) trimmed.\n"), std::string::npos) << all.out;
+  for (const Named& r : roms) {
+    SCOPED_TRACE(r.renamed);
+    EXPECT_EQ(SizeOfFile(dir / ("names/" + r.renamed + ".nds")), 0x4200);
+    EXPECT_EQ(ReadAll(dir / ("names/" + r.renamed + ".sav")), "save of " + r.file);
+    EXPECT_FALSE(Exists(dir / ("names/" + r.file + ".nds")));
+  }
+}
+
+TEST_F(Cli, ARomDeeperThanTheOldPathLimitIsFoundAndTrimmed) {
+  std::string deep = "deep";
+  MakeDir(dir / deep);
+  while ((dir / deep).size() < 320) {
+    deep += "/" + std::string(40, 'd');
+    MakeDir(dir / deep);
+  }
+  ASSERT_TRUE(WriteRom(dir / (deep + "/tile.nds"), Rom(u"Tile Garden", "ATGE")));
+  ASSERT_TRUE(WriteAll(dir / (deep + "/tile.sav"), "save"));
+  RunResult r = Run({"--json", "-r", "deep"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["trimmed"], 1);
+  EXPECT_EQ(doc["total"], 1);
+  EXPECT_EQ(SizeOfFile(dir / (deep + "/Tile Garden (U).nds")), 0x4200);
+  EXPECT_EQ(ReadAll(dir / (deep + "/Tile Garden (U).sav")), "save");
+}
+
+#ifdef _WIN32
+TEST_F(Cli, DeviceNamesAreRefusedBeforeAnythingIsOpened) {
+  for (const char* mode : {"-n", "--rename"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = Run({mode, "CON.nds", "roms/COM1.nds", "lpt1.NDS"});
+    EXPECT_EQ(r.exitCode, 1);
+    for (const char* name : {"CON.nds", "roms/COM1.nds", "lpt1.NDS"})
+      EXPECT_NE(r.out.find(std::string(name) + ": error: Cannot open file \"" + (dir / name) +
+                           "\". It is the name of a device, not of a file.\n"),
+                std::string::npos)
+          << r.out;
+  }
+}
+
+TEST(CliProgram, CarriesItsVersionAndAManifestForLongPaths) {
+  using platform::win32::Narrow;
+  const std::wstring exe = platform::win32::Widen(ProgramBesideTests(NDSTOLVANE_CLI));
+  DWORD ignored = 0;
+  const DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &ignored);
+  ASSERT_GT(size, 0u);
+  std::vector<char> info(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, info.data()));
+  wchar_t* version = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(info.data(), L"\\StringFileInfo\\040904B0\\ProductVersion",
+                             reinterpret_cast<void**>(&version), &length));
+  EXPECT_EQ(RunProgram(NDSTOLVANE_CLI, {"--version"}).out,
+            "ndstolvane-cli " + Narrow(version, wcslen(version)) + "\n");
+
+  HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  HRSRC manifest = FindResourceW(module, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+  ASSERT_NE(manifest, nullptr);
+  const std::string text(static_cast<const char*>(LockResource(LoadResource(module, manifest))),
+                         SizeofResource(module, manifest));
+  EXPECT_NE(text.find("<longPathAware"), std::string::npos) << text;
+  EXPECT_NE(text.find("level=\"asInvoker\""), std::string::npos) << text;
+  FreeLibrary(module);
+}
+
+// The text of a console's first lines, trailing blanks dropped.
+std::vector<std::string> ConsoleLines(HANDLE screen, int count) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  GetConsoleScreenBufferInfo(screen, &info);
+  std::vector<std::string> lines;
+  for (SHORT y = 0; y < count; ++y) {
+    std::wstring row(static_cast<size_t>(info.dwSize.X), L' ');
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(screen, &row[0], info.dwSize.X, COORD{0, y}, &got);
+    row.resize(got);
+    while (!row.empty() && row.back() == L' ') row.pop_back();
+    lines.push_back(platform::win32::Narrow(row));
+  }
+  return lines;
+}
+
+// Runs the CLI with its standard error on the console and waits for it.
+void RunOnConsole(HANDLE screen, const std::vector<std::string>& args) {
+  std::string command = "\"" + ProgramBesideTests(NDSTOLVANE_CLI) + "\"";
+  for (const std::string& a : args) command += " \"" + a + "\"";
+  std::wstring wide = platform::win32::Widen(command);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdOutput = out;
+  si.hStdError = screen;
+  PROCESS_INFORMATION pi{};
+  ASSERT_TRUE(
+      CreateProcessW(nullptr, &wide[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi));
+  WaitForSingleObject(pi.hProcess, 120000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  CloseHandle(out);
+}
+
+TEST_F(Cli, OnAConsoleTheProgressBarLeavesNoEscapeCodesAndNamesShowAsTheyAre) {
+  FreeConsole();
+  if (!AllocConsole()) GTEST_SKIP() << "no console here (under Wine, consoles need a display)";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                              nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  RunOnConsole(screen, {"-n", "roms"});
+  const std::string polish = "\xC5\x81\xC3\xB3\x64\xC5\xBA.ini";  // Łódź.ini
+  RunOnConsole(screen, {"--settings", polish, "roms"});
+  const std::vector<std::string> lines = ConsoleLines(screen, 4);
+  CloseHandle(screen);
+  FreeConsole();
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "Dry run: nothing on disk was changed.",
+                       "ndstolvane-cli: settings file not found: " + polish,
+                       "Try 'ndstolvane-cli --help' for more information.", ""}));
+}
+#endif
 
 #ifndef _WIN32
 TEST_F(Cli, NamesCannotForgeLinesOrReachTheTerminal) {

@@ -81,7 +81,6 @@ TEST_F(LanguageTest, BadIdFailsTheLoadNamingItAndKeepsEarlierEntries) {
   }
 }
 
-#ifndef _WIN32  // the Windows build keeps its own code page
 TEST_F(LanguageTest, FileThatIsNotUtf8IsReadAsWindows1252) {
   Load("1=K\xFCrzen \x80 \x93ok\x94\n");
   EXPECT_EQ(handler_.GetString(1), "K\xC3\xBCrzen \xE2\x82\xAC \xE2\x80\x9Cok\xE2\x80\x9D");
@@ -92,7 +91,6 @@ TEST_F(LanguageTest, FileThatIsNotUtf8IsReadAsWindows1252) {
   utf8.LoadFromFile(dir_ / "utf8.lng");
   EXPECT_EQ(utf8.GetString(1), "K\xC3\xBCrzen");
 }
-#endif
 
 TEST_F(LanguageTest, MissingFileFailsTheLoad) {
   EXPECT_THROW(handler_.LoadFromFile(dir_ / "none.lng"), platform::EPlatformError);

@@ -1,7 +1,10 @@
 #include "cli/TerminalView.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
+#include "platform/Console.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
@@ -119,7 +122,7 @@ void TerminalView::FileDone(const FileReport& report) {
   reports_.push_back(report);
   if (output_ == Output::kJson || (output_ == Output::kQuiet && ok)) return;
   ClearBar();
-  std::fprintf(out_, "%s\n", FormatLine(done_, max_, report).c_str());
+  platform::WriteText(out_, FormatLine(done_, max_, report) + "\n");
   std::fflush(out_);
 }
 
@@ -128,18 +131,16 @@ void TerminalView::FolderUnread(const SearchError& error) {
   unread_.push_back(error);
   if (output_ == Output::kJson) return;
   ClearBar();
-  std::fprintf(out_, "%s: error: cannot read this folder: %s\n", Escape(error.folder).c_str(),
-               Escape(error.message).c_str());
+  platform::WriteText(out_, Escape(error.folder) + ": error: cannot read this folder: " +
+                                Escape(error.message) + "\n");
   std::fflush(out_);
 }
 
 void TerminalView::Finish() {
   ClearBar();
-  if (output_ == Output::kJson) {
-    std::fprintf(out_, "%s\n", ToJson(reports_, unread_, trimmed_, max_).c_str());
-  } else {
-    std::fprintf(out_, "%s\n", SummaryText(trimmed_, max_).c_str());
-  }
+  platform::WriteText(out_, (output_ == Output::kJson ? ToJson(reports_, unread_, trimmed_, max_)
+                                                      : SummaryText(trimmed_, max_)) +
+                                "\n");
   std::fflush(out_);
 }
 
@@ -192,11 +193,13 @@ std::string TerminalView::ToJson(const std::vector<FileReport>& reports,
   return doc.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
+// Blanks over the bar rather than an escape code: every terminal and console
+// understands them.
 void TerminalView::ClearBar() {
-  if (!barShown_) return;
-  std::fprintf(err_, "\r\033[K");
+  if (barWidth_ == 0) return;
+  platform::WriteText(err_, "\r" + std::string(barWidth_, ' ') + "\r");
   std::fflush(err_);
-  barShown_ = false;
+  barWidth_ = 0;
 }
 
 void TerminalView::DrawBar() {
@@ -205,7 +208,9 @@ void TerminalView::DrawBar() {
   const int filled = progress_ >= max_ ? kWidth : progress_ * kWidth / max_;
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '-');
-  std::fprintf(err_, "\r[%s] %d/%d", bar.c_str(), progress_, max_);
+  const std::string text =
+      "[" + bar + "] " + std::to_string(progress_) + "/" + std::to_string(max_);
+  platform::WriteText(err_, "\r" + text);
   std::fflush(err_);
-  barShown_ = true;
+  barWidth_ = std::max(barWidth_, text.size());
 }

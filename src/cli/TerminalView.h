@@ -52,7 +52,7 @@ class TerminalView : public TrimView {
   int done_ = 0;
   int trimmed_ = 0;
   bool allSucceeded_ = true;
-  bool barShown_ = false;
+  size_t barWidth_ = 0;  // of the bar on the screen, 0 when none is shown
   std::string hint_;
   std::vector<FileReport> reports_;
   std::vector<SearchError> unread_;

@@ -9,9 +9,9 @@
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
+#include "platform/Console.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
-#include "platform/System.h"
 
 #ifndef NDSTOLVANE_VERSION
 #define NDSTOLVANE_VERSION "0.0.0"
@@ -20,6 +20,17 @@
 namespace {
 
 const char kProgram[] = "ndstolvane-cli";
+
+void PrintError(const std::string& text) {
+  platform::WriteText(stderr, text);
+}
+
+// A usage error: exit code 2 and a pointer to the help.
+int UsageError(const std::string& text) {
+  PrintError(std::string(kProgram) + ": " + text + "\nTry '" + kProgram +
+             " --help' for more information.\n");
+  return 2;
+}
 
 // A flag pair such as --rename/--no-rename overrides the setting only when
 // given; the last one on the command line wins.
@@ -35,8 +46,8 @@ void LoadStatusFormat() {
     LoadLanguage(handler, nullptr);
     platform::Format(StatusFormat, {int64_t{1}, int64_t{1}, std::string("TITLE")});
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s: language file: %s (using the built-in status line)\n", kProgram,
-                 TerminalView::Escape(e.what()).c_str());
+    PrintError(std::string(kProgram) + ": language file: " + TerminalView::Escape(e.what()) +
+               " (using the built-in status line)\n");
     StatusFormat = BuiltInStatusFormat();
   }
 }
@@ -44,6 +55,11 @@ void LoadStatusFormat() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // UTF-8 on every system; kept alive for the parser's pointers.
+  std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  std::vector<char*> argPointers;
+  for (std::string& a : arguments) argPointers.push_back(&a[0]);
+
   CLI::App app{
       "Trims Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
       "Files and folders are handled as one drop on the NDS Tolvane window.",
@@ -81,7 +97,7 @@ int main(int argc, char** argv) {
   app.add_option("PATH", paths, "ROM files and folders")->required();
 
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(argPointers.size()), argPointers.data());
   } catch (const CLI::CallForHelp& e) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
@@ -89,9 +105,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgram, e.what(),
-                 kProgram);
-    return 2;
+    return UsageError(TerminalView::Escape(e.what()));
   }
 
   // Start from the saved settings, without touching the file: the store is
@@ -99,12 +113,8 @@ int main(int argc, char** argv) {
   // that is there but cannot be read stops the run: trimming with guessed
   // settings could cut or rename what the user meant to copy.
   if (app.count("--settings")) {
-    if (platform::KindOf(settingsFile) == platform::EntryKind::kNone) {
-      std::fprintf(stderr,
-                   "%s: settings file not found: %s\nTry '%s --help' for more information.\n",
-                   kProgram, TerminalView::Escape(settingsFile).c_str(), kProgram);
-      return 2;
-    }
+    if (platform::KindOf(settingsFile) == platform::EntryKind::kNone)
+      return UsageError("settings file not found: " + TerminalView::Escape(settingsFile));
   } else {
     settingsFile = GetSettingsFileName();
   }
@@ -112,8 +122,8 @@ int main(int argc, char** argv) {
     try {
       LoadTrimSetup(settingsFile, TrimSetup, /*readOnly=*/true);
     } catch (const std::exception& e) {
-      std::fprintf(stderr, "%s: settings file: %s\nNothing was trimmed.\n", kProgram,
-                   TerminalView::Escape(e.what()).c_str());
+      PrintError(std::string(kProgram) + ": settings file: " + TerminalView::Escape(e.what()) +
+                 "\nNothing was trimmed.\n");
       return 2;
     }
   }
@@ -134,7 +144,7 @@ int main(int argc, char** argv) {
   const auto output = json    ? TerminalView::Output::kJson
                       : quiet ? TerminalView::Output::kQuiet
                               : TerminalView::Output::kText;
-  TerminalView view(output, platform::StderrIsTerminal());
+  TerminalView view(output, platform::IsTerminal(stderr));
   BatchOptions options;
   options.stopOnError = false;
   options.dryRun = dryRun;
@@ -143,6 +153,6 @@ int main(int argc, char** argv) {
   for (const SearchError& e : unread) view.FolderUnread(e);
   if (trim) TrimDropList(paths, view, options);
   view.Finish();
-  if (dryRun && !json) std::fprintf(stderr, "Dry run: nothing on disk was changed.\n");
+  if (dryRun && !json) PrintError("Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // The shell's file-type actions: a verb for the files of one extension.
-// On Windows the file type's verbs under HKEY_CLASSES_ROOT; on Linux a
+// On Windows the file type's verbs, written for the current user (merged by
+// the system into HKEY_CLASSES_ROOT); on Linux a
 // desktop entry for the extension's MIME type (plus a KDE service menu), in
 // the user's data folder. Changes that are refused raise ERegistryException.
 #pragma once

@@ -1,5 +1,5 @@
-// String helpers shared by every layer. Strings hold bytes in the system's
-// 8-bit encoding; only ASCII letters are ever case-folded.
+// String helpers shared by every layer. Strings hold UTF-8 (file names on
+// Linux: whatever bytes they are); only ASCII letters are ever case-folded.
 #pragma once
 
 #include <cstdint>

@@ -12,10 +12,8 @@ std::string AppDataFolder();
 // A special folder of the shell by its CSIDL number; empty when it cannot be
 // had. POSIX knows only the application-data folder (CSIDL_APPDATA, 0x1A).
 std::string SpecialFolderPath(void* ownerWindow, int csidl);
-// Whether standard error goes to a terminal (for progress bars).
-bool StderrIsTerminal();
-// The Windows-style three-letter abbreviation of the user's language
-// ("DEU", "ENU", ...); empty when unknown.
+// The Windows-style three-letter abbreviation of the language the user reads
+// the system in ("DEU", "ENU", ...); empty when unknown.
 std::string AbbreviatedLanguageName();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 
 namespace platform {
 
@@ -12,6 +13,11 @@ std::string NotAPlainFileMessage(const std::string& fileName) {
 std::string TooLargeMessage(const std::string& fileName, size_t maxSize) {
   return "Cannot read file \"" + ExpandFileName(fileName) + "\". It is larger than " +
          std::to_string(maxSize) + " bytes, too large for a text file of this program.";
+}
+
+std::string ToSystemText(const std::string& text) {
+  // Files written for the old Windows code page keep their umlauts.
+  return IsValidUtf8(text) ? text : Cp1252ToUtf8(text);
 }
 
 std::string ReadTextFile(const std::string& fileName) {

@@ -16,9 +16,9 @@ std::string ReadFileBytes(const std::string& fileName, size_t maxSize = kMaxText
 // The messages ReadFileBytes raises for those two cases.
 std::string NotAPlainFileMessage(const std::string& fileName);
 std::string TooLargeMessage(const std::string& fileName, size_t maxSize);
-// Reads a text file into the system's 8-bit encoding, up to a NUL if there
-// is one. On POSIX that is UTF-8: a leading byte-order mark is dropped, and
-// a file that is not valid UTF-8 is taken as Windows-1252 and converted.
+// Reads a text file as UTF-8, up to a NUL if there is one: a leading
+// byte-order mark is dropped, and a file that is not valid UTF-8 is taken as
+// Windows-1252 and converted.
 // Raises as ReadFileBytes.
 std::string ReadTextFile(const std::string& fileName);
 // Writes every line followed by CR LF, replacing the file only once all of
@@ -28,7 +28,8 @@ void WriteLines(const std::string& fileName, const std::vector<std::string>& lin
 
 // Replaces the file with these bytes, as WriteLines.
 void WriteFileBytes(const std::string& fileName, const std::string& data);
-// A text file's bytes (no BOM) in the system's 8-bit encoding.
+// A text file's bytes (no BOM) as UTF-8: text that is not valid UTF-8 is
+// taken as Windows-1252.
 std::string ToSystemText(const std::string& text);
 
 }  // namespace platform

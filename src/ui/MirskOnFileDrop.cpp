@@ -9,10 +9,10 @@
 
 namespace {
 
-// The file's name in the system's 8-bit encoding.
+// The file's name as the platform layer takes it.
 std::string LocalPath(const QUrl& url) {
 #ifdef Q_OS_WIN
-  return url.toLocalFile().toLocal8Bit().toStdString();
+  return url.toLocalFile().toUtf8().toStdString();
 #else
   // The bytes of the name as the URL carries them, so that names which are
   // not valid UTF-8 survive.

@@ -1,4 +1,5 @@
 #include "support/RomBuilder.h"
+#include "support/TestDir.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,9 +65,6 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
 }
 
 bool WriteRom(const std::string& path, const RomLayout& layout) {
-  std::vector<uint8_t> d = BuildRom(layout);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(d.data(), 1, d.size(), f) == d.size();
-  return std::fclose(f) == 0 && ok;
+  const std::vector<uint8_t> d = BuildRom(layout);
+  return WriteAll(path, std::string(d.begin(), d.end()));
 }

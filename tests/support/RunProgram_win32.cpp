@@ -4,8 +4,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/win32/Unicode.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
+
+using platform::win32::Narrow;
+using platform::win32::Widen;
+using platform::win32::WidePath;
 
 namespace {
 
@@ -36,15 +41,17 @@ std::string Normalised(std::string text) {
 
 HANDLE Inheritable(const std::string& path) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+  return CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace
 
 std::string AppDataFolderForTests() {
-  char path[MAX_PATH];
-  return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path)) ? path : "";
+  wchar_t path[MAX_PATH];
+  return SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, 0, path))
+             ? Narrow(path, wcslen(path))
+             : "";
 }
 
 bool MayTouchUserSettings() {
@@ -56,18 +63,19 @@ bool MayTouchUserSettings() {
 // A relative program is found beside the running test.
 std::string ProgramBesideTests(const std::string& program) {
   if (program.size() > 1 && (program[1] == ':' || program[0] == '\\')) return program;
-  char self[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string folder(self, n);
+  wchar_t self[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::string folder = Narrow(self, n);
   folder.resize(folder.find_last_of("\\/") + 1);
   return folder + program;
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  const std::string stem = std::string(temp) + "ndstolvane-run-" + std::to_string(GetTickCount64());
+  wchar_t temp[MAX_PATH + 1];
+  const DWORD t = GetTempPathW(MAX_PATH + 1, temp);
+  const std::string stem = Narrow(temp, t) + "ndstolvane-run-" + std::to_string(GetTickCount64()) +
+                           "-" + std::to_string(GetCurrentThreadId());
   const std::string outName = stem + ".out", errName = stem + ".err";
   HANDLE out = Inheritable(outName), err = Inheritable(errName);
 
@@ -75,15 +83,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   std::string commandLine = QuoteArgument(exe);
   for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
 
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = out;
   si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
-                     &pi)) {
+  std::wstring wideCommand = Widen(commandLine);
+  if (CreateProcessW(Widen(exe).c_str(), &wideCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &si, &pi)) {
     // A program that hangs fails its test instead of stalling the run.
     if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
       TerminateProcess(pi.hProcess, 1);
@@ -101,7 +110,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   CloseHandle(err);
   result.out = Normalised(ReadAll(outName));
   result.err = Normalised(ReadAll(errName));
-  DeleteFileA(outName.c_str());
-  DeleteFileA(errName.c_str());
+  RemoveFile(outName);
+  RemoveFile(errName);
   return result;
 }

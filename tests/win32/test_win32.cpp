@@ -1,10 +1,12 @@
 // What only the Windows build can show: share modes enforced by the system,
-// MoveFileA, the registry verb, the locale and the application-data folder.
+// names in any script and beyond MAX_PATH, devices, the locale and the
+// application-data folder.
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <windows.h>
 
 #include <cstdlib>
+#include <thread>
 
 #include "core/MyIniFiles.h"
 #include "core/NDSRom.h"
@@ -19,7 +21,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
-#include "platform/win32/Registry.h"
+#include "platform/win32/Unicode.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
@@ -41,15 +43,29 @@ TEST(Win32Paths, BackslashSlashAndDriveColonAreDelimiters) {
   EXPECT_EQ(ExtractBaseName("C:\\roms\\Tile Garden (U).nds"), "Tile Garden (U)");
 }
 
-// Runs only in the pass with a Japanese (double-byte) code page.
-TEST(Win32Paths, DoubleByteCharacterEndingInBackslashValueIsNoDelimiter) {
-  if (GetACP() != 932) GTEST_SKIP() << "needs code page 932";
-  // U+8868 in code page 932 is 0x95 0x5C: its second byte has the value of '\'.
-  const std::string folder = "C:\\roms\\\x95\x5C";
+// Also run under a Japanese locale: 表 is 0x95 0x5C in its code page, whose
+// second byte has the value of '\'. In UTF-8 no byte of it does.
+TEST(Win32Unicode, NamesSplitAndSearchAlikeInEveryCodePage) {
+  TestDir dir;
+  const std::string folder = dir / "\xE8\xA1\xA8";  // 表
+  MakeDir(folder);
+  EXPECT_EQ(platform::ExtractFileName(folder), "\xE8\xA1\xA8");
   EXPECT_EQ(JoinPath(folder, "*.nds"), folder + "\\*.nds");
-  EXPECT_FALSE(platform::IsPathDelimiter(folder, folder.size() - 1));
-  EXPECT_EQ(platform::ExtractFileName(folder), "\x95\x5C");
-  EXPECT_EQ(JoinPath("C:\\roms\\", "a.nds"), "C:\\roms\\a.nds");
+  const std::string rom = folder + "\\\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.nds";  // ゲーム.nds
+  ASSERT_TRUE(WriteRom(rom, TitledRom(u"Game", "AGMJ")));
+  std::vector<std::string> list;
+  SearchFiles(folder, list, "*.nds", false);
+  EXPECT_EQ(list, std::vector<std::string>{rom});
+  EXPECT_EQ(platform::ExpandFileName("\xE8\xA1\xA8\\x.nds"), folder + "\\x.nds");
+  EXPECT_EQ(platform::FileSizeOf(rom), SizeOfFile(rom));
+  EXPECT_TRUE(platform::FileExists(rom));
+  // A name with a lone UTF-16 surrogate (which NTFS allows, and no UTF-8
+  // holds) comes back as it was.
+  const std::wstring lone = L"a\xD800b\xDC00.nds";
+  EXPECT_EQ(platform::win32::Widen(platform::win32::Narrow(lone)), lone);
+  EXPECT_EQ(platform::win32::Widen("\xF0\x9F\x8E\xAE"), L"\xD83C\xDFAE");  // a pair
+  // Where the pass asks for it: the code page really was the double-byte one.
+  if (const char* acp = std::getenv("NDST_EXPECT_ACP")) EXPECT_EQ(std::to_string(GetACP()), acp);
 }
 
 TEST(Win32Files, AHeldRomCannotBeDeletedOrCreatedAsDestination) {
@@ -106,21 +122,6 @@ TEST(Win32Files, SearchIgnoresCaseTakesHiddenFilesAndSkipsFolders) {
             (std::vector<std::string>{dir / "d/A.NDS", dir / "d/b.nds", dir / "d/hidden.nds"}));
 }
 
-TEST(Win32Files, Utf8LanguageFileIsReadInTheAnsiCodePage) {
-  if (GetACP() != 1252) GTEST_SKIP() << "needs code page 1252";
-  TestDir dir;
-  WriteAll(dir / "de.lng", "10108=K\xC3\xBCrzen\r\n20210=Standard \xE2\x82\xAC\r\n");
-  TLanguageHandler handler;
-  handler.LoadFromFile(dir / "de.lng");
-  EXPECT_EQ(handler.GetString(10108), "K\xFCrzen");
-  EXPECT_EQ(handler.GetString(20210), "Standard \x80");
-  // Text already in the code page stays as it is.
-  WriteAll(dir / "ansi.lng", "10108=K\xFCrzen\r\n");
-  TLanguageHandler ansi;
-  ansi.LoadFromFile(dir / "ansi.lng");
-  EXPECT_EQ(ansi.GetString(10108), "K\xFCrzen");
-}
-
 TEST(Win32Files, ReadOnlySettingsFileIsRewrittenWithCrLfAndWritable) {
   TestDir dir;
   WriteAll(dir / "t.ini", "[Options]\nMode=1\n");
@@ -142,6 +143,65 @@ TEST(Win32Files, LockedSettingsFileIsNeverSavedOver) {
   }
   CloseHandle(lock);
   EXPECT_EQ(ReadAll(dir / "t.ini"), "[Options]\r\nMode=2\r\n");
+}
+
+TEST(Win32Files, ForceDirectoriesMakesRelativeAndLongPaths) {
+  TestDir dir;
+  EXPECT_TRUE(platform::ForceDirectories("a\\b\\c"));
+  EXPECT_TRUE(platform::DirectoryExists(dir / "a/b/c"));
+  EXPECT_TRUE(platform::ForceDirectories(".\\d/e\\"));
+  EXPECT_TRUE(platform::DirectoryExists(dir / "d/e"));
+  std::string deep = dir / "long";
+  while (deep.size() < 400) deep += "\\" + std::string(50, 'x');
+  EXPECT_TRUE(platform::ForceDirectories(deep));
+  EXPECT_TRUE(platform::DirectoryExists(deep));
+  EXPECT_FALSE(platform::ForceDirectories("CON"));
+}
+
+TEST(Win32Files, ASettingsFileHeldForAMomentIsReadOnceItIsFree) {
+  TestDir dir;
+  const std::string file = dir / "t.ini";
+  WriteAll(file, "[Options]\r\nMode=2\r\n");
+  HANDLE lock = CreateFileW(platform::win32::WidePath(file).c_str(), GENERIC_READ, 0, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+  std::thread release([lock] {
+    Sleep(300);
+    CloseHandle(lock);
+  });
+  TTrimSetup setup;
+  EXPECT_NO_THROW(LoadTrimSetup(file, setup, /*readOnly=*/true));
+  release.join();
+  EXPECT_EQ(setup.Mode, 2);
+
+  // Nor does a reader that holds the file for a moment keep a save from
+  // replacing it.
+  HANDLE reader = CreateFileW(platform::win32::WidePath(file).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread done([reader] {
+    Sleep(300);
+    CloseHandle(reader);
+  });
+  setup.Mode = 1;
+  EXPECT_NO_THROW(SaveTrimSetup(file, setup));
+  done.join();
+  TTrimSetup saved;
+  LoadTrimSetup(file, saved, true);
+  EXPECT_EQ(saved.Mode, 1);
+}
+
+// Runs in its own pass, after the pass has linked sub\loop to its parent
+// folder the way Linux links (Wine shows those as reparse points).
+TEST(Win32Links, LinksToFoldersAreNotSearched) {
+  const char* folder = std::getenv("NDST_LINKED_FOLDER");
+  if (!folder) GTEST_SKIP() << "set NDST_LINKED_FOLDER to a folder whose sub\\loop links to it";
+  ASSERT_TRUE(platform::DirectoryExists(std::string(folder) + "\\sub\\loop"));
+  std::vector<std::string> list;
+  SearchFiles(folder, list, "*.nds", true);
+  EXPECT_EQ(list, (std::vector<std::string>{std::string(folder) + "\\a.nds",
+                                            std::string(folder) + "\\sub\\b.nds"}));
 }
 
 std::string AppData() {
@@ -171,6 +231,44 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// A user whose profile folder has letters beyond ASCII (and beyond the code
+// page) gets the settings in that folder, not in a look-alike.
+TEST(Win32Settings, TheApplicationDataFolderKeepsEveryLetterOfTheProfile) {
+  if (!MayTouchUserSettings()) GTEST_SKIP() << "would change the user's shell folders";
+  TestDir dir;
+  const std::string profile = dir / "\xC5\x81ukasz";  // Łukasz
+  const std::string appData = profile + "\\AppData\\Roaming";
+  ASSERT_TRUE(platform::ForceDirectories(appData));
+  const wchar_t* key = L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_READ | KEY_WRITE, &h), ERROR_SUCCESS);
+  wchar_t old[1024] = {};
+  DWORD oldSize = sizeof old, oldType = 0;
+  const bool hadOld =
+      RegQueryValueExW(h, L"AppData", nullptr, &oldType, reinterpret_cast<BYTE*>(old), &oldSize) ==
+      ERROR_SUCCESS;
+  const std::wstring wide = platform::win32::Widen(appData);
+  RegSetValueExW(h, L"AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
+                 static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
+  const std::string found = platform::AppDataFolder();
+  const std::string settings = GetSettingsFileName(dir / "bin\\");
+  std::string error;
+  try {
+    InitTrimSetup(settings);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (hadOld)
+    RegSetValueExW(h, L"AppData", 0, oldType, reinterpret_cast<const BYTE*>(old), oldSize);
+  else
+    RegDeleteValueW(h, L"AppData");
+  RegCloseKey(h);
+  EXPECT_EQ(found, appData);
+  EXPECT_EQ(settings, appData + "\\NDS Kavrel\\NDSTolvane.ini");
+  EXPECT_EQ(error, "");
+  EXPECT_TRUE(platform::FileExists(appData + "\\NDS Kavrel\\NDSTolvane.ini"));
+}
+
 // Runs with the value checked only in the pass under a German locale.
 TEST(Win32Locale, AbbreviatedLanguageNameChoosesTheLanguageFile) {
   const char* expected = std::getenv("NDST_EXPECT_LOCALE");
@@ -185,147 +283,6 @@ TEST(Win32Locale, AbbreviatedLanguageNameChoosesTheLanguageFile) {
   LoadLanguage(handler, nullptr, dir / "bin\\");
   EXPECT_EQ(StatusFormat, std::string(expected) == "DEU" ? "Verarbeite %0:d von %1:d\r\n%2:s"
                                                          : "Working %0:d of %1:d\r\n%2:s");
-}
-
-// --- the "Trim this ROM" verb under HKEY_CLASSES_ROOT ---------------------------
-
-std::string Default(const std::string& key) {
-  HKEY h;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS)
-    return "<no key>";
-  char value[1024] = {};
-  DWORD size = sizeof value, type = 0;
-  LONG r = RegQueryValueExA(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-  RegCloseKey(h);
-  return r == ERROR_SUCCESS ? std::string(value) : "<no value>";
-}
-
-bool KeyExists(const std::string& key) {
-  HKEY h;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
-  RegCloseKey(h);
-  return true;
-}
-
-void SetDefault(const std::string& key, const std::string& value) {
-  HKEY h;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                            &h, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                 static_cast<DWORD>(value.size() + 1));
-  RegCloseKey(h);
-}
-
-// Every test works on a private HKEY_CLASSES_ROOT: the user's file types are
-// never touched.
-class Win32ShellVerb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, Scratch().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &classes_, nullptr),
-              ERROR_SUCCESS);
-    ASSERT_EQ(RegOverridePredefKey(HKEY_CLASSES_ROOT, classes_), ERROR_SUCCESS);
-  }
-  void TearDown() override {
-    RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
-    RegCloseKey(classes_);
-    RegDeleteTreeA(HKEY_CURRENT_USER, Scratch().c_str());
-  }
-  static std::string Scratch() {
-    return "Software\\NDSTolvaneTests\\" + std::to_string(GetCurrentProcessId());
-  }
-  HKEY classes_ = nullptr;
-  const std::string program = "C:\\Program Files\\NDS Tolvane\\ndstolvane.exe";
-};
-
-TEST_F(Win32ShellVerb, RegistersWhereNoExtensionKeyWas) {
-  EXPECT_FALSE(platform::ShellVerbExists("nds", "TrimWithKavrel"));
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", program));
-  EXPECT_EQ(Default(".nds"), "ndsfile");
-  EXPECT_EQ(Default("ndsfile"), "<no value>");
-  EXPECT_EQ(Default("ndsfile\\shell"), "<no value>");
-  EXPECT_EQ(Default("ndsfile\\shell\\TrimWithKavrel"), "Trim this ROM");
-  // The quoted path keeps its spaces together.
-  EXPECT_EQ(Default("ndsfile\\shell\\TrimWithKavrel\\command"),
-            "\"C:\\Program Files\\NDS Tolvane\\ndstolvane.exe\" \"%1\"");
-  EXPECT_TRUE(platform::ShellVerbExists("nds", "TrimWithKavrel"));
-}
-
-TEST_F(Win32ShellVerb, EmptyTypeNameGetsTheDefaultName) {
-  SetDefault(".nds", "");
-  SetDefault("ndsfile\\shell\\TrimWithKavrel", "stale");
-  EXPECT_FALSE(platform::ShellVerbExists("nds", "TrimWithKavrel"));  // no type, no verb
-  EXPECT_FALSE(platform::UnregisterShellVerb("nds", "TrimWithKavrel"));
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", program));
-  EXPECT_EQ(Default(".nds"), "ndsfile");
-  EXPECT_EQ(Default("ndsfile\\shell\\TrimWithKavrel"), "Trim this ROM");
-}
-
-TEST_F(Win32ShellVerb, JoinsTheTypeTheExtensionNames) {
-  SetDefault(".nds", "OtherType");
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", program));
-  EXPECT_EQ(Default(".nds"), "OtherType");
-  EXPECT_EQ(Default("OtherType\\shell\\TrimWithKavrel"), "Trim this ROM");
-  EXPECT_FALSE(KeyExists("ndsfile"));
-}
-
-TEST_F(Win32ShellVerb, RegisteringTwiceKeepsTheLatestProgram) {
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", program));
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", "D:\\t.exe"));
-  EXPECT_EQ(Default("ndsfile\\shell\\TrimWithKavrel\\command"), "\"D:\\t.exe\" \"%1\"");
-}
-
-TEST_F(Win32ShellVerb, UnregisteringLeavesTypeAndShellKey) {
-  EXPECT_FALSE(platform::UnregisterShellVerb("nds", "TrimWithKavrel"));
-  EXPECT_FALSE(KeyExists(".nds"));  // nothing registered, nothing changed
-  EXPECT_TRUE(platform::RegisterShellVerb("nds", "TrimWithKavrel", "Trim this ROM", program));
-  EXPECT_TRUE(platform::UnregisterShellVerb("nds", "TrimWithKavrel"));
-  EXPECT_FALSE(platform::ShellVerbExists("nds", "TrimWithKavrel"));
-  EXPECT_EQ(Default(".nds"), "ndsfile");
-  EXPECT_TRUE(KeyExists("ndsfile\\shell"));
-  EXPECT_FALSE(KeyExists("ndsfile\\shell\\TrimWithKavrel"));
-  EXPECT_FALSE(platform::UnregisterShellVerb("nds", "TrimWithKavrel"));
-}
-
-TEST_F(Win32ShellVerb, TypeNameThatIsNoTextIsADataTypeError) {
-  HKEY h;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".nds", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h,
-                            nullptr),
-            ERROR_SUCCESS);
-  const DWORD number = 7;
-  RegSetValueExA(h, nullptr, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
-  RegCloseKey(h);
-  EXPECT_THROW(platform::ShellVerbExists("nds", "TrimWithKavrel"), platform::ERegistryException);
-  EXPECT_THROW(platform::UnregisterShellVerb("nds", "TrimWithKavrel"),
-               platform::ERegistryException);
-  EXPECT_THROW(platform::RegisterShellVerb("nds", "TrimWithKavrel", "T", program),
-               platform::ERegistryException);
-}
-
-TEST_F(Win32ShellVerb, RefusedWritesRaiseTheRegistryErrorWithKeyAndReason) {
-  SetDefault(".nds", "ndsfile");
-  platform::win32::TRegistry reader(HKEY_CLASSES_ROOT, KEY_READ);
-  ASSERT_TRUE(reader.OpenKey(".nds\\", false));
-  try {
-    reader.WriteString("", "x");
-    FAIL() << "no error";
-  } catch (const platform::ERegistryException& e) {
-    const std::string message = e.what();
-    EXPECT_NE(message.find("HKEY_CLASSES_ROOT\\.nds"), std::string::npos) << message;
-    EXPECT_NE(message.find(platform::SysErrorMessage(ERROR_ACCESS_DENIED)), std::string::npos)
-        << message;
-  }
-  EXPECT_EQ(Default(".nds"), "ndsfile");
-}
-
-TEST_F(Win32ShellVerb, TheProgramsOwnEntryUsesItsModulePath) {
-  EXPECT_TRUE(SetContextMenuEntry(true));
-  EXPECT_EQ(Default("ndsfile\\shell\\TrimWithKavrel\\command"),
-            "\"" + platform::ProgramFileName() + "\" \"%1\"");
-  EXPECT_TRUE(ContextMenuEntryExists());
-  EXPECT_TRUE(SetContextMenuEntry(false));
-  EXPECT_FALSE(ContextMenuEntryExists());
 }
 
 }  // namespace

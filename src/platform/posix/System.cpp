@@ -73,10 +73,6 @@ std::string SpecialFolderPath(void* /*ownerWindow*/, int csidl) {
   return csidl == kAppData ? AppDataFolder() : std::string();
 }
 
-bool StderrIsTerminal() {
-  return isatty(STDERR_FILENO) != 0;
-}
-
 std::string DataHomeFolder() {
   std::string xdg = Env("XDG_DATA_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;

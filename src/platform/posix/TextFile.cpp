@@ -8,7 +8,6 @@
 
 #include "platform/Errors.h"
 #include "platform/Paths.h"
-#include "platform/Strings.h"
 
 namespace platform {
 
@@ -46,11 +45,6 @@ std::string ReadFileBytes(const std::string& fileName, size_t maxSize) {
     if (data.size() > maxSize) throw EReadError(TooLargeMessage(fileName, maxSize));
   }
   return data;
-}
-
-std::string ToSystemText(const std::string& text) {
-  // Files written on Windows keep their umlauts.
-  return IsValidUtf8(text) ? text : Cp1252ToUtf8(text);
 }
 
 }  // namespace platform

@@ -2,22 +2,50 @@
 
 #include <windows.h>
 
-#include "platform/Paths.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Unicode.h"
 
 namespace platform {
+
+using win32::IsDeviceName;
+using win32::kErrorDeviceName;
+using win32::WidePath;
 
 namespace {
 
 DWORD Attributes(const std::string& path) {
-  return GetFileAttributesA(path.c_str());
+  if (IsDeviceName(path)) {
+    SetLastError(kErrorDeviceName);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return GetFileAttributesW(WidePath(path).c_str());
+}
+
+// A handle asking for access only (no data), or for writing, never shared
+// for deletion; null for a device name.
+win32::UniqueHandle Open(const std::string& path, DWORD access, DWORD share, DWORD flags) {
+  if (IsDeviceName(path)) {
+    SetLastError(kErrorDeviceName);
+    return nullptr;
+  }
+  return win32::UniqueHandle(win32::Valid(
+      CreateFileW(WidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr)));
 }
 
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  win32::UniqueHandle file(win32::Valid(
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr)));
+  win32::UniqueHandle file = Open(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  FILE_FLAG_BACKUP_SEMANTICS);
   return file && GetFileInformationByHandle(file.get(), &info) != 0;
+}
+
+// Ask for write access, write nothing, and let go at once: only the system
+// knows (attributes, rights, other programs' share modes, this process's
+// streams under any name of the file).
+int WriteProbe(const std::string& path) {
+  win32::UniqueHandle file =
+      Open(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+  if (!file) return static_cast<int>(GetLastError());
+  return GetFileType(file.get()) == FILE_TYPE_DISK ? 0 : ERROR_ACCESS_DENIED;
 }
 
 }  // namespace
@@ -26,16 +54,11 @@ const int kPathNotFound = ERROR_PATH_NOT_FOUND;
 
 int ReplaceError(const std::string& path, bool* exists) {
   if (exists) *exists = false;
+  if (IsDeviceName(path)) return static_cast<int>(kErrorDeviceName);
   const DWORD a = Attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES) return 0;
   if (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) return ERROR_ACCESS_DENIED;
-  // Ask for write access as replacing needs it: refused while a stream holds
-  // the file (the source of a copy, under any of its names).
-  win32::UniqueHandle probe(
-      win32::Valid(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  if (!probe) return static_cast<int>(GetLastError());
-  if (GetFileType(probe.get()) != FILE_TYPE_DISK) return ERROR_ACCESS_DENIED;
+  if (const int e = WriteProbe(path)) return e;
   if (exists) *exists = true;
   return 0;
 }
@@ -44,12 +67,7 @@ int WriteAccessError(const std::string& path) {
   const DWORD a = Attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES) return static_cast<int>(GetLastError());
   if (a & FILE_ATTRIBUTE_DIRECTORY) return 0;
-  // Only the system knows (attributes, rights, other programs' share modes):
-  // ask it for write access, write nothing, and let go at once.
-  win32::UniqueHandle file(
-      win32::Valid(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
-  return file ? 0 : static_cast<int>(GetLastError());
+  return WriteProbe(path);
 }
 
 EntryKind KindOf(const std::string& path) {
@@ -72,43 +90,80 @@ int LastSystemError() {
   return static_cast<int>(GetLastError());
 }
 
+void SetLastSystemError(int code) {
+  SetLastError(static_cast<DWORD>(code));
+}
+
 int64_t FileSizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  if (IsDeviceName(path) ||
+      !GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data))
+    return -1;
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool EraseFile(const std::string& path) {
-  return DeleteFileA(path.c_str()) != 0;
+  if (IsDeviceName(path)) {
+    SetLastError(kErrorDeviceName);
+    return false;
+  }
+  return DeleteFileW(WidePath(path).c_str()) != 0;
 }
 
 bool RenameNoReplace(const std::string& existingName, const std::string& newName) {
-  return MoveFileA(existingName.c_str(), newName.c_str()) != 0;
+  if (IsDeviceName(existingName) || IsDeviceName(newName)) {
+    SetLastError(kErrorDeviceName);
+    return false;
+  }
+  // Neither replacing nor copying: a name that is taken, or another volume,
+  // is an error rather than a copy that could be cut short.
+  return MoveFileExW(WidePath(existingName).c_str(), WidePath(newName).c_str(), 0) != 0;
 }
 
 bool SetArchiveOnlyAttributes(const std::string& path) {
-  return SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
+  return !IsDeviceName(path) &&
+         SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
-bool ForceDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  std::string p = path;
-  while (p.size() > 3 && IsPathDelimiter(p, p.size() - 1)) p.pop_back();
-  if (DirectoryExists(p)) return true;
-  // \\server and \\server\share are there or not; they cannot be made.
-  if (p.compare(0, 2, "\\\\") == 0) {
-    const size_t first = p.find_first_of("\\/", 2);
-    if (first == std::string::npos || p.find_first_of("\\/", first + 1) == std::string::npos)
-      return false;
+namespace {
+
+// Length of the root of a \\?\ path, its last '\' included: "\\?\C:\" or
+// "\\?\UNC\server\share\"; 0 for anything else.
+size_t RootLength(const std::wstring& p) {
+  if (p.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+    const size_t server = p.find(L'\\', 8);
+    if (server == std::wstring::npos) return p.size();
+    const size_t share = p.find(L'\\', server + 1);
+    return share == std::wstring::npos ? p.size() : share + 1;
   }
-  // The parent, found with the code page in mind; a drive root or a share
-  // that is not there cannot be made.
-  std::string parent = ExtractFilePath(p);
-  while (parent.size() > 3 && IsPathDelimiter(parent, parent.size() - 1)) parent.pop_back();
-  const bool isRoot = parent.empty() || parent.back() == ':' || parent.back() == '\\' ||
-                      parent.back() == '/' || parent == p;
-  if (!isRoot && !ForceDirectories(parent)) return false;
-  return CreateDirectoryA(p.c_str(), nullptr) != 0 || DirectoryExists(p);
+  if (p.compare(0, 4, L"\\\\?\\") == 0 && p.size() >= 7 && p[5] == L':') return 7;
+  return 0;
+}
+
+bool IsFolder(const std::wstring& p) {
+  const DWORD a = GetFileAttributesW(p.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool ForceWide(const std::wstring& p, size_t root) {
+  if (IsFolder(p)) return true;
+  // A drive root or a share that is not there cannot be made.
+  if (p.size() <= root) return false;
+  const size_t slash = p.find_last_of(L'\\');
+  if (slash != std::wstring::npos && slash >= root && !ForceWide(p.substr(0, slash), root))
+    return false;
+  return CreateDirectoryW(p.c_str(), nullptr) != 0 || IsFolder(p);
+}
+
+}  // namespace
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty() || IsDeviceName(path)) return false;
+  std::wstring p = WidePath(path);
+  const size_t root = RootLength(p);
+  if (root == 0) return false;
+  while (p.size() > root && p.back() == L'\\') p.pop_back();
+  return ForceWide(p, root);
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// File streams over CreateFileA: the system enforces the share modes.
+// File streams over CreateFileW: the system enforces the share modes.
 #include "platform/FileStream.h"
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/win32/Unicode.h"
 
 namespace platform {
 
@@ -36,16 +37,18 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
     share = 0;
     disposition = CREATE_ALWAYS;
   }
-  impl_->handle = CreateFileA(fileName.c_str(), access, share, nullptr, disposition,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
   auto fail = [&](DWORD code) {
     const std::string reason = SysErrorMessage(static_cast<int>(code));
     if (mode == OpenMode::kCreateExclusive)
       throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
     throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
   };
+  // Opening CON or COM1 would already reach the device.
+  if (win32::IsDeviceName(fileName)) fail(win32::kErrorDeviceName);
+  impl_->handle = CreateFileW(win32::WidePath(fileName).c_str(), access, share, nullptr,
+                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) fail(GetLastError());
-  // Plain files only: names such as NUL.nds or CON.nds reach devices.
+  // Plain files only.
   if (GetFileType(impl_->handle) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
 }
 
@@ -137,8 +140,8 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
   auto impl = std::make_unique<TFileStream::Impl>();
   for (unsigned attempt = 0; impl->handle == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
-    impl->handle = CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    impl->handle = CreateFileW(win32::WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                               FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (impl->handle != INVALID_HANDLE_VALUE) {
       tempName_ = name;
     } else {
@@ -152,8 +155,25 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
 TReplacementFile::~TReplacementFile() {
   if (committed_) return;
   stream_.reset();
-  DeleteFileA(tempName_.c_str());
+  DeleteFileW(win32::WidePath(tempName_).c_str());
 }
+
+namespace {
+
+// Another program reading the old file without letting it be replaced
+// (a virus scanner, an editor) holds it for a moment: wait a little.
+bool ReplaceWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    const DWORD e = GetLastError();
+    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) ||
+        attempt >= 40)
+      return false;
+    Sleep(25);
+  }
+}
+
+}  // namespace
 
 void TReplacementFile::Commit(bool durable) {
   // Where an older file gives way, the new data must be on the disk first.
@@ -163,7 +183,7 @@ void TReplacementFile::Commit(bool durable) {
   stream_.reset();  // a file cannot take a new name while it is open
   const DWORD flags =
       MOVEFILE_REPLACE_EXISTING | (durable || replaces_ ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!MoveFileExA(tempName_.c_str(), target_.c_str(), flags))
+  if (!ReplaceWithRetry(win32::WidePath(tempName_), win32::WidePath(target_), flags))
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
                         SysErrorMessage(static_cast<int>(GetLastError())));
   committed_ = true;

@@ -6,16 +6,39 @@
 
 #include "platform/Paths.h"
 #include "platform/win32/Handle.h"
+#include "platform/win32/Unicode.h"
 
 namespace platform {
+
+namespace {
+
+// Links to folders (symbolic links, junctions: reparse points that name
+// another entry) are never descended into, so a loop cannot hang a drop.
+// Junctions share their kind with folders where a volume is mounted; those
+// are real folders and are searched, as are cloud placeholders and the like.
+// Wine reports links without their kind (0, which no reparse point has):
+// those are taken for links too.
+bool IsLinkedFolder(const WIN32_FIND_DATAW& data, const std::wstring& folder) {
+  if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) return false;
+  const DWORD tag = data.dwReserved0;
+  if (tag != 0 && !IsReparseTagNameSurrogate(tag)) return false;
+  if (tag != IO_REPARSE_TAG_MOUNT_POINT) return true;
+  const std::wstring path = folder + data.cFileName + L"\\";
+  wchar_t volume[64];
+  return !GetVolumeNameForVolumeMountPointW(path.c_str(), volume, 64);
+}
+
+}  // namespace
 
 std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
                                     int* error) {
   std::vector<FoundEntry> found;
-  WIN32_FIND_DATAA data;
-  const std::string where =
-      folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern;
-  win32::UniqueFind find(win32::Valid(FindFirstFileA(where.c_str(), &data)));
+  std::wstring where =
+      win32::WidePath(folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern);
+  const std::wstring base = where.substr(0, where.find_last_of(L'\\') + 1);
+  WIN32_FIND_DATAW data;
+  win32::UniqueFind find(win32::Valid(FindFirstFileExW(
+      where.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH)));
   if (error) {
     const DWORD e = find ? 0 : GetLastError();
     // No match is no failure.
@@ -23,14 +46,13 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
   }
   if (!find) return found;
   do {
-    const std::string name = data.cFileName;
+    const std::string name = win32::Narrow(data.cFileName, wcslen(data.cFileName));
     if (name == "." || name == "..") continue;
-    // Short 8.3 names can match where the real name does not.
+    // The system matches short 8.3 names too, where the real name may not match.
     if (!MatchesMask(name, pattern)) continue;
     const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    const bool link = dir && (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    found.push_back({name, dir, link});
-  } while (FindNextFileA(find.get(), &data));
+    found.push_back({name, dir, dir && IsLinkedFolder(data, base)});
+  } while (FindNextFileW(find.get(), &data));
   std::sort(found.begin(), found.end(),
             [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
   return found;

@@ -1,9 +1,10 @@
 // Paths with '\' (and '/', which Windows takes as well) and the drive colon.
-// Text is in the ANSI code page: a trail byte of a double-byte character is
-// never a delimiter, even where its value is that of '\'.
+// Text is UTF-8, whose multi-byte characters never hold a byte of '\'.
 #include "platform/Paths.h"
 
 #include <windows.h>
+
+#include "platform/win32/Unicode.h"
 
 namespace platform {
 
@@ -11,54 +12,29 @@ const char kPathDelim = '\\';
 
 namespace {
 
-bool IsDelimiterChar(char c, bool colonToo) {
-  return c == '\\' || c == '/' || (colonToo && c == ':');
-}
-
-// Position of the last delimiter that starts a character, or npos.
-size_t LastDelimiter(const std::string& s, bool colonToo) {
-  size_t last = std::string::npos;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
-      ++i;  // the trail byte belongs to this character
-      continue;
-    }
-    if (IsDelimiterChar(s[i], colonToo)) last = i;
-  }
-  return last;
+size_t LastDelimiter(const std::string& s) {
+  return s.find_last_of("\\/:");
 }
 
 }  // namespace
 
 bool IsPathDelimiter(const std::string& s, size_t index) {
-  if (index >= s.size() || !IsDelimiterChar(s[index], false)) return false;
-  for (size_t i = 0; i < index; ++i)
-    if (IsDBCSLeadByte(static_cast<BYTE>(s[i]))) {
-      if (++i == index) return false;  // a trail byte
-    }
-  return true;
+  return index < s.size() && (s[index] == '\\' || s[index] == '/');
 }
 
 std::string ExtractFilePath(const std::string& path) {
-  const size_t p = LastDelimiter(path, true);
+  const size_t p = LastDelimiter(path);
   return p == std::string::npos ? std::string() : path.substr(0, p + 1);
 }
 
 std::string ExtractFileName(const std::string& path) {
-  const size_t p = LastDelimiter(path, true);
+  const size_t p = LastDelimiter(path);
   return p == std::string::npos ? path : path.substr(p + 1);
 }
 
 std::string ExtractFileExt(const std::string& path) {
   const std::string name = ExtractFileName(path);
-  size_t dot = std::string::npos;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(name[i])) && i + 1 < name.size()) {
-      ++i;
-      continue;
-    }
-    if (name[i] == '.') dot = i;
-  }
+  const size_t dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
@@ -68,9 +44,20 @@ std::string IncludeTrailingPathDelimiter(const std::string& path) {
 }
 
 std::string ExpandFileName(const std::string& path) {
-  char buffer[MAX_PATH * 4];
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  return n && n < sizeof buffer ? std::string(buffer, n) : path;
+  // A device name would come back as \\.\CON: keep the name as it was given.
+  if (win32::IsDeviceName(path)) {
+    const std::string folder = ExtractFilePath(path);
+    return IncludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder)) +
+           ExtractFileName(path);
+  }
+  const std::wstring wide = win32::Widen(path);
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
+  if (size == 0 || size >= full.size()) return path;
+  full.resize(size);
+  return win32::Narrow(full);
 }
 
 }  // namespace platform

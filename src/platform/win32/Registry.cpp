@@ -1,6 +1,7 @@
 #include "platform/win32/Registry.h"
 
 #include "platform/Errors.h"
+#include "platform/win32/Unicode.h"
 
 namespace platform::win32 {
 
@@ -22,6 +23,17 @@ std::string Bare(std::string key) {
 
 }  // namespace
 
+ERegistryException TRegistry::Refused(const std::string& what, const std::string& key,
+                                      long code) const {
+  return ERegistryException(what + RootName(root_) + "\\" + Bare(key) + ". " +
+                            SysErrorMessage(static_cast<int>(code)));
+}
+
+void TRegistry::OpenOrRaise(const std::string& key, bool canCreate) {
+  if (!OpenKey(key, canCreate))
+    throw Refused(canCreate ? "Failed to create key " : "Failed to open key ", key, lastError_);
+}
+
 TRegistry::TRegistry(HKEY root, REGSAM access) : root_(root), access_(access) {}
 
 TRegistry::~TRegistry() {
@@ -30,7 +42,7 @@ TRegistry::~TRegistry() {
 
 bool TRegistry::KeyExists(const std::string& key) const {
   HKEY h = nullptr;
-  const LONG r = RegOpenKeyExA(root_, Bare(key).c_str(), 0, STANDARD_RIGHTS_READ, &h);
+  const LONG r = RegOpenKeyExW(root_, Widen(Bare(key)).c_str(), 0, STANDARD_RIGHTS_READ, &h);
   if (r == ERROR_SUCCESS) {
     RegCloseKey(h);
     return true;
@@ -41,13 +53,13 @@ bool TRegistry::KeyExists(const std::string& key) const {
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   CloseKey();
   HKEY h = nullptr;
-  LONG r;
+  const std::wstring wide = Widen(Bare(key));
   if (canCreate)
-    r = RegCreateKeyExA(root_, Bare(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
-                        nullptr, &h, nullptr);
+    lastError_ = RegCreateKeyExW(root_, wide.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access_,
+                                 nullptr, &h, nullptr);
   else
-    r = RegOpenKeyExA(root_, Bare(key).c_str(), 0, access_, &h);
-  if (r != ERROR_SUCCESS) return false;
+    lastError_ = RegOpenKeyExW(root_, wide.c_str(), 0, access_, &h);
+  if (lastError_ != ERROR_SUCCESS) return false;
   current_ = h;
   currentPath_ = Bare(key);
   return true;
@@ -55,36 +67,39 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 
 void TRegistry::CreateKey(const std::string& key) {
   HKEY h = nullptr;
-  const LONG r = RegCreateKeyExA(root_, Bare(key).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                 access_, nullptr, &h, nullptr);
-  if (r != ERROR_SUCCESS)
-    throw ERegistryException("Failed to create key " + RootName(root_) + "\\" + Bare(key) + ". " +
-                             SysErrorMessage(static_cast<int>(r)));
+  const LONG r = RegCreateKeyExW(root_, Widen(Bare(key)).c_str(), 0, nullptr,
+                                 REG_OPTION_NON_VOLATILE, access_, nullptr, &h, nullptr);
+  if (r != ERROR_SUCCESS) throw Refused("Failed to create key ", key, r);
   RegCloseKey(h);
 }
 
 std::string TRegistry::ReadString(const std::string& name) const {
   if (!current_) return std::string();
+  const std::wstring wideName = Widen(name);
   DWORD type = 0, size = 0;
-  if (RegQueryValueExA(current_, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+  if (RegQueryValueExW(current_, wideName.c_str(), nullptr, &type, nullptr, &size) !=
+      ERROR_SUCCESS)
     return std::string();
   if (type != REG_SZ && type != REG_EXPAND_SZ)
     throw ERegistryException("Invalid data type for '" + name + "' of " + RootName(root_) + "\\" +
                              currentPath_);
-  std::string value(size, '\0');
-  if (size && RegQueryValueExA(current_, name.c_str(), nullptr, &type,
-                               reinterpret_cast<BYTE*>(&value[0]), &size) != ERROR_SUCCESS)
+  std::wstring value(size / sizeof(wchar_t) + 1, L'\0');
+  size = static_cast<DWORD>(value.size() * sizeof(wchar_t));
+  if (RegQueryValueExW(current_, wideName.c_str(), nullptr, &type,
+                       reinterpret_cast<BYTE*>(&value[0]), &size) != ERROR_SUCCESS)
     return std::string();
-  value.resize(size);
-  while (!value.empty() && value.back() == '\0') value.pop_back();
-  return value;
+  value.resize(size / sizeof(wchar_t));
+  while (!value.empty() && value.back() == L'\0') value.pop_back();
+  return Narrow(value);
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
-  const LONG r = current_ ? RegSetValueExA(current_, name.c_str(), 0, REG_SZ,
-                                           reinterpret_cast<const BYTE*>(value.c_str()),
-                                           static_cast<DWORD>(value.size() + 1))
-                          : ERROR_INVALID_HANDLE;
+  const std::wstring wide = Widen(value);
+  const LONG r =
+      current_ ? RegSetValueExW(current_, Widen(name).c_str(), 0, REG_SZ,
+                                reinterpret_cast<const BYTE*>(wide.c_str()),
+                                static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)))
+               : ERROR_INVALID_HANDLE;
   if (r != ERROR_SUCCESS)
     throw ERegistryException("Failed to set data for '" + name + "' of " + RootName(root_) + "\\" +
                              currentPath_ + ". " + SysErrorMessage(static_cast<int>(r)));
@@ -94,7 +109,7 @@ bool TRegistry::DeleteKey(const std::string& key) {
   const std::string bare = Bare(key);
   if (bare.empty()) return false;
   if (current_ && currentPath_ == bare) CloseKey();
-  return RegDeleteTreeA(root_, bare.c_str()) == ERROR_SUCCESS && !KeyExists(bare);
+  return RegDeleteTreeW(root_, Widen(bare).c_str()) == ERROR_SUCCESS && !KeyExists(bare);
 }
 
 void TRegistry::CloseKey() {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/Errors.h"
+
 namespace platform::win32 {
 
 class TRegistry {
@@ -19,6 +21,8 @@ class TRegistry {
   bool KeyExists(const std::string& key) const;
   // Makes the key current; with canCreate, creates it and the keys above it.
   bool OpenKey(const std::string& key, bool canCreate);
+  // As OpenKey; raises ERegistryException naming the key and the reason.
+  void OpenOrRaise(const std::string& key, bool canCreate);
   // Raises ERegistryException when the registry refuses.
   void CreateKey(const std::string& key);
   // The current key's value as text; empty without such a value or key.
@@ -33,8 +37,11 @@ class TRegistry {
  private:
   HKEY root_;
   REGSAM access_;
+  ERegistryException Refused(const std::string& what, const std::string& key, long code) const;
+
   HKEY current_ = nullptr;
   std::string currentPath_;
+  long lastError_ = 0;
 };
 
 }  // namespace platform::win32

@@ -1,7 +1,11 @@
-// File-type verbs under HKEY_CLASSES_ROOT:
+// File-type verbs, written for the current user under
+// HKEY_CURRENT_USER\Software\Classes, which the system merges over the
+// machine's classes into HKEY_CLASSES_ROOT:
 //   .ext\                          (default) = type name
 //   type\shell\verb\               (default) = menu caption
 //   type\shell\verb\command\       (default) = "program" "%1"
+// Nothing is written for the whole machine: a standard user may not, and
+// another program's type keeps its keys there as they are.
 #include "platform/ShellVerb.h"
 
 #include "platform/win32/Registry.h"
@@ -12,81 +16,82 @@ using win32::TRegistry;
 
 namespace {
 
+const char kUserClasses[] = "Software\\Classes\\";
+
 std::string ExtensionKey(const std::string& extension) {
-  return "." + extension + "\\";
+  return kUserClasses + ("." + extension + "\\");
 }
 
 std::string VerbKey(const std::string& type, const std::string& verb) {
-  return type + "\\shell\\" + verb + "\\";
+  return kUserClasses + type + "\\shell\\" + verb + "\\";
 }
 
-// The extension key's type name; empty without the key or a name.
-std::string TypeName(TRegistry& reg, const std::string& extension) {
-  const std::string key = ExtensionKey(extension);
-  if (!reg.KeyExists(key)) return std::string();
-  std::string type;
-  if (reg.OpenKey(key, false)) {
-    type = reg.ReadString("");
+// The key's default value; empty without the key or the value.
+std::string DefaultValue(TRegistry& reg, const std::string& key) {
+  if (!reg.KeyExists(key) || !reg.OpenKey(key, false)) return std::string();
+  std::string value;
+  try {
+    value = reg.ReadString("");
+  } catch (...) {
     reg.CloseKey();
+    throw;
   }
-  return type;
+  reg.CloseKey();
+  return value;
+}
+
+// The extension's type as the system sees it: the user's own classes first,
+// then the merged view (on Windows) or the machine's classes (on Wine,
+// which merges nothing).
+std::string TypeName(const std::string& extension) {
+  TRegistry user(HKEY_CURRENT_USER, KEY_READ);
+  const std::string own = DefaultValue(user, ExtensionKey(extension));
+  if (!own.empty()) return own;
+  TRegistry merged(HKEY_CLASSES_ROOT, KEY_READ);
+  return DefaultValue(merged, "." + extension + "\\");
+}
+
+void WriteDefault(TRegistry& reg, const std::string& key, const std::string& value) {
+  reg.OpenOrRaise(key, true);
+  try {
+    reg.WriteString("", value);
+  } catch (...) {
+    reg.CloseKey();
+    throw;
+  }
+  reg.CloseKey();
 }
 
 }  // namespace
 
 std::string FileTypeOfExtension(const std::string& extension) {
-  TRegistry reg(HKEY_CLASSES_ROOT, KEY_READ);
-  return TypeName(reg, extension);
+  return TypeName(extension);
 }
 
 bool ShellVerbExists(const std::string& extension, const std::string& verb) {
-  TRegistry reg(HKEY_CLASSES_ROOT, KEY_READ);
-  const std::string type = TypeName(reg, extension);
-  return !type.empty() && reg.KeyExists(VerbKey(type, verb));
+  const std::string type = TypeName(extension);
+  return !type.empty() && TRegistry(HKEY_CURRENT_USER, KEY_READ).KeyExists(VerbKey(type, verb));
 }
 
 bool RegisterShellVerb(const std::string& extension, const std::string& verb,
                        const std::string& caption, const std::string& program) {
-  TRegistry reg;
-  const std::string extKey = ExtensionKey(extension);
-  std::string type;
-  if (reg.KeyExists(extKey)) {
-    reg.OpenKey(extKey, false);
-    try {
-      type = reg.ReadString("");
-      if (type.empty()) {
-        reg.WriteString("", extension + "file");
-        type = reg.ReadString("");
-      }
-    } catch (...) {
-      reg.CloseKey();
-      throw;
-    }
-    reg.CloseKey();
-  } else {
-    reg.CreateKey(extKey);
-    if (reg.OpenKey(extKey, false)) {
-      type = extension + "file";
-      reg.WriteString("", type);
-      reg.CloseKey();
-    }
+  TRegistry reg(HKEY_CURRENT_USER);
+  std::string type = TypeName(extension);
+  if (type.empty()) {
+    // No type yet, or an empty name: the user's own type after the extension.
+    type = extension + "file";
+    WriteDefault(reg, ExtensionKey(extension), type);
   }
-  if (type.empty()) return false;
-
   const std::string verbKey = VerbKey(type, verb);
-  reg.OpenKey(verbKey, true);
-  reg.WriteString("", caption);
-  reg.CloseKey();
-  reg.OpenKey(verbKey + "command\\", true);
-  reg.WriteString("", "\"" + program + "\" \"%1\"");
-  reg.CloseKey();
+  WriteDefault(reg, verbKey, caption);
+  WriteDefault(reg, verbKey + "command\\", "\"" + program + "\" \"%1\"");
   return true;
 }
 
 bool UnregisterShellVerb(const std::string& extension, const std::string& verb) {
-  TRegistry reg;
-  const std::string type = TypeName(reg, extension);
+  const std::string type = TypeName(extension);
   if (type.empty()) return false;
+  TRegistry reg(HKEY_CURRENT_USER);
   return reg.DeleteKey(VerbKey(type, verb));
 }
 

@@ -1,58 +1,59 @@
 #include "platform/System.h"
 
-#include <io.h>
-#include <shlobj.h>
 #include <windows.h>
+// After windows.h.
+#include <knownfolders.h>
+#include <shlobj.h>
 
-#include <cstdio>
-#include <memory>
 #include <vector>
+
+#include "platform/win32/Unicode.h"
 
 namespace platform {
 
 std::string ProgramFileName() {
-  std::vector<char> buffer(MAX_PATH);
+  std::vector<wchar_t> buffer(MAX_PATH);
   while (true) {
-    const DWORD n = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (n == 0) return std::string();
-    if (n < buffer.size()) return std::string(buffer.data(), n);
+    if (n < buffer.size()) return win32::Narrow(buffer.data(), n);
     buffer.resize(buffer.size() * 2);
   }
 }
 
+namespace {
+
+std::string KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* path = nullptr;
+  std::string result;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_UNEXPAND, nullptr, &path)) && path)
+    result = win32::Narrow(path, wcslen(path));
+  CoTaskMemFree(path);
+  return result;
+}
+
+}  // namespace
+
+// Failures give an empty text: the caller decides what the user is told,
+// and a command-line program must never wait on a message box.
 std::string SpecialFolderPath(void* ownerWindow, int csidl) {
-  HWND owner = static_cast<HWND>(ownerWindow);
-  IMalloc* shellMalloc = nullptr;
-  if (FAILED(SHGetMalloc(&shellMalloc)) || !shellMalloc) {
-    MessageBoxA(owner, "Couldn't get pointer to IMalloc interface.", "SHGetMalloc(pMalloc)",
-                MB_ICONERROR);
+  if (csidl == CSIDL_APPDATA) return KnownFolder(FOLDERID_RoamingAppData);
+  wchar_t path[MAX_PATH] = {};
+  if (FAILED(SHGetFolderPathW(static_cast<HWND>(ownerWindow), csidl, nullptr, SHGFP_TYPE_CURRENT,
+                              path)))
     return std::string();
-  }
-  auto release = [](IMalloc* m) { m->Release(); };
-  std::unique_ptr<IMalloc, decltype(release)> allocator(shellMalloc, release);
-  LPITEMIDLIST items = nullptr;
-  if (FAILED(SHGetSpecialFolderLocation(owner, csidl, &items)) || !items) return std::string();
-  auto free = [&allocator](ITEMIDLIST* p) { allocator->Free(p); };
-  std::unique_ptr<ITEMIDLIST, decltype(free)> list(items, free);
-  char buffer[MAX_PATH] = {};
-  return SHGetPathFromIDListA(list.get(), buffer) ? std::string(buffer) : std::string();
+  return win32::Narrow(path, wcslen(path));
 }
 
 std::string AppDataFolder() {
   return SpecialFolderPath(nullptr, CSIDL_APPDATA);
 }
 
-bool StderrIsTerminal() {
-  return _isatty(_fileno(stderr)) != 0;
-}
-
 std::string AbbreviatedLanguageName() {
-  const int size = GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, nullptr, 0);
-  if (size <= 0) return std::string();
-  std::vector<char> buffer(static_cast<size_t>(size));
-  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVLANGNAME, buffer.data(), size) <= 0)
-    return std::string();
-  return std::string(buffer.data());
+  const LCID ui = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
+  wchar_t buffer[16] = {};
+  if (GetLocaleInfoW(ui, LOCALE_SABBREVLANGNAME, buffer, 16) <= 0) return std::string();
+  return win32::Narrow(buffer, wcslen(buffer));
 }
 
 }  // namespace platform
