@@ -10,7 +10,6 @@
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
 #include "platform/win32/Unicode.h"
-#include "support/RunProgram.h"
 
 namespace {
 
@@ -67,16 +66,21 @@ void SetDefault(HKEY root, const std::string& key, const std::string& value) {
   RegCloseKey(h);
 }
 
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
 // The tests change the user's and the machine's file types: only in a
 // throwaway Wine prefix, and every key they use is removed before and after.
 class Win32ShellVerb : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!MayTouchUserSettings()) GTEST_SKIP() << "would change this system's file types";
+    if (!UnderWine()) GTEST_SKIP() << "would change this system's file types";
     Clean();
   }
   void TearDown() override {
-    if (MayTouchUserSettings()) Clean();
+    if (UnderWine()) Clean();
   }
   static void Clean() {
     for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
