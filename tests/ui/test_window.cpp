@@ -1,6 +1,7 @@
 // The window layer, driven offscreen.
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDropEvent>
@@ -20,11 +21,12 @@
 #include "core/UnitLanguage.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
-#include "ui/FormKavrel.h"
-#include "ui/FormOptions.h"
-#include "ui/TApplication.h"
-#include "ui/TGauge.h"
-#include "ui/Translate.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/DropWindow.h"
+#include "ui/qt/Gauge.h"
+#include "ui/qt/OptionsDialog.h"
+#include "ui/qt/Panel.h"
+#include "ui/qt/Translate.h"
 
 namespace {
 
@@ -446,6 +448,33 @@ class TestWindow : public QObject {
     TfrmOptions::BrowseForFolder = [](const QString&, const QString&) { return QString(); };
     QTest::mouseClick(options->btnBrowse, Qt::LeftButton);
     QCOMPARE(options->edRomDest->text(), QString("/picked"));
+    options->hide();
+  }
+
+  void optionsDialogNestingAndKeyboardOrder() {
+    CreateForms();
+    QCOMPARE(options->btnOK->parentWidget(), options->pnlFooter);
+    QCOMPARE(options->btnOK->geometry(), QRect(382, 6, 90, 25));
+    QCOMPARE(options->pnlFooter->geometry(), QRect(0, 435, 575, 39));
+    QCOMPARE(options->cbRegisterContext->parentWidget(), options->gbShellIntegration);
+    QCOMPARE(options->edRomDest->parentWidget(), options->gbTrimOptions);
+    QCOMPARE(options->Image1->parentWidget(), options->pnlHeader);
+    QCOMPARE(options->edNewFilePattern->text(), QString("%s (trimmed).nds"));
+    QVERIFY(!options->btnOK->autoDefault() && !options->btnBrowse->autoDefault());
+
+    // Tab walks the controls in this order and comes back round to OK.
+    options->show();
+    QVERIFY(QTest::qWaitForWindowActive(options.get()));
+    options->btnOK->setFocus();
+    const QStringList expected{"btnCancel",         "cbTitleLanguage",   "cbSecureTrim",
+                               "edRomDest",         "btnBrowse",         "edNewFilePattern",
+                               "btnDefaultPattern", "cbRegisterContext", "btnOK"};
+    QStringList walked;
+    for (int i = 0; i < expected.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      walked << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(walked, expected);
     options->hide();
   }
 

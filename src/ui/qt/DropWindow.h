@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "jobs/TrimView.h"
+#include "ui/FormSpecs.h"
 
 class QAction;
-class QActionGroup;
 class QLabel;
 class QMenu;
 class TGauge;
@@ -87,8 +87,10 @@ class TfrmKavrel : public QWidget, public TrimView {
   // Closes the window when released on the close mark.
   void ExitAppCheck(QWidget* reporter, const QPoint& p);
   void CreateMenu();
+  // The marks of the menu's six setting items.
+  ui::MenuMarks Marks() const;
+  void ShowMarks(const ui::MenuMarks& marks);
 
-  QActionGroup* FModeGroup;
   TfrmOptions* FOptions = nullptr;
   QPoint FPressPoint{0, 0};
 };

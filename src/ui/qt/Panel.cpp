@@ -1,4 +1,4 @@
-#include "ui/TPanel.h"
+#include "ui/qt/Panel.h"
 
 #include <QPainter>
 

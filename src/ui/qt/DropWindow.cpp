@@ -1,9 +1,8 @@
-#include "ui/FormKavrel.h"
+#include "ui/qt/DropWindow.h"
 
 #include <exception>
 
 #include <QAction>
-#include <QActionGroup>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -17,26 +16,27 @@
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
-#include "ui/FormOptions.h"
-#include "ui/MirskOnFileDrop.h"
-#include "ui/TApplication.h"
-#include "ui/TGauge.h"
-#include "ui/Translate.h"
+#include "ui/FormSpecs.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/DropTarget.h"
+#include "ui/qt/FormBuilder.h"
+#include "ui/qt/Gauge.h"
+#include "ui/qt/OptionsDialog.h"
+#include "ui/qt/Translate.h"
 
 namespace {
-
-constexpr QRgb kKeyColour = 0xFFFF00FF;  // fuchsia: see-through
 
 // Fuchsia pixels of the background are neither drawn nor clicked: the window
 // is shaped to the other pixels, one run of a row at a time.
 QRegion SeeThroughMask(const QImage& picture) {
+  const QRgb keyColour = 0xFF000000 | ui::kKeyColour;
   const QImage image = picture.convertToFormat(QImage::Format_RGB32);
   QRegion region;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     int start = -1;
     for (int x = 0; x <= image.width(); ++x) {
-      const bool keep = x < image.width() && row[x] != kKeyColour;
+      const bool keep = x < image.width() && row[x] != keyColour;
       if (keep && start < 0) start = x;
       if (!keep && start >= 0) {
         region += QRect(start, y, x - start, 1);
@@ -45,32 +45,6 @@ QRegion SeeThroughMask(const QImage& picture) {
     }
   }
   return region;
-}
-
-QLabel* Picture(QWidget* parent, const char* resource, int x, int y, int w, int h) {
-  auto* label = new QLabel(parent);
-  label->setGeometry(x, y, w, h);
-  label->setPixmap(QPixmap(resource));
-  label->setAlignment(Qt::AlignCenter);
-  label->setMouseTracking(true);
-  return label;
-}
-
-QAction* MenuItem(QWidget* owner, QMenu* menu, const char* name, int tag, const char* caption) {
-  auto* item = new QAction(owner);
-  item->setObjectName(name);
-  SetTag(item, tag);
-  SetCaption(item, caption);
-  menu->addAction(item);
-  return item;
-}
-
-QAction* Separator(QWidget* owner, QMenu* menu, const char* name) {
-  auto* item = new QAction(owner);
-  item->setObjectName(name);
-  item->setSeparator(true);
-  menu->addAction(item);
-  return item;
 }
 
 }  // namespace
@@ -83,10 +57,7 @@ static void InitPictures() {
 
 TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   InitPictures();
-  setObjectName("frmKavrel");
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  setWindowTitle("NDS Pexaro");
-  setFixedSize(160, 160);
   QPalette pal = palette();
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
@@ -96,34 +67,32 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   setFont(font);
   setMouseTracking(true);
 
-  // Bottom to top.
-  ImageBG = Picture(this, ":/res/background.png", 0, 0, 160, 160);
-  ImageBG->setObjectName("ImageBG");
-  FileDropTarget = new TOnFileDrop(this);
-  FileDropTarget->setObjectName("FileDropTarget");
+  const ui::FormSpec& spec = ui::DropWindowForm();
+  BuildForm(this, spec);
+  ImageBG = Control<QLabel>(this, "ImageBG");
+  FileDropTarget = Control<TOnFileDrop>(this, "FileDropTarget");
+  lblHint = Control<QLabel>(this, "lblHint");
+  ImageDrop = Control<QLabel>(this, "ImageDrop");
+  pbTrimProgress = Control<TGauge>(this, "pbTrimProgress");
+
+  ImageBG->setPixmap(QPixmap(":/res/background.png"));
+  ImageDrop->setPixmap(QPixmap(":/res/console.png"));
   FileDropTarget->OnFileDrop = [this](std::vector<std::string>& list) {
     Guarded([&] { FileDropTargetFileDrop(list); });
   };
-  lblHint = new QLabel(this);
-  lblHint->setObjectName("lblHint");
-  lblHint->setGeometry(5, 5, 150, 26);
   lblHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblHint->setWordWrap(true);
-  lblHint->setTextFormat(Qt::PlainText);
   lblHint->setAttribute(Qt::WA_TranslucentBackground);
+  // "Drag & Drop": the hint has no accelerator, its "&" shows.
   lblHint->setProperty("showAccelChar", false);
-  lblHint->setMouseTracking(true);
-  SetTag(lblHint, 10200);
-  SetCaption(lblHint, "Drag & Drop NDS file(s) or directories here to trim them.");
-  ImageDrop = Picture(this, ":/res/console.png", 5, 35, 150, 100);
-  ImageDrop->setObjectName("ImageDrop");
-  pbTrimProgress = new TGauge(this);
-  pbTrimProgress->setObjectName("pbTrimProgress");
-  pbTrimProgress->setGeometry(5, 140, 150, 15);
+  ShowBuiltInCaptions(this, spec);
 
+  // The pictures and the hint move the window and take its clicks.
   for (QWidget* w : {static_cast<QWidget*>(ImageBG), static_cast<QWidget*>(lblHint),
-                     static_cast<QWidget*>(ImageDrop)})
+                     static_cast<QWidget*>(ImageDrop)}) {
+    w->setMouseTracking(true);
     w->installEventFilter(this);
+  }
 
   setMask(SeeThroughMask(QImage(":/res/background.png")));
 
@@ -140,37 +109,46 @@ TfrmKavrel::~TfrmKavrel() {
 void TfrmKavrel::CreateMenu() {
   pmMain = new QMenu(this);
   pmMain->setObjectName("pmMain");
-  miDirectTrim = MenuItem(this, pmMain, "miDirectTrim", 10100, "Use Direct File Trim");
-  miNewFileTrim = MenuItem(this, pmMain, "miNewFileTrim", 10101, "Use New File Trim");
-  miTrimAndCopy = MenuItem(this, pmMain, "miTrimAndCopy", 10102, "Use Trim && Copy To");
-  N1 = Separator(this, pmMain, "N1");
-  miRenameROM = MenuItem(this, pmMain, "miRenameROM", 10103, "Rename ROM to Game Title");
-  miAppendLang = MenuItem(this, pmMain, "miAppendLang", 10104, "Append ROM language (E, U, ...)");
-  miIncludeSubDirs =
-      MenuItem(this, pmMain, "miIncludeSubDirs", 10105, "Include subdirs of dropped folders");
-  N2 = Separator(this, pmMain, "N2");
-  miOptions = MenuItem(this, pmMain, "miOptions", 10106, "Options...");
-  miAbout = MenuItem(this, pmMain, "miAbout", 10107, "About...");
-  N3 = Separator(this, pmMain, "N3");
-  miExit = MenuItem(this, pmMain, "miExit", 10108, "Exit");
+  BuildMenu(this, pmMain, ui::DropWindowMenu());
+  miDirectTrim = Control<QAction>(this, "miDirectTrim");
+  miNewFileTrim = Control<QAction>(this, "miNewFileTrim");
+  miTrimAndCopy = Control<QAction>(this, "miTrimAndCopy");
+  N1 = Control<QAction>(this, "N1");
+  miRenameROM = Control<QAction>(this, "miRenameROM");
+  miAppendLang = Control<QAction>(this, "miAppendLang");
+  miIncludeSubDirs = Control<QAction>(this, "miIncludeSubDirs");
+  N2 = Control<QAction>(this, "N2");
+  miOptions = Control<QAction>(this, "miOptions");
+  miAbout = Control<QAction>(this, "miAbout");
+  N3 = Control<QAction>(this, "N3");
+  miExit = Control<QAction>(this, "miExit");
 
-  FModeGroup = new QActionGroup(this);
-  FModeGroup->setExclusive(true);
-  for (QAction* item : {miDirectTrim, miNewFileTrim, miTrimAndCopy}) {
-    item->setCheckable(true);
-    FModeGroup->addAction(item);
-  }
-  for (QAction* item : {miRenameROM, miAppendLang, miIncludeSubDirs}) {
-    item->setCheckable(true);
-    item->setChecked(true);
-  }
-  miDirectTrim->setChecked(true);
   for (QAction* item :
        {miDirectTrim, miNewFileTrim, miTrimAndCopy, miRenameROM, miAppendLang, miIncludeSubDirs})
     connect(item, &QAction::triggered, this, [this] { Guarded([this] { ChangeTrimMode(); }); });
   connect(miOptions, &QAction::triggered, this, [this] { Guarded([this] { miOptionsClick(); }); });
   connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
   connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
+}
+
+ui::MenuMarks TfrmKavrel::Marks() const {
+  ui::MenuMarks marks;
+  marks.directTrim = miDirectTrim->isChecked();
+  marks.newFileTrim = miNewFileTrim->isChecked();
+  marks.trimAndCopy = miTrimAndCopy->isChecked();
+  marks.renameRom = miRenameROM->isChecked();
+  marks.appendLang = miAppendLang->isChecked();
+  marks.includeSubDirs = miIncludeSubDirs->isChecked();
+  return marks;
+}
+
+void TfrmKavrel::ShowMarks(const ui::MenuMarks& marks) {
+  miDirectTrim->setChecked(marks.directTrim);
+  miNewFileTrim->setChecked(marks.newFileTrim);
+  miTrimAndCopy->setChecked(marks.trimAndCopy);
+  miRenameROM->setChecked(marks.renameRom);
+  miAppendLang->setChecked(marks.appendLang);
+  miIncludeSubDirs->setChecked(marks.includeSubDirs);
 }
 
 void TfrmKavrel::FormCreate() {
@@ -183,22 +161,7 @@ void TfrmKavrel::FormCreate() {
   } catch (...) {
     settingsError = std::current_exception();
   }
-  switch (TrimSetup.Mode) {
-    case tmDirectTrim:
-      miDirectTrim->setChecked(true);
-      break;
-    case tmNewFileTrim:
-      miNewFileTrim->setChecked(true);
-      break;
-    case tmTrimAndCopy:
-      miTrimAndCopy->setChecked(true);
-      break;
-    default:
-      break;  // the design-time mark stays
-  }
-  miRenameROM->setChecked(TrimSetup.RenameROM);
-  miIncludeSubDirs->setChecked(TrimSetup.IncludeSubDirs);
-  miAppendLang->setChecked(TrimSetup.AppendLang);
+  ShowMarks(ui::MarksFromSetup(TrimSetup, Marks()));
   if (settingsError) std::rethrow_exception(settingsError);
 }
 
@@ -238,15 +201,7 @@ void TfrmKavrel::ProcessMessages() {
 }
 
 void TfrmKavrel::ChangeTrimMode() {
-  if (miDirectTrim->isChecked())
-    TrimSetup.Mode = tmDirectTrim;
-  else if (miNewFileTrim->isChecked())
-    TrimSetup.Mode = tmNewFileTrim;
-  else
-    TrimSetup.Mode = tmTrimAndCopy;
-  TrimSetup.IncludeSubDirs = miIncludeSubDirs->isChecked();
-  TrimSetup.RenameROM = miRenameROM->isChecked();
-  TrimSetup.AppendLang = miAppendLang->isChecked();
+  ui::SetupFromMarks(Marks(), TrimSetup);
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
 }
 
@@ -255,18 +210,7 @@ void TfrmKavrel::miOptionsClick() {
 }
 
 QString TfrmKavrel::AboutText() {
-  return QStringLiteral(
-      "NDS Kavrel v1.02a\r\n"
-      "Build 20080214 alias Tolvane\r\n"
-      "\r\n"
-      "This is Freeware, use it at your own risk!\r\n"
-      "\r\n"
-      "Written in C++ with Qt by the NDS Tolvane developers\r\n"
-      "\r\n"
-      "Thanks to the following people for their grafics skills:\r\n"
-      "Window, console and icon pictures drawn for NDS Tolvane\r\n"
-      "\r\n"
-      "Additional informations can be found in the README");
+  return QString::fromUtf8(ui::AboutText());
 }
 
 void TfrmKavrel::miAboutClick() {
@@ -295,7 +239,7 @@ void TfrmKavrel::MoveAppMouseMove(const QPoint& p) {
 
 void TfrmKavrel::ExitAppCheck(QWidget* reporter, const QPoint& p) {
   const QPoint bg = ImageBG->mapFromGlobal(reporter->mapToGlobal(p));
-  if (bg.x() >= 152 && bg.y() <= 7) close();
+  if (ui::OnCloseMark(bg.x(), bg.y())) close();
 }
 
 bool TfrmKavrel::eventFilter(QObject* watched, QEvent* event) {

@@ -1,4 +1,4 @@
-#include "ui/Translate.h"
+#include "ui/qt/Translate.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "core/UnitLanguage.h"
-#include "ui/TPanel.h"
+#include "ui/qt/Panel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/MirskOnFileDrop.h"
+#include "ui/qt/DropTarget.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>

@@ -1,13 +1,15 @@
-#include "ui/TApplication.h"
+#include "ui/qt/Application.h"
 
 #include <QMessageBox>
+
+#include "ui/FormSpecs.h"
 
 std::function<void(const QString&)> TApplication::ErrorSink;
 QWidget* TApplication::MainForm = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  setApplicationName("NDS Tolvane");
-  setApplicationDisplayName("NDS Tolvane");
+  setApplicationName(ui::kApplicationTitle);
+  setApplicationDisplayName(ui::kApplicationTitle);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
@@ -25,5 +27,5 @@ void TApplication::ShowError(const QString& message) {
     return;
   }
   QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : MainForm;
-  QMessageBox::critical(owner, "NDS Tolvane", message);
+  QMessageBox::critical(owner, ui::kApplicationTitle, message);
 }

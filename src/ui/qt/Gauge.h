@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QWidget>
 
+#include "ui/FormSpecs.h"
+
 class TGauge : public QWidget {
   Q_OBJECT
  public:
@@ -16,8 +18,8 @@ class TGauge : public QWidget {
   // The filled width in pixels inside the border.
   int FilledWidth() const;
 
-  QColor ForeColor = QColor(79, 122, 153);   // #4F7A99
-  QColor BackColor = QColor(161, 188, 207);  // #A1BCCF
+  QColor ForeColor = QColor(QRgb(ui::kGaugeFore));
+  QColor BackColor = QColor(QRgb(ui::kGaugeBack));
 
  signals:
   void progressChanged(int progress);

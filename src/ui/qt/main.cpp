@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/FormKavrel.h"
-#include "ui/FormOptions.h"
-#include "ui/TApplication.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/DropWindow.h"
+#include "ui/qt/OptionsDialog.h"
 
 int main(int argc, char** argv) {
   TApplication app(argc, argv);

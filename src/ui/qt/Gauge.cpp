@@ -1,4 +1,4 @@
-#include "ui/TGauge.h"
+#include "ui/qt/Gauge.h"
 
 #include <QContextMenuEvent>
 #include <QMouseEvent>

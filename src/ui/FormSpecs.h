@@ -1,0 +1,109 @@
+// What both window layers build: the controls of the drop window and of the
+// options dialog, the drop window's menu, and the few rules the two forms
+// follow. Each layer turns these tables into its own widgets, so names,
+// Tags, positions, sizes, built-in captions and the tab order are written
+// once.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TTrimSetup;
+
+namespace ui {
+
+enum class ControlKind {
+  kPicture,
+  kDropTarget,
+  kLabel,
+  kGauge,
+  kPanel,
+  kBevel,
+  kGroupBox,
+  kComboBox,
+  kCheckBox,
+  kEdit,
+  kButton,
+};
+
+struct ControlSpec {
+  const char* name;
+  ControlKind kind;
+  const char* parent;  // nullptr: the form itself
+  int left, top, width, height;  // within the parent
+  int tag;                       // 0: none
+  const char* caption;           // built-in text; nullptr: none
+  int tabOrder;                  // within the parent; -1: no tab stop
+};
+
+struct FormSpec {
+  const char* name;
+  const char* className;
+  const char* caption;
+  int tag;
+  int clientWidth, clientHeight;
+  std::vector<ControlSpec> controls;  // bottom to top of the stacking order
+};
+
+// The drop window and the options dialog.
+const FormSpec& DropWindowForm();
+const FormSpec& OptionsDialogForm();
+// The control of that name; raises std::out_of_range for an unknown one.
+const ControlSpec& ControlNamed(const FormSpec& form, const std::string& name);
+// The form's tab stops in keyboard order: parents in their own tab order,
+// each followed by the tab stops inside it.
+std::vector<const ControlSpec*> KeyboardOrder(const FormSpec& form);
+// The control's position within the form (its parents' positions added).
+void FormPosition(const FormSpec& form, const ControlSpec& control, int& left, int& top);
+
+enum class MenuItemKind { kRadio, kCheck, kSeparator, kCommand };
+
+struct MenuItemSpec {
+  const char* name;
+  int tag;  // 0: none
+  const char* caption;
+  MenuItemKind kind;
+  int group;
+  bool checked;  // at design time
+};
+
+// The drop window's popup menu, top to bottom.
+const std::vector<MenuItemSpec>& DropWindowMenu();
+
+// The marks of the menu's six setting items.
+struct MenuMarks {
+  bool directTrim = true, newFileTrim = false, trimAndCopy = false;
+  bool renameRom = true, appendLang = true, includeSubDirs = true;
+};
+// The marks for the settings at start-up: a mode other than 0, 1 or 2
+// leaves the radio marks as they are.
+MenuMarks MarksFromSetup(const TTrimSetup& setup, MenuMarks marks);
+// The menu's marks into the settings (the mode from the first checked radio
+// item, copy when none).
+void SetupFromMarks(const MenuMarks& marks, TTrimSetup& setup);
+
+// A mouse release at this point of the window's client area closes it.
+inline bool OnCloseMark(int x, int y) {
+  return x >= 152 && y <= 7;
+}
+
+// The drop window's colours and pictures.
+constexpr uint32_t kGaugeFore = 0x4F7A99;  // RGB
+constexpr uint32_t kGaugeBack = 0xA1BCCF;
+constexpr uint32_t kKeyColour = 0xFF00FF;  // fuchsia: see-through
+constexpr int kConsoleLeft = 30, kConsoleTop = 35;  // the console picture, centred in ImageDrop
+
+// The options dialog's fixed texts and items.
+extern const char kDefaultPattern[];
+extern const char kBrowseTitle[];
+const std::vector<std::string>& TitleLanguages();
+// The index of the language item that equals text without regard to ASCII
+// case; -1 when none does.
+int TitleLanguageIndex(const std::string& text);
+
+// The application's title and the about box's text (not translated).
+extern const char kApplicationTitle[];
+std::string AboutText();
+
+}  // namespace ui

@@ -1,0 +1,135 @@
+#include "ui/qt/FormBuilder.h"
+
+#include <map>
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+#include "ui/qt/DropTarget.h"
+#include "ui/qt/Gauge.h"
+#include "ui/qt/Panel.h"
+#include "ui/qt/Translate.h"
+
+namespace {
+
+using ui::ControlKind;
+
+QObject* Create(ControlKind kind, QWidget* parent) {
+  switch (kind) {
+    case ControlKind::kPicture: {
+      auto* picture = new QLabel(parent);
+      picture->setAlignment(Qt::AlignCenter);
+      return picture;
+    }
+    case ControlKind::kDropTarget:
+      // No widget: the whole window takes the drops.
+      return new TOnFileDrop(parent);
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(parent);
+      label->setTextFormat(Qt::PlainText);
+      return label;
+    }
+    case ControlKind::kGauge:
+      return new TGauge(parent);
+    case ControlKind::kPanel:
+      return new TPanel(parent);
+    case ControlKind::kBevel: {
+      auto* bevel = new QFrame(parent);
+      bevel->setFrameShape(QFrame::HLine);
+      bevel->setFrameShadow(QFrame::Sunken);
+      return bevel;
+    }
+    case ControlKind::kGroupBox:
+      return new QGroupBox(parent);
+    case ControlKind::kComboBox:
+      return new QComboBox(parent);
+    case ControlKind::kCheckBox:
+      return new QCheckBox(parent);
+    case ControlKind::kEdit:
+      return new QLineEdit(parent);
+    case ControlKind::kButton: {
+      // Enter in an edit must not press a button.
+      auto* button = new QPushButton(parent);
+      button->setAutoDefault(false);
+      button->setDefault(false);
+      return button;
+    }
+  }
+  throw std::logic_error("unknown control kind");
+}
+
+}  // namespace
+
+void BuildForm(QWidget* form, const ui::FormSpec& spec) {
+  form->setObjectName(spec.name);
+  form->setWindowTitle(spec.caption);
+  if (spec.tag) SetTag(form, spec.tag);
+  form->setFixedSize(spec.clientWidth, spec.clientHeight);
+
+  for (const ui::ControlSpec& c : spec.controls) {
+    QWidget* parent = c.parent ? Control<QWidget>(form, c.parent) : form;
+    QObject* control = Create(c.kind, parent);
+    control->setObjectName(c.name);
+    if (auto* widget = qobject_cast<QWidget*>(control))
+      widget->setGeometry(c.left, c.top, c.width, c.height);
+    if (c.tag) SetTag(control, c.tag);
+  }
+
+  QWidget* previous = nullptr;
+  for (const ui::ControlSpec* c : ui::KeyboardOrder(spec)) {
+    QWidget* next = Control<QWidget>(form, c->name);
+    if (previous) QWidget::setTabOrder(previous, next);
+    previous = next;
+  }
+}
+
+void ShowBuiltInCaptions(QWidget* form, const ui::FormSpec& spec) {
+  for (const ui::ControlSpec& c : spec.controls) {
+    if (!c.caption) continue;
+    QObject* control = Control<QObject>(form, c.name);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+      edit->setText(c.caption);
+    else
+      SetCaption(control, c.caption);
+  }
+}
+
+void BuildMenu(QObject* owner, QMenu* menu, const std::vector<ui::MenuItemSpec>& items) {
+  std::map<int, QActionGroup*> radioGroups;
+  for (const ui::MenuItemSpec& item : items) {
+    auto* action = new QAction(owner);
+    action->setObjectName(item.name);
+    if (item.tag) SetTag(action, item.tag);
+    switch (item.kind) {
+      case ui::MenuItemKind::kSeparator:
+        action->setSeparator(true);
+        break;
+      case ui::MenuItemKind::kRadio: {
+        QActionGroup*& group = radioGroups[item.group];
+        if (!group) {
+          group = new QActionGroup(owner);
+          group->setExclusive(true);
+        }
+        action->setCheckable(true);
+        group->addAction(action);
+        break;
+      }
+      case ui::MenuItemKind::kCheck:
+        action->setCheckable(true);
+        break;
+      case ui::MenuItemKind::kCommand:
+        break;
+    }
+    if (item.caption) SetCaption(action, item.caption);
+    if (action->isCheckable()) action->setChecked(item.checked);
+    menu->addAction(action);
+  }
+}

@@ -1,0 +1,143 @@
+#include "ui/qt/OptionsDialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "ui/FormSpecs.h"
+#include "ui/qt/Application.h"
+#include "ui/qt/FormBuilder.h"
+#include "ui/qt/Panel.h"
+#include "ui/qt/Translate.h"
+
+namespace {
+
+QString PickFolder(const QString& title, const QString& initial) {
+  return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title,
+                                           initial.isEmpty() ? QStringLiteral("/") : initial,
+                                           QFileDialog::ShowDirsOnly);
+}
+
+std::string Local8Bit(const QString& s) {
+  return s.toLocal8Bit().toStdString();
+}
+QString FromLocal8Bit(const std::string& s) {
+  return QString::fromLocal8Bit(s.c_str());
+}
+
+}  // namespace
+
+std::function<QString(const QString&, const QString&)> TfrmOptions::BrowseForFolder = PickFolder;
+
+TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QFont font("Tahoma");
+  font.setPixelSize(11);
+  setFont(font);
+
+  const ui::FormSpec& spec = ui::OptionsDialogForm();
+  BuildForm(this, spec);
+  pnlHeader = Control<TPanel>(this, "pnlHeader");
+  Image1 = Control<QLabel>(this, "Image1");
+  lblHeader1 = Control<QLabel>(this, "lblHeader1");
+  lblHeader2 = Control<QLabel>(this, "lblHeader2");
+  BevelHeader = Control<QFrame>(this, "BevelHeader");
+  gbGeneralOptions = Control<QGroupBox>(this, "gbGeneralOptions");
+  lblGameTitleLang = Control<QLabel>(this, "lblGameTitleLang");
+  cbTitleLanguage = Control<QComboBox>(this, "cbTitleLanguage");
+  lblLangHint1 = Control<QLabel>(this, "lblLangHint1");
+  lblLangHint2 = Control<QLabel>(this, "lblLangHint2");
+  gbShellIntegration = Control<QGroupBox>(this, "gbShellIntegration");
+  cbRegisterContext = Control<QCheckBox>(this, "cbRegisterContext");
+  gbTrimOptions = Control<QGroupBox>(this, "gbTrimOptions");
+  cbSecureTrim = Control<QCheckBox>(this, "cbSecureTrim");
+  lblNewFileTrim = Control<QLabel>(this, "lblNewFileTrim");
+  edNewFilePattern = Control<QLineEdit>(this, "edNewFilePattern");
+  btnDefaultPattern = Control<QPushButton>(this, "btnDefaultPattern");
+  lblTrimAndCopy = Control<QLabel>(this, "lblTrimAndCopy");
+  edRomDest = Control<QLineEdit>(this, "edRomDest");
+  btnBrowse = Control<QPushButton>(this, "btnBrowse");
+  BevelFooter = Control<QFrame>(this, "BevelFooter");
+  pnlFooter = Control<TPanel>(this, "pnlFooter");
+  btnOK = Control<QPushButton>(this, "btnOK");
+  btnCancel = Control<QPushButton>(this, "btnCancel");
+  ShowBuiltInCaptions(this, spec);
+
+  pnlHeader->setAutoFillBackground(true);
+  QPalette white = pnlHeader->palette();
+  white.setColor(QPalette::Window, palette().color(QPalette::Base));
+  pnlHeader->setPalette(white);
+  Image1->setPixmap(QPixmap(":/res/header.png"));
+  lblHeader1->setMinimumWidth(176);
+  lblHeader1->adjustSize();
+  lblHeader2->adjustSize();
+  for (const std::string& language : ui::TitleLanguages())
+    cbTitleLanguage->addItem(QString::fromStdString(language));
+  cbTitleLanguage->setCurrentIndex(-1);
+
+  connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmOptions::btnCancelClick);
+  connect(btnDefaultPattern, &QPushButton::clicked, this, &TfrmOptions::btnDefaultPatternClick);
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmOptions::btnBrowseClick);
+  RegisterForm(this);
+}
+
+TfrmOptions::~TfrmOptions() {
+  UnregisterForm(this);
+}
+
+void TfrmOptions::FormCreate() {
+  QFont bold = lblHeader1->font();
+  bold.setBold(true);
+  lblHeader1->setFont(bold);
+  lblHeader1->adjustSize();
+}
+
+void TfrmOptions::FormShow() {
+  const int index = ui::TitleLanguageIndex(TrimSetup.RenameLang);
+  if (index >= 0) cbTitleLanguage->setCurrentIndex(index);
+  cbSecureTrim->setChecked(TrimSetup.SecureTrim);
+  edNewFilePattern->setText(FromLocal8Bit(TrimSetup.NamePattern));
+  edRomDest->setText(FromLocal8Bit(TrimSetup.CopyDest));
+  cbRegisterContext->setChecked(ContextMenuEntryExists());
+}
+
+void TfrmOptions::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+}
+
+void TfrmOptions::btnOKClick() {
+  TrimSetup.SecureTrim = cbSecureTrim->isChecked();
+  TrimSetup.CopyDest = Local8Bit(edRomDest->text());
+  TrimSetup.NamePattern = Local8Bit(edNewFilePattern->text());
+  TrimSetup.RenameLang =
+      cbTitleLanguage->currentIndex() >= 0 ? Local8Bit(cbTitleLanguage->currentText()) : "";
+  SaveTrimSetup(GetSettingsFileName(), TrimSetup);
+  // A refused registration leaves the dialog open; the settings are saved.
+  SetContextMenuEntry(cbRegisterContext->isChecked());
+  accept();
+}
+
+void TfrmOptions::btnCancelClick() {
+  reject();
+}
+
+void TfrmOptions::btnDefaultPatternClick() {
+  edNewFilePattern->setText(ui::kDefaultPattern);
+}
+
+void TfrmOptions::btnBrowseClick() {
+  const QString folder = BrowseForFolder(ui::kBrowseTitle, QString());
+  if (!folder.isEmpty()) edRomDest->setText(folder);
+}
