@@ -33,13 +33,13 @@ run: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 
-# The Windows build of the engine, ndstolvane-cli and their tests, cross-built
+# The Windows build of the engine, both programs and their tests, cross-built
 # with mingw-w64 and run under Wine in a fresh prefix inside the build folder,
 # on a virtual display of its own.
 test-windows:
 	@sh scripts/install-deps windows
 	@cmake -S . -B $(BUILD_WIN) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-	  -DCMAKE_BUILD_TYPE=Release -DNDSTOLVANE_BUILD_GUI=OFF >/dev/null
+	  -DCMAKE_BUILD_TYPE=Release -DNDSTOLVANE_BUILD_GUI=ON >/dev/null
 	@cmake --build $(BUILD_WIN) -j $(JOBS)
 	@rm -rf $(BUILD_WIN)/wineprefix
 	@cd $(BUILD_WIN) && export WINEPREFIX="$$PWD/wineprefix" WAYLAND_DISPLAY= && \

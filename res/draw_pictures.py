@@ -5,6 +5,9 @@ background.png  160 x 160 RGB: gradient, wave, frame, see-through corners,
                 close mark
 console.png     100 x 100 RGBA: an opened dual-screen handheld
 header.png      48 x 48 RGBA: the same console, small (options header, icon)
+windows/        the same as BMP files (32-bit ones premultiplied, as
+                AlphaBlend takes them) and ndstolvane.ico, for the Windows
+                window's resources
 
 Only the standard library is used, so the pictures can be redrawn anywhere.
 """
@@ -36,6 +39,36 @@ def write_png(path, width, height, rows, alpha):
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(png)
+
+
+def write_bmp(path, width, height, rows, alpha):
+    """A bottom-up BMP: 24-bit, or 32-bit with premultiplied alpha."""
+    bpp = 32 if alpha else 24
+    stride = (width * bpp // 8 + 3) & ~3
+    pixels = bytearray()
+    for row in reversed(rows):
+        line = bytearray()
+        for px in row:
+            if alpha:
+                a = px[3]
+                line.extend((px[2] * a // 255, px[1] * a // 255, px[0] * a // 255, a))
+            else:
+                line.extend((px[2], px[1], px[0]))
+        line.extend(b"\0" * (stride - len(line)))
+        pixels.extend(line)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(pixels), 2835, 2835, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    with open(path, "wb") as f:
+        f.write(header + info + pixels)
+
+
+def write_ico(path, png_path, size):
+    """An icon holding one PNG image, as Windows takes them since Vista."""
+    with open(png_path, "rb") as f:
+        png = f.read()
+    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
 
 
 def mix(a, b, t):
@@ -139,6 +172,12 @@ def main():
     write_png(os.path.join(out, "background.png"), size, size, rows, alpha=False)
     write_png(os.path.join(out, "console.png"), 100, 100, console(100), alpha=True)
     write_png(os.path.join(out, "header.png"), 48, 48, console(48), alpha=True)
+    win = os.path.join(out, "windows")
+    os.makedirs(win, exist_ok=True)
+    write_bmp(os.path.join(win, "background.bmp"), size, size, rows, alpha=False)
+    write_bmp(os.path.join(win, "console.bmp"), 100, 100, console(100), alpha=True)
+    write_bmp(os.path.join(win, "header.bmp"), 48, 48, console(48), alpha=True)
+    write_ico(os.path.join(win, "ndstolvane.ico"), os.path.join(out, "header.png"), 48)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,80 @@
+#include "ui/win32/Application.h"
+
+#include "platform/win32/Unicode.h"
+#include "ui/FormSpecs.h"
+
+namespace win32ui {
+
+namespace {
+
+HWND mainWindow = nullptr;
+HWND dialogWindow = nullptr;
+
+}  // namespace
+
+HINSTANCE Instance() {
+  return GetModuleHandleW(nullptr);
+}
+
+std::wstring W(const std::string& utf8) {
+  return platform::win32::Widen(utf8);
+}
+
+std::string U8(const std::wstring& text) {
+  return platform::win32::Narrow(text);
+}
+
+HFONT FormFont(bool bold) {
+  static HFONT normal = nullptr, heavy = nullptr;
+  HFONT& font = bold ? heavy : normal;
+  if (!font)
+    font = CreateFontW(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return font;
+}
+
+void SetMainWindow(HWND window) {
+  mainWindow = window;
+}
+
+HWND MainWindow() {
+  return mainWindow;
+}
+
+void ShowError(const std::string& message) {
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = mainWindow;
+  MessageBoxW(owner, W(message).c_str(), W(ui::kApplicationTitle).c_str(),
+              MB_OK | MB_ICONERROR);
+}
+
+void SetDialogWindow(HWND dialog) {
+  dialogWindow = dialog;
+}
+
+bool Dispatch(const MSG& msg) {
+  if (msg.message == WM_QUIT) return false;
+  if (dialogWindow && IsDialogMessageW(dialogWindow, const_cast<MSG*>(&msg))) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
+}
+
+void ProcessMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!Dispatch(msg)) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+  }
+}
+
+int Run() {
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
+  return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
+}
+
+}  // namespace win32ui

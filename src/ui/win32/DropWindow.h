@@ -1,0 +1,74 @@
+// The drop window: a small borderless always-on-top square with the
+// background picture, the hint label, the console picture as drop zone and
+// the progress gauge. Files dropped on it are trimmed as one batch.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "jobs/TrimView.h"
+#include "ui/FormSpecs.h"
+
+class TOnFileDrop;
+class TfrmOptions;
+
+class TfrmKavrel : public TrimView {
+ public:
+  TfrmKavrel();
+  ~TfrmKavrel() override;
+  TfrmKavrel(const TfrmKavrel&) = delete;
+  TfrmKavrel& operator=(const TfrmKavrel&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  void SetOptionsForm(TfrmOptions* options) { FOptions = options; }
+
+  // Start-up handlers.
+  void FormCreate();
+  // The language step, then the command-line batch over args.
+  void FormShow(const std::vector<std::string>& args);
+  void FormDestroy();
+
+  // The drop handler: list preparation, then the trim loop.
+  void FileDropTargetFileDrop(std::vector<std::string>& FileList);
+
+  // TrimView: the label and the gauge.
+  void SetHint(const std::string& text) override;
+  void SetGaugeMax(int max) override;
+  void SetGaugeProgress(int progress) override;
+  int GaugeProgress() const override;
+  void ProcessMessages() override;
+
+  void ChangeTrimMode();
+  void miOptionsClick();
+  void miAboutClick();
+  void miExitClick();
+
+  HWND lblHint = nullptr;
+  HWND pbTrimProgress = nullptr;
+  HMENU pmMain = nullptr;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint();
+  void CreateMenu();
+  void ShowMarks();
+  void MenuCommand(int id);
+  void MoveAppMouseDown(POINT p, bool onImageDrop);
+  void MoveAppMouseMove(POINT p);
+  void ExitAppCheck(POINT p);
+  // Closes the window, once a running batch has finished.
+  void Close();
+
+  HWND FHandle = nullptr;
+  std::unique_ptr<TOnFileDrop> FileDropTarget;
+  TfrmOptions* FOptions = nullptr;
+  ui::MenuMarks FMarks;
+  POINT FPressPoint{0, 0};
+  bool FPressOnImageDrop = false;
+  int FBatchDepth = 0;
+  bool FCloseRequested = false;
+};

@@ -1,0 +1,49 @@
+// The options dialog: title language, secure trim, the new-file name
+// pattern, the copy destination and the file manager's "Trim this ROM" entry.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+class TfrmOptions {
+ public:
+  explicit TfrmOptions(HWND owner);
+  ~TfrmOptions();
+  TfrmOptions(const TfrmOptions&) = delete;
+  TfrmOptions& operator=(const TfrmOptions&) = delete;
+
+  HWND Handle() const { return FHandle; }
+  // The control of that name in the shared table.
+  HWND Control(const char* name) const;
+
+  void FormCreate();
+  // Fills the controls from TrimSetup and the shell's verb store.
+  void FormShow();
+  // Shows the dialog and returns when it is closed; the owner is disabled
+  // meanwhile.
+  void ShowModal(HWND owner);
+
+  void btnOKClick();
+  void btnCancelClick();
+  void btnDefaultPatternClick();
+  void btnBrowseClick();
+
+  // The folder picker: title and initial folder in, chosen folder out (empty
+  // when cancelled).
+  static std::function<std::string(const std::string& title, const std::string& initial)>
+      BrowseForFolder;
+
+ private:
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void Paint();
+  std::string Text(const char* name) const;
+  void SetText(const char* name, const std::string& text);
+  bool Checked(const char* name) const;
+  void SetChecked(const char* name, bool checked);
+
+  HWND FHandle = nullptr;
+  bool FShowing = false;
+};
