@@ -446,6 +446,20 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
                                              "edNewFilePattern", "btnDefaultPattern",
                                              "cbRegisterContext"}));
 
+  // Browse opens the system's folder picker with our title; cancelled, it
+  // changes nothing.
+  const std::string shownDest = WindowText(Item(dialog, "edRomDest"));
+  Click(dialog, "btnBrowse");
+  HWND picker = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (picker = FindProcessWindow(pid, "#32770")) != nullptr; }));
+  bool titled = false;
+  for (HWND child = GetWindow(picker, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    titled = titled || WindowText(child) == ui::kBrowseTitle;
+  EXPECT_TRUE(titled);
+  PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; }));
+  EXPECT_EQ(WindowText(Item(dialog, "edRomDest")), shownDest);
+
   const std::string dest = dir / ("out\\" + std::string(kPolish));
   SendMessageW(Item(dialog, "edRomDest"), WM_SETTEXT, 0,
                reinterpret_cast<LPARAM>(Widen(dest).c_str()));
