@@ -377,6 +377,14 @@ TEST_F(Cli, OnAConsoleTheProgressBarLeavesNoEscapeCodesAndNamesShowAsTheyAre) {
 #endif
 
 #ifndef _WIN32
+TEST_F(Cli, CopiesGoToTheHomeFolderUntilAnotherIsChosen) {
+  RunResult r = Run({"-m", "copy", "roms/tile.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir / "home/Tile Garden (U).nds"), 0x4200);
+}
+#endif
+
+#ifndef _WIN32
 TEST_F(Cli, NamesCannotForgeLinesOrReachTheTerminal) {
   const std::string forged = "x.nds: error: y\n2 of 2 ROM(s) trimmed.\x1b[2J\\.nds";
   ASSERT_TRUE(WriteRom(dir / ("roms/" + forged), Rom(u"Forged", "AFGE")));

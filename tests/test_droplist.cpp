@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -84,6 +86,20 @@ TEST_F(DropList, LinksToFoldersAreNotFollowed) {
   ASSERT_TRUE(PrepareDropList(&list));
   EXPECT_EQ(list.size(), 7u);  // the linked file counts, the loop does not
   EXPECT_EQ(list[2], dir / "roms/linked.nds");
+}
+
+TEST_F(DropList, ALinkThatLeadsNowhereIsNoRomAndStopsNothing) {
+  ASSERT_EQ(symlink("gone.nds", (dir / "roms/a-dangling.nds").c_str()), 0);
+  List list = {dir / "roms"};
+  ASSERT_TRUE(PrepareDropList(&list));
+  EXPECT_EQ(std::count(list.begin(), list.end(), dir / "roms/a-dangling.nds"), 0);
+  // The window's batch, which stops at its first error, reaches every file.
+  TrimSetup.IncludeSubDirs = false;
+  RecordingView view;
+  List drop = {dir / "roms"};
+  FileDropTargetFileDrop(&drop, view);
+  ASSERT_EQ(view.reports.size(), 2u);
+  for (const FileReport& r : view.reports) EXPECT_EQ(r.kind, FileReport::Kind::kResult) << r.source;
 }
 #endif
 

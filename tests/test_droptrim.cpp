@@ -459,6 +459,41 @@ TEST_F(DropTrim, ACaseOnlyRenameIsCarriedOutAndPredictedAlike) {
   }
 }
 
+#ifndef _WIN32  // names with a leading dot are hidden here, not on Windows
+TEST_F(DropTrim, ATitleNameThatWouldHideTheFileIsNotTaken) {
+  struct Case {
+    std::u16string title;
+    bool appendLang;
+    uint8_t mode;
+    const char* target;  // relative to the test folder; empty: no target
+  } cases[] = {
+      {u"", false, tmDirectTrim, ""},  // ".nds"
+      {u".hidden", true, tmDirectTrim, ""},
+      {u".hidden", true, tmNewFileTrim, "tile (trimmed).nds"},
+      {u".hidden", true, tmTrimAndCopy, "out/tile.nds"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + (c.appendLang ? " region" : ""));
+    RemoveFile(dir / "tile (trimmed).nds");
+    RemoveFile(dir / "out/tile.nds");
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(c.title, "ATGE")));
+    TrimSetup.Mode = c.mode;
+    TrimSetup.AppendLang = c.appendLang;
+    TrimSetup.CopyDest = dir / "out";
+    view.reports.clear();
+    Trim({dir / "tile.nds"});
+    ASSERT_EQ(view.reports.size(), 1u);
+    const FileReport& r = view.reports[0];
+    EXPECT_EQ(r.result, trOK);
+    EXPECT_EQ(r.target, *c.target ? dir / c.target : "");
+    EXPECT_NE(r.message.find("would hide the file"), std::string::npos) << r.message;
+    EXPECT_EQ(r.renameRefused, c.mode == tmDirectTrim);
+    EXPECT_TRUE(Exists(dir / "tile.nds"));
+    EXPECT_TRUE(Exists(dir / "tile.sav"));
+  }
+}
+#endif
+
 #ifndef _WIN32  // Wine as root ignores the read-only attribute
 TEST_F(DropTrim, ACopyNeedsOnlyToReadItsSource) {
   const std::string original = ReadAll(dir / "tile.nds");

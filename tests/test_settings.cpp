@@ -10,9 +10,13 @@
 
 namespace {
 
-const char kNineLines[] =
-    "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
-    "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n";
+// The defaults as a first start writes them; copies go to the home folder
+// (the test's own).
+std::string NineLines(const std::string& home) {
+  return "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=" + home +
+         "\r\nIncludeSubDirs=1\r\nNamePattern=%s (trimmed).nds\r\nRenameROM=1\r\n"
+         "RenameLang=English\r\nAppendLang=1\r\n";
+}
 
 bool SameSetup(const TTrimSetup& a, const TTrimSetup& b) {
   return a.SecureTrim == b.SecureTrim && a.Mode == b.Mode && a.CopyDest == b.CopyDest &&
@@ -50,7 +54,7 @@ TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheNineDefaultLines) {
   const std::string name = GetSettingsFileName(program_ + "/");
   EXPECT_EQ(name, AppDataFile());
   InitTrimSetup(name);
-  EXPECT_EQ(ReadAll(AppDataFile()), kNineLines);
+  EXPECT_EQ(ReadAll(AppDataFile()), NineLines(dir_ / "home"));
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
 }
 #endif

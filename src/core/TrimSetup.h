@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/System.h"
+
 enum TTrimMode : uint8_t {
   tmDirectTrim = 0,   // cut the ROM file in place
   tmNewFileTrim = 1,  // write a trimmed copy into the source's folder
@@ -13,7 +15,7 @@ enum TTrimMode : uint8_t {
 struct TTrimSetup {
   bool SecureTrim = true;
   uint8_t Mode = tmDirectTrim;  // any byte; 3 and above act as tmTrimAndCopy
-  std::string CopyDest = "C:\\";
+  std::string CopyDest = platform::DefaultCopyFolder();
   bool IncludeSubDirs = true;
   std::string NamePattern = "%s (trimmed).nds";
   bool RenameROM = true;

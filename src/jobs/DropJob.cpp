@@ -34,14 +34,30 @@ std::string TitleName(const TNDSRom& rom) {
                           TrimSetup.AppendLang);
 }
 
+// Where a leading dot hides a file, a title name that starts with one would
+// make the ROM seem to vanish.
+bool HiddenName(const std::string& name) {
+  return platform::kLeadingDotHides && !name.empty() && name[0] == '.';
+}
+
+std::string HiddenNameMessage(const std::string& name) {
+  return "its title name \"" + name + "\" would hide the file";
+}
+
 // The new file's path in the copy modes; every mode above tmNewFileTrim
-// copies into CopyDest.
-std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source) {
+// copies into CopyDest. A title name that would hide the copy gives way to
+// the name the copy has without renaming, and *note says why.
+std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
+                          std::string* note) {
   const bool intoCopyDest = mode != tmNewFileTrim;
   const std::string folder = intoCopyDest
                                  ? platform::IncludeTrailingPathDelimiter(TrimSetup.CopyDest)
                                  : ExtractFilePath(source);
-  if (TrimSetup.RenameROM) return folder + TitleName(rom);
+  if (TrimSetup.RenameROM) {
+    const std::string title = TitleName(rom);
+    if (!HiddenName(title)) return folder + title;
+    *note = "named as without renaming: " + HiddenNameMessage(title);
+  }
   if (!intoCopyDest)
     return folder + platform::Format(TrimSetup.NamePattern, {ExtractBaseName(source)});
   return folder + ExtractFileName(source);
@@ -249,6 +265,8 @@ bool MoveName(const std::string& from, const std::string& to) {
 void RenameRom(const std::string& source, const std::string& newName, BatchLedger& ledger,
                FileReport& report) {
   if (ExtractFileName(source) == ExtractFileName(newName)) return;  // named so already
+  if (HiddenName(ExtractFileName(newName)))
+    return RefuseRename(report, HiddenNameMessage(ExtractFileName(newName)));
   if (!FreeFor(ledger, source, newName)) {
     // Another name of the same file (a hard link, a short name) is no clash.
     if (platform::IsSameFile(source, newName)) return;
@@ -342,7 +360,8 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
       if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom);
     } else {
-      const std::string target = ComposeTarget(rom, mode, source);
+      std::string note;
+      const std::string target = ComposeTarget(rom, mode, source, &note);
       report.message = ledger.CopyRefusal(source, target);
       if (!report.message.empty()) {
         result = trFailed;
@@ -356,6 +375,7 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
       }
       if (report.message.empty() && result != trFailed) {
         report.target = target;
+        report.message = note;
         ledger.CopyWritten(source, target);
       }
     }

@@ -20,6 +20,8 @@ inline bool DirectoryExists(const std::string& path) {
 
 // Whether two names on this system can differ only in letter case.
 extern const bool kNamesIgnoreCase;
+// Whether a name that starts with a dot hides its file from listings.
+extern const bool kLeadingDotHides;
 
 // A file's identity: the same for every path and hard link naming it.
 struct FileId {

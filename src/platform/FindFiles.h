@@ -13,7 +13,8 @@ struct FoundEntry {
   bool isLinkedFolder;  // a symbolic link to a folder: never descended into
 };
 
-// Entries of `folder` whose names match `pattern`, in name order. A folder
+// Entries of `folder` whose names match `pattern`, in name order; a
+// symbolic link that leads nowhere is no entry. A folder
 // that cannot be read yields nothing, and its system error code goes to
 // *error where given (0 when it could be read, matches or not).
 std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,

@@ -19,6 +19,7 @@ EntryKind KindOf(const std::string& path) {
 }
 
 const bool kNamesIgnoreCase = false;
+const bool kLeadingDotHides = true;
 
 bool GetFileId(const std::string& path, FileId& id) {
   struct stat st;

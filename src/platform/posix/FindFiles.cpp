@@ -28,7 +28,9 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
       if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (S_ISLNK(st.st_mode)) {
           struct stat target;
-          if (fstatat(dfd, e->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode)) {
+          // A link that leads nowhere names no file and no folder.
+          if (fstatat(dfd, e->d_name, &target, 0) != 0) continue;
+          if (S_ISDIR(target.st_mode)) {
             entry.isDirectory = true;
             entry.isLinkedFolder = true;
           }

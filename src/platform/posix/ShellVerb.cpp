@@ -51,7 +51,8 @@ std::string OwnMimePackage(const std::string& ext) {
 }
 
 // GLib checks that an entry's program exists before it runs it, and does so
-// without turning "%%" back into "%"; such a path is reached through a link.
+// without turning "%%" back into "%"; and an entry is UTF-8, which a path
+// need not be. Such a path is reached through a link.
 std::string ProgramLink(const std::string& verb) {
   return DataHomeFolder() + "/ndstolvane/" + AsciiLowerCase(verb) + "-program";
 }
@@ -113,7 +114,8 @@ std::string EscapeValue(const std::string& s) {
   return out;
 }
 
-// The Exec value: the program as one quoted argument, then the chosen file.
+// The Exec value: the program as one quoted argument, then the chosen
+// files, all of them to one run.
 std::string ExecLine(const std::string& program) {
   std::string quoted = "\"";
   for (char c : program) {
@@ -124,7 +126,7 @@ std::string ExecLine(const std::string& program) {
     if (c == '%') quoted += '%';  // a literal percent sign is written twice
     quoted += c;
   }
-  quoted += "\" %f";
+  quoted += "\" %F";
   return EscapeValue(quoted);
 }
 
@@ -229,7 +231,7 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
   std::string target = program;
   const std::string link = ProgramLink(verb);
   unlink(link.c_str());
-  if (program.find('%') != std::string::npos) {
+  if (program.find('%') != std::string::npos || !IsValidUtf8(program)) {
     if (!ForceDirectories(link.substr(0, link.rfind('/'))) ||
         symlink(program.c_str(), link.c_str()) != 0)
       throw ERegistryException("Cannot write \"" + link + "\". " + SysErrorMessage(errno));

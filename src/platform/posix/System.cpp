@@ -61,6 +61,11 @@ static bool HomeFolder(std::string& home) {
   return true;
 }
 
+std::string DefaultCopyFolder() {
+  std::string home;
+  return HomeFolder(home) && !home.empty() ? home : std::string(".");
+}
+
 std::string AppDataFolder() {
   std::string xdg = Env("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg;

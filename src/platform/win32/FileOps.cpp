@@ -77,6 +77,7 @@ EntryKind KindOf(const std::string& path) {
 }
 
 const bool kNamesIgnoreCase = true;
+const bool kLeadingDotHides = false;
 
 bool GetFileId(const std::string& path, FileId& id) {
   BY_HANDLE_FILE_INFORMATION info;

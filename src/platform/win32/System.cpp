@@ -45,6 +45,10 @@ std::string SpecialFolderPath(void* ownerWindow, int csidl) {
   return win32::Narrow(path, wcslen(path));
 }
 
+std::string DefaultCopyFolder() {
+  return "C:\\";
+}
+
 std::string AppDataFolder() {
   return SpecialFolderPath(nullptr, CSIDL_APPDATA);
 }

@@ -1,16 +1,32 @@
 // ndstolvane: the drop window. File arguments are trimmed at start-up.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "ui/qt/Application.h"
+#include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
 #include "ui/qt/OptionsDialog.h"
 
+namespace {
+
+// Help and version go to standard output; a write that fails is no success.
+int Print(const std::string& text) {
+  return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  TApplication app(argc, argv);
+  TCommandLine line = ParseCommandLine(argc, argv);
+  if (line.action == TCommandLine::Action::kHelp) return Print(HelpText());
+  if (line.action == TCommandLine::Action::kVersion) return Print(VersionText());
+
+  TApplication app(line.qtArgc, argv);
   // The bytes as given (Qt has taken its own options out): names that are not
   // valid in the locale's encoding still name their files.
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args(argv + 1, argv + line.qtArgc);
+  args.insert(args.end(), line.afterOptions.begin(), line.afterOptions.end());
 
   TfrmKavrel frmKavrel;
   Guarded([&] { frmKavrel.FormCreate(); });
