@@ -1,6 +1,7 @@
 #include "cli/TerminalView.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include <nlohmann/json.hpp>
 
@@ -96,7 +97,11 @@ std::string TerminalView::Escape(const std::string& text) {
 }
 
 TerminalView::TerminalView(Output output, bool progressBar, std::FILE* out, std::FILE* err)
-    : output_(output), progressBar_(progressBar), out_(out), err_(err) {}
+    : output_(output),
+      progressBar_(progressBar),
+      out_(out),
+      err_(err),
+      outIsTerminal_(platform::IsTerminal(out)) {}
 
 void TerminalView::SetHint(const std::string& text) {
   hint_ = text;
@@ -112,6 +117,13 @@ void TerminalView::SetGaugeProgress(int progress) {
   DrawBar();
 }
 
+// A line at a time on a terminal, where people watch; a pipe or a file gets
+// its text in large writes.
+void TerminalView::PutLine(const std::string& line) {
+  platform::WriteText(out_, line);
+  if (outIsTerminal_) std::fflush(out_);
+}
+
 void TerminalView::FileDone(const FileReport& report) {
   ++done_;
   const bool ok = report.kind == FileReport::Kind::kResult &&
@@ -119,11 +131,14 @@ void TerminalView::FileDone(const FileReport& report) {
                   !report.renameRefused;
   if (!ok) allSucceeded_ = false;
   if (report.kind == FileReport::Kind::kResult && report.result == trOK) ++trimmed_;
-  reports_.push_back(report);
-  if (output_ == Output::kJson || (output_ == Output::kQuiet && ok)) return;
+  if (output_ == Output::kJson) {
+    // Each file as it is done: memory stays the same however many there are.
+    PutLine((jsonFiles_++ ? ",\n" : "{\n  \"files\": [\n") + Indented(FileJson(report), 4));
+    return;
+  }
+  if (output_ == Output::kQuiet && ok) return;
   ClearBar();
-  platform::WriteText(out_, FormatLine(done_, max_, report) + "\n");
-  std::fflush(out_);
+  PutLine(FormatLine(done_, max_, report) + "\n");
 }
 
 void TerminalView::FolderUnread(const SearchError& error) {
@@ -131,16 +146,21 @@ void TerminalView::FolderUnread(const SearchError& error) {
   unread_.push_back(error);
   if (output_ == Output::kJson) return;
   ClearBar();
-  platform::WriteText(out_, Escape(error.folder) + ": error: cannot read this folder: " +
-                                Escape(error.message) + "\n");
-  std::fflush(out_);
+  PutLine(Escape(error.folder) + ": error: cannot read this folder: " + Escape(error.message) +
+          "\n");
 }
 
 void TerminalView::Finish() {
   ClearBar();
-  platform::WriteText(out_, (output_ == Output::kJson ? ToJson(reports_, unread_, trimmed_, max_)
-                                                      : SummaryText(trimmed_, max_)) +
-                                "\n");
+  if (output_ == Output::kJson) {
+    std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
+    if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+    tail += "  \"trimmed\": " + std::to_string(trimmed_) + ",\n  \"total\": " +
+            std::to_string(max_) + "\n}\n";
+    platform::WriteText(out_, tail);
+  } else {
+    platform::WriteText(out_, SummaryText(trimmed_, max_) + "\n");
+  }
   std::fflush(out_);
 }
 
@@ -156,41 +176,43 @@ std::string TerminalView::FormatLine(int number, int count, const FileReport& re
   return line;
 }
 
-std::string TerminalView::ToJson(const std::vector<FileReport>& reports,
-                                 const std::vector<SearchError>& unread, int trimmed, int total) {
-  json files = json::array();
-  for (const FileReport& r : reports) {
-    json f;
-    PutName(f, "source", r.source);
-    PutName(f, "target", r.target);
-    if (r.kind == FileReport::Kind::kError) {
-      f["result"] = "error";
-    } else {
-      f["result"] = r.result == trOK               ? "ok"
-                    : r.result == trAlreadyTrimmed ? "already-trimmed"
-                                                   : "failed";
-    }
-    f["message"] = r.message.empty() ? json(nullptr) : json(r.message);
-    f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
-    f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
-    files.push_back(std::move(f));
+std::string TerminalView::FileJson(const FileReport& r) {
+  json f;
+  PutName(f, "source", r.source);
+  PutName(f, "target", r.target);
+  if (r.kind == FileReport::Kind::kError) {
+    f["result"] = "error";
+  } else {
+    f["result"] = r.result == trOK               ? "ok"
+                  : r.result == trAlreadyTrimmed ? "already-trimmed"
+                                                 : "failed";
   }
-  json doc;
-  doc["files"] = std::move(files);
-  if (!unread.empty()) {
-    json folders = json::array();
-    for (const SearchError& e : unread) {
-      json f;
-      PutName(f, "folder", e.folder);
-      f["message"] = e.message;
-      folders.push_back(std::move(f));
-    }
-    doc["unread_folders"] = std::move(folders);
-  }
-  doc["trimmed"] = trimmed;
-  doc["total"] = total;
+  f["message"] = r.message.empty() ? json(nullptr) : json(r.message);
+  f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
+  f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
   // Paths need not be valid UTF-8; replace what is not rather than fail.
-  return doc.dump(2, ' ', false, json::error_handler_t::replace);
+  return f.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::string TerminalView::UnreadJson(const std::vector<SearchError>& unread) {
+  json folders = json::array();
+  for (const SearchError& e : unread) {
+    json f;
+    PutName(f, "folder", e.folder);
+    f["message"] = e.message;
+    folders.push_back(std::move(f));
+  }
+  return folders.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::string TerminalView::Indented(const std::string& text, size_t by, const std::string& lead) {
+  const std::string pad(by, ' ');
+  std::string out = pad + lead;
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += pad;
+  }
+  return out;
 }
 
 // Blanks over the bar rather than an escape code: every terminal and console
@@ -204,6 +226,11 @@ void TerminalView::ClearBar() {
 
 void TerminalView::DrawBar() {
   if (!progressBar_ || output_ == Output::kQuiet || max_ <= 0) return;
+  // Ten times a second is enough for the eye; every file would cost more
+  // than the trimming.
+  const auto now = std::chrono::steady_clock::now();
+  if (barWidth_ > 0 && progress_ < max_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
   constexpr int kWidth = 30;
   const int filled = progress_ >= max_ ? kWidth : progress_ * kWidth / max_;
   std::string bar(static_cast<size_t>(filled), '#');

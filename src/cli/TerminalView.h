@@ -1,7 +1,9 @@
 // Shows a batch in a terminal: a line per file on stdout, a progress bar on
-// stderr when stderr is a terminal, or one JSON object at the end.
+// stderr when stderr is a terminal, or one JSON object whose files are
+// written as they are done.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -32,8 +34,9 @@ class TerminalView : public TrimView {
   // "[k/n] SOURCE[ -> TARGET]: RESULT[ (MESSAGE)]", names and messages
   // escaped (Escape).
   static std::string FormatLine(int number, int count, const FileReport& report);
-  static std::string ToJson(const std::vector<FileReport>& reports,
-                            const std::vector<SearchError>& unread, int trimmed, int total);
+  // One file's JSON object, and the array of folders that could not be read.
+  static std::string FileJson(const FileReport& report);
+  static std::string UnreadJson(const std::vector<SearchError>& unread);
   // Control characters, and bytes that are no UTF-8, as C escapes (\n, \t,
   // \xHH), and a backslash that is no path delimiter doubled: a name cannot
   // forge a line or move the cursor.
@@ -42,6 +45,9 @@ class TerminalView : public TrimView {
  private:
   void ClearBar();
   void DrawBar();
+  void PutLine(const std::string& line);
+  // The text with every line indented, the first after lead.
+  static std::string Indented(const std::string& text, size_t by, const std::string& lead = "");
 
   Output output_;
   bool progressBar_;
@@ -53,7 +59,9 @@ class TerminalView : public TrimView {
   int trimmed_ = 0;
   bool allSucceeded_ = true;
   size_t barWidth_ = 0;  // of the bar on the screen, 0 when none is shown
+  bool outIsTerminal_;
+  int jsonFiles_ = 0;  // file objects written so far
+  std::chrono::steady_clock::time_point lastDraw_{};
   std::string hint_;
-  std::vector<FileReport> reports_;
   std::vector<SearchError> unread_;
 };

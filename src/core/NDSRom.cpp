@@ -32,11 +32,19 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
     FStream->Read(total, sizeof total);
     FTotalUsedSize = LoadU32(total);
   }
-  const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
-  if (bannerOffset >= 0) {
-    FStream->Seek(bannerOffset);
-    FStream->Read(FBanner.data(), FBanner.size());
+  FSizeAtOpen = FStream->Size();
+}
+
+void TNDSRom::GetBanner(TRomBanner& banner) const {
+  if (!FBannerRead) {
+    const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
+    if (bannerOffset >= 0) {
+      FStream->Seek(bannerOffset);
+      FStream->Read(FBanner.data(), FBanner.size());
+    }
+    FBannerRead = true;
   }
+  banner = FBanner;
 }
 
 TNDSRom::~TNDSRom() = default;

@@ -39,7 +39,8 @@ class TNDSRom {
   virtual ~TNDSRom();
 
   void GetHeader(TRomHeader& header) const { header = FHeader; }
-  void GetBanner(TRomBanner& banner) const { banner = FBanner; }
+  // Read on first use: only title names need it.
+  void GetBanner(TRomBanner& banner) const;
   void SetSecureTrim(bool value) { FSecureTrim = value; }
   bool SecureTrim() const { return FSecureTrim; }
 
@@ -56,6 +57,8 @@ class TNDSRom {
   // than the header itself (no ROM image).
   bool TargetUsable() const;
   int64_t FileSize() const { return FStream->Size(); }
+  // The file's size when it was opened.
+  int64_t SizeAtOpen() const { return FSizeAtOpen; }
 
   TTrimResult TrimInPlace();
   // Writes the trimmed copy; it replaces a file at destination only once it
@@ -71,7 +74,9 @@ class TNDSRom {
  private:
   std::unique_ptr<platform::TFileStream> FStream;
   TRomHeader FHeader{};
-  TRomBanner FBanner{};
+  mutable TRomBanner FBanner{};
+  mutable bool FBannerRead = false;
+  int64_t FSizeAtOpen = -1;
   bool FSecureTrim = true;
   uint32_t FTotalUsedSize = 0;
 };

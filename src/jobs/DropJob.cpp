@@ -334,7 +334,6 @@ void CheckTargetCreatable(const std::string& target) {
 // Trims one file of the drop list and fills in its report.
 TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& view,
                     const BatchOptions& options, BatchLedger& ledger, FileReport& report) {
-  report.sizeBefore = platform::FileSizeOf(source);
   // Taken once per file: a copy opens its source for reading only, so a
   // read-only ROM or medium can still be copied.
   const uint8_t mode = TrimSetup.Mode;
@@ -346,6 +345,7 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
   std::string newName;
   {
     TNDSRom rom(source, options.dryRun || !inPlace);
+    report.sizeBefore = rom.SizeAtOpen();
     if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
     TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
@@ -507,10 +507,10 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
     const std::string& arg = args[static_cast<size_t>(k - 1)];
     FileReport report;
     report.source = arg;
-    report.sizeBefore = platform::FileSizeOf(arg);
     std::string newName;
     {
       TNDSRom rom(arg);
+      report.sizeBefore = rom.SizeAtOpen();
       view.SetHint(StatusLine(k, count, rom.HeaderTitle()));
       view.ProcessMessages();
       rom.SetSecureTrim(TrimSetup.SecureTrim);

@@ -63,6 +63,9 @@ bool CanUseUnnamedFiles() {
 
 struct TFileStream::Impl {
   int fd = -1;
+  // Known while this stream is the only writer (the lock keeps others out);
+  // -1 until asked.
+  int64_t size = -1;
   dev_t dev = 0;
   ino_t ino = 0;
   bool held = false;
@@ -109,7 +112,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   if (fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
   if (!S_ISREG(st.st_mode)) fail(EPERM);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  // O_NONBLOCK stays: it changes nothing for a plain file.
+  impl_->size = st.st_size;
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
   impl_->kind =
@@ -124,7 +128,10 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
     if (!LockUnsupported(e)) fail(e);
   }
 
-  if (create && st.st_size != 0 && ftruncate(fd, 0) != 0) fail(errno);
+  if (create && st.st_size != 0) {
+    if (ftruncate(fd, 0) != 0) fail(errno);
+    impl_->size = 0;
+  }
 }
 
 TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
@@ -133,10 +140,12 @@ TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl
 TFileStream::~TFileStream() = default;
 
 int64_t TFileStream::Size() const {
+  if (impl_->size >= 0) return impl_->size;
   struct stat st;
   if (fstat(impl_->fd, &st) != 0)
     throw EReadError("Cannot read the size of " + Quoted(fileName_) + ". " +
                      SysErrorMessage(errno));
+  impl_->size = st.st_size;
   return st.st_size;
 }
 
@@ -144,13 +153,17 @@ void TFileStream::SetSize(int64_t size) {
   if (size < 0 || ftruncate(impl_->fd, size) != 0)
     throw EOSError("Cannot set the size of " + Quoted(fileName_) + ". " +
                    SysErrorMessage(size < 0 ? EINVAL : errno));
+  impl_->size = size;
 }
 
 void TFileStream::Reserve(int64_t size) {
   if (size < 0) SetSize(size);
   if (Size() > size || size == 0) SetSize(size);
   if (size == 0) return;
-  if (fallocate(impl_->fd, 0, 0, size) == 0) return;
+  if (fallocate(impl_->fd, 0, 0, size) == 0) {
+    impl_->size = std::max<int64_t>(impl_->size, size);
+    return;
+  }
   int e = errno;
   if (e == EOPNOTSUPP || e == ENOSYS || e == EINVAL) {
     SetSize(size);
@@ -194,6 +207,7 @@ void TFileStream::WriteBuffer(const void* buffer, size_t count) {
     done += static_cast<size_t>(n);
     position_ += n;
   }
+  if (impl_->size >= 0) impl_->size = std::max(impl_->size, position_);
 }
 
 int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
@@ -218,6 +232,7 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
     position_ += n;
     copied += n;
   }
+  if (impl_->size >= 0) impl_->size = std::max(impl_->size, position_);
   return copied;
 }
 
