@@ -1,6 +1,9 @@
 #!/bin/bash
-# End to end under Xvfb: ndstolvane started with two ROM paths trims and
-# renames them, then shows its window; a screenshot lands in the build folder.
+# End to end under Xvfb: ndstolvane shows its whole hint in English and in
+# German (screenshots ndstolvane-screenshot.png and ndstolvane-screenshot-de.png
+# in the build folder), its windows carry exactly their captions, and started
+# with ROM paths it trims and renames them, a file named like an option
+# included once it follows "--".
 #   e2e_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -17,7 +20,8 @@ trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
 export XDG_DATA_HOME="$work/home/.local/share" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY LANGUAGE
+export LC_ALL=C.UTF-8
 
 "$build/ndstolvane-demo" "$work/roms" >/dev/null
 
@@ -31,17 +35,45 @@ xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
 
-"$build/ndstolvane" "$work/roms/tilegarden.nds" "$work/roms/sky.nds" >"$work/app.log" 2>&1 &
-app_pid=$!
+fail() { echo "FAIL: $*"; cat "$work/app.log" 2>/dev/null || true; exit 1; }
 
-"$build/tests/ndst_grab_screen" "$build/ndstolvane-screenshot.png"
+# Starts the window (the command in the arguments) and saves a screenshot to
+# the first argument once it shows.
+show_window() {
+  local shot=$1
+  shift
+  "$@" >"$work/app.log" 2>&1 &
+  app_pid=$!
+  "$build/tests/ndst_grab_screen" "$shot" || fail "no window for $shot"
+}
+close_window() {
+  kill "$app_pid" 2>/dev/null || true
+  wait "$app_pid" 2>/dev/null || true
+  app_pid=""
+}
 
-fail() { echo "FAIL: $*"; cat "$work/app.log"; exit 1; }
+# The start-up hint, in both languages; the caption as X has it.
+show_window "$build/ndstolvane-screenshot.png" "$build/ndstolvane"
+title=$(xprop -name "NDS Pexaro" _NET_WM_NAME) || fail "no window named exactly \"NDS Pexaro\""
+[ "$title" = '_NET_WM_NAME(UTF8_STRING) = "NDS Pexaro"' ] || fail "caption: $title"
+close_window
+show_window "$build/ndstolvane-screenshot-de.png" env LC_ALL=de_DE.UTF-8 "$build/ndstolvane"
+close_window
+
+# The options dialog's caption too, from the window tests run on this display.
+NDST_EXPECT_PLATFORM=xcb "$build/tests/ndst_ui_tests" windowTitlesAsTheWindowSystemShowsThem \
+  >"$work/app.log" 2>&1 || fail "window captions under X"
+
+# The batch: two ROMs, one of them named "--help" and given after "--".
+mv "$work/roms/sky.nds" "$work/roms/--help"
+cd "$work/roms"
+show_window "$build/ndstolvane-screenshot-batch.png" \
+  "$build/ndstolvane" "$work/roms/tilegarden.nds" -- --help
 [ -f "$work/roms/Tile Garden (U).nds" ] || fail "tilegarden.nds was not renamed"
 [ -f "$work/roms/Tile Garden (U).sav" ] || fail "its save file did not follow"
-[ -f "$work/roms/Sky  Sea (E).nds" ] || fail "sky.nds was not renamed"
+[ -f "$work/roms/Sky  Sea (E).nds" ] || fail "the file named --help was not trimmed and renamed"
 [ ! -e "$work/roms/tilegarden.nds" ] || fail "the old name is still there"
 size=$(stat -c %s "$work/roms/Tile Garden (U).nds")
 [ "$size" -eq $((0x2F000 + 512)) ] || fail "Tile Garden (U).nds has $size bytes"
 kill -0 "$app_pid" 2>/dev/null || fail "the program did not stay open"
-echo "ok: both ROMs trimmed and renamed; screenshot in $build/ndstolvane-screenshot.png"
+echo "ok: hint, captions, both ROMs trimmed and renamed; screenshots in $build"

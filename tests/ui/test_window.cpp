@@ -4,24 +4,38 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
 #include <memory>
 
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
+#include "platform/Format.h"
 #include "support/RomBuilder.h"
+#include "support/RunProgram.h"
 #include "support/TestDir.h"
+#include "ui/FormSpecs.h"
 #include "ui/qt/Application.h"
+#include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
 #include "ui/qt/Gauge.h"
 #include "ui/qt/OptionsDialog.h"
@@ -62,6 +76,26 @@ QList<QUrl> Files(std::initializer_list<std::string> paths) {
   return urls;
 }
 
+// The build folder: the programs and the shipped language files (lang/).
+std::string BuildFolder() {
+  return QDir(QCoreApplication::applicationDirPath() + "/..").absolutePath().toStdString();
+}
+
+// "NAME: "TEXT" needs WxH, has WxH", the text taken as it is.
+QString TooSmall(const QString& name, const QString& text, QSize needs, QSize has) {
+  const auto n = [](int v) { return QString::number(v); };
+  return QString("%1: \"%2\" needs %3x%4, has %5x%6")
+      .arg(name, text, n(needs.width()), n(needs.height()), n(has.width()), n(has.height()));
+}
+
+// Why a text does not show in full in its control; empty when it does.
+QString Cut(const QWidget* control, const QString& text, int roomWidth, int roomHeight) {
+  const QFontMetrics fm(control->font());
+  const QSize needs(fm.horizontalAdvance(text), fm.height());
+  if (needs.width() <= roomWidth && needs.height() <= roomHeight) return QString();
+  return TooSmall(control->objectName(), text, needs, QSize(roomWidth, roomHeight));
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -78,7 +112,8 @@ class TestWindow : public QObject {
   void CreateForms() {
     form = std::make_unique<TfrmKavrel>();
     Guarded([this] { form->FormCreate(); });  // as the program starts it
-    options = std::make_unique<TfrmOptions>();
+    // Owned by the drop window, as the program makes it.
+    options = std::make_unique<TfrmOptions>(form.get());
     options->FormCreate();
     form->SetOptionsForm(options.get());
   }
@@ -107,14 +142,18 @@ class TestWindow : public QObject {
     QCOMPARE(form->size(), QSize(160, 160));
     QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));
     QCOMPARE(form->ImageBG->geometry(), QRect(0, 0, 160, 160));
-    QCOMPARE(form->lblHint->geometry(), QRect(5, 5, 150, 26));
+    // The hint keeps its place and width; its height follows its text.
+    QCOMPARE(form->lblHint->pos(), QPoint(5, 5));
+    QCOMPARE(form->lblHint->width(), 150);
+    QVERIFY(form->lblHint->height() >= 26);
     QCOMPARE(form->ImageDrop->geometry(), QRect(5, 35, 150, 100));
     QCOMPARE(form->pbTrimProgress->geometry(), QRect(5, 140, 150, 15));
-    // Stacking, bottom to top, is the order of the window's child widgets.
+    // Stacking, bottom to top, is the order of the window's child widgets. The
+    // hint lies over the console, which a hint of three lines reaches.
     QList<QWidget*> stack;
     for (QObject* child : form->children())
-      if (auto* w = qobject_cast<QWidget*>(child); w && !qobject_cast<QMenu*>(w)) stack << w;
-    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop,
+      if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) stack << w;
+    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->ImageDrop, form->lblHint,
                                      form->pbTrimProgress}));
     QCOMPARE(form->lblHint->text(),
              QString("Drag & Drop NDS file(s) or directories here to trim them."));
@@ -555,6 +594,277 @@ class TestWindow : public QObject {
     QVERIFY(Exists(Path("Beta (E).nds")));
     QCOMPARE(form->pbTrimProgress->MaxValue(), 2);
     QCOMPARE(form->pbTrimProgress->Progress(), 0);
+  }
+
+  // Labels size themselves to their text in the font the system has (Tahoma is
+  // rarely there, and its stand-ins are wider); the hint keeps its width and
+  // grows downwards. Buttons, check boxes and group boxes keep their sizes.
+  void everyTextShowsInFull_data() {
+    QTest::addColumn<QString>("language");
+    QTest::newRow("en.lng") << "ENU";
+    QTest::newRow("de.lng") << "DEU";
+  }
+
+  void everyTextShowsInFull() {
+    QFETCH(QString, language);
+    CreateForms();
+    options->FormCreate();  // the bold header, as at start-up
+    const std::string folder = BuildFolder() + "/";
+    QVERIFY2(Exists(folder + "lang/de.lng"), folder.c_str());
+    LoadLanguage(
+        *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, folder, language.toStdString());
+    QCOMPARE(options->btnCancel->text(), language == "DEU" ? QString("Abbrechen") : "Cancel");
+
+    QStringList cut;
+    const std::pair<QWidget*, const ui::FormSpec*> forms[] = {
+        {form.get(), &ui::DropWindowForm()}, {options.get(), &ui::OptionsDialogForm()}};
+    for (const auto& [window, spec] : forms)
+      for (const ui::ControlSpec& c : spec->controls) {
+        if (c.kind != ui::ControlKind::kLabel) continue;
+        auto* label = window->findChild<QLabel*>(c.name);
+        QVERIFY(label);
+        QCOMPARE(label->pos(), QPoint(c.left, c.top));
+        if (!label->parentWidget()->rect().contains(label->geometry()))
+          cut << QString("%1 reaches out of its parent").arg(c.name);
+        if (!label->wordWrap()) {
+          cut << Cut(label, label->text(), label->width(), label->height());
+          continue;
+        }
+        QCOMPARE(label->width(), c.width);
+        QVERIFY(label->height() >= c.height);
+        // The hint over the batch's texts too: the status line with the
+        // widest title a ROM header holds, and the summary.
+        const QString status =
+            QString::fromLocal8Bit(platform::Format(StatusFormat, {int64_t{1000}, int64_t{1000},
+                                                                   std::string("WWWWWWWWWWWW")})
+                                       .c_str());
+        for (const QString& text :
+             {label->text(), status, QString("1000 of 1000 ROM(s) trimmed.")}) {
+          form->SetHint(text.toLocal8Bit().toStdString());
+          const QRect needed =
+              QFontMetrics(label->font())
+                  .boundingRect(QRect(0, 0, label->width(), 1000),
+                                int(label->alignment()) | Qt::TextWordWrap, label->text());
+          if (needed.width() > label->width() || needed.height() > label->height())
+            cut << TooSmall(c.name, label->text(), needed.size(), label->size());
+          // It stays clear of the gauge.
+          if (label->geometry().bottom() >= form->pbTrimProgress->y())
+            cut << QString("%1 runs into the gauge").arg(c.name);
+        }
+      }
+    // Controls of fixed size: the text within the frame of a button, beside
+    // the box of a check box, in the top line of a group box.
+    const int frame = options->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    const int box = options->style()->pixelMetric(QStyle::PM_IndicatorWidth) +
+                    options->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    for (auto* b : options->findChildren<QPushButton*>())
+      cut << Cut(b, b->text(), b->width() - 2 * frame, b->height() - 2 * frame);
+    for (auto* b : options->findChildren<QCheckBox*>())
+      cut << Cut(b, b->text(), b->width() - box, b->height());
+    for (auto* g : options->findChildren<QGroupBox*>())
+      cut << Cut(g, g->title(), g->width() - 2 * frame, g->height());
+    cut.removeAll(QString());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+  }
+
+  // Qt's own texts (the folder picker, the buttons of message boxes) follow
+  // the user's locale. The locale is read once per process: the check runs in
+  // a copy of this program started with a German one.
+  void qtOwnTextsSpeakTheUserLanguage() {
+    if (qEnvironmentVariable("NDST_GERMAN_CHILD") != "1") {
+      QProcess child;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("NDST_GERMAN_CHILD", "1");
+      env.insert("LC_ALL", "de_DE.UTF-8");
+      env.insert("LANG", "de_DE.UTF-8");
+      env.remove("LANGUAGE");
+      env.insert("QT_QPA_PLATFORM", "offscreen");
+      child.setProcessEnvironment(env);
+      child.setProcessChannelMode(QProcess::MergedChannels);
+      child.start(QCoreApplication::applicationFilePath(), {"qtOwnTextsSpeakTheUserLanguage"});
+      QVERIFY(child.waitForFinished(60000));
+      const QString output = QString::fromLocal8Bit(child.readAll());
+      QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+               qPrintable(output));
+      QVERIFY2(output.contains("PASS   : TestWindow::qtOwnTextsSpeakTheUserLanguage()"),
+               qPrintable(output));
+      return;
+    }
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+    QVERIFY2(QFile::exists(file), qPrintable(file + " is missing (qt6-translations-l10n)"));
+    QMessageBox box;
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("Abbrechen"));
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), QString("Verzeichnis:"));
+  }
+
+  void commandLineOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("qtArgc");  // argv[0] and the arguments before "--"
+    QTest::addColumn<QStringList>("afterOptions");
+    const int run = int(TCommandLine::Action::kRun), help = int(TCommandLine::Action::kHelp),
+              version = int(TCommandLine::Action::kVersion);
+    QTest::newRow("none") << QStringList{} << run << 1 << QStringList{};
+    QTest::newRow("files") << QStringList{"a.nds", "-b.nds"} << run << 3 << QStringList{};
+    QTest::newRow("--help") << QStringList{"--help"} << help << 1 << QStringList{};
+    QTest::newRow("-h after a file") << QStringList{"a.nds", "-h"} << help << 3 << QStringList{};
+    QTest::newRow("--version") << QStringList{"--version"} << version << 2 << QStringList{};
+    QTest::newRow("-V") << QStringList{"-V", "--help"} << version << 3 << QStringList{};
+    QTest::newRow("-- ends options") << QStringList{"a.nds", "--", "--help", "--", "-V"} << run << 2
+                                     << QStringList{"--help", "--", "-V"};
+    QTest::newRow("-- alone") << QStringList{"--"} << run << 1 << QStringList{};
+  }
+
+  void commandLineOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(int, action);
+    QFETCH(int, qtArgc);
+    QFETCH(QStringList, afterOptions);
+    std::vector<QByteArray> bytes{"ndstolvane"};
+    for (const QString& a : args) bytes.push_back(a.toLocal8Bit());
+    std::vector<const char*> argv;
+    for (const QByteArray& b : bytes) argv.push_back(b.constData());
+    const TCommandLine line = ParseCommandLine(int(argv.size()), argv.data());
+    QCOMPARE(int(line.action), action);
+    if (action != int(TCommandLine::Action::kRun)) return;
+    QCOMPARE(line.qtArgc, qtArgc);
+    QStringList after;
+    for (const std::string& a : line.afterOptions) after << QString::fromStdString(a);
+    QCOMPARE(after, afterOptions);
+  }
+
+  // As Linux programs do: on standard output, exit 0, and without a display.
+  void helpAndVersionOnStandardOutput() {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM"), display = qgetenv("DISPLAY"),
+                     wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("QT_QPA_PLATFORM");
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    const RunResult help = RunProgram(BuildFolder() + "/ndstolvane", {"--help"});
+    const RunResult version = RunProgram(BuildFolder() + "/ndstolvane", {"--version"});
+    const RunResult cli = RunProgram(BuildFolder() + "/ndstolvane-cli", {"--version"});
+    qputenv("QT_QPA_PLATFORM", platform);
+    if (!display.isEmpty()) qputenv("DISPLAY", display);
+    if (!wayland.isEmpty()) qputenv("WAYLAND_DISPLAY", wayland);
+
+    QVERIFY2(help.exitCode == 0 && help.err.empty(), (help.out + help.err).c_str());
+    QVERIFY2(help.out.rfind("Usage: ndstolvane [OPTION]... [--] [ROM]...\n", 0) == 0,
+             help.out.c_str());
+    QVERIFY(help.out.find("--version") != std::string::npos);
+    // The project's version, as the command-line program has it.
+    QVERIFY2(version.exitCode == 0 && version.err.empty(), (version.out + version.err).c_str());
+    QCOMPARE(cli.out.rfind("ndstolvane-cli ", 0), size_t{0});
+    QCOMPARE(Q(version.out), "ndstolvane " + Q(cli.out.substr(15)));
+  }
+
+  // The captions as the window system gets them: Qt adds nothing to them.
+  // Under X (the Xvfb script runs this with NDST_EXPECT_PLATFORM=xcb) they are
+  // read back from the windows' properties.
+  void windowTitlesAsTheWindowSystemShowsThem() {
+    const QString expectedPlatform = qEnvironmentVariable("NDST_EXPECT_PLATFORM");
+    if (!expectedPlatform.isEmpty()) QCOMPARE(QGuiApplication::platformName(), expectedPlatform);
+    CreateForms();
+    form->show();
+    options->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(options.get()));
+    const std::pair<QWidget*, QString> windows[] = {{form.get(), "NDS Pexaro"},
+                                                    {options.get(), "Options"}};
+    for (const auto& [window, title] : windows) {
+      QCOMPARE(window->windowHandle()->title(), title);
+      if (QGuiApplication::platformName() != "xcb") continue;
+      QProcess xprop;
+      xprop.start("xprop", {"-id", QString::number(window->winId()), "WM_NAME", "_NET_WM_NAME"});
+      QVERIFY2(xprop.waitForFinished(10000) && xprop.exitCode() == 0,
+               qPrintable("xprop (x11-utils): " + xprop.errorString()));
+      const QStringList lines =
+          QString::fromUtf8(xprop.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+      QCOMPARE(lines.size(), 2);
+      for (const QString& line : lines)
+        QVERIFY2(line.endsWith(" = \"" + title + "\""), qPrintable(line));
+    }
+    options->hide();
+  }
+
+  void optionsDialogOpensCentredOnTheScreenAndEscDoesNothing() {
+    CreateForms();
+    form->show();
+    form->move(0, 0);  // the drop window in a corner: the dialog is not centred on it
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TrimSetup.NamePattern = "%s-small.nds";
+    options->show();
+    QVERIFY(QTest::qWaitForWindowActive(options.get()));
+    const QPoint centre = options->screen()->availableGeometry().center();
+    QVERIFY2((options->frameGeometry().center() - centre).manhattanLength() <= 2,
+             qPrintable(QString("%1,%2")
+                            .arg(options->frameGeometry().center().x())
+                            .arg(options->frameGeometry().center().y())));
+    // Still above the always-on-top drop window: the window system keeps a
+    // dialog over the window it belongs to.
+    QCOMPARE(options->windowHandle()->transientParent(), form->windowHandle());
+
+    // Esc closes nothing, wherever the focus is; the close box cancels.
+    options->edNewFilePattern->setText("typed.nds");
+    QTest::keyClick(options.get(), Qt::Key_Escape);
+    QVERIFY(options->isVisible());
+    options->edNewFilePattern->setFocus();
+    QTest::keyClick(options->edNewFilePattern, Qt::Key_Escape);
+    QVERIFY(options->isVisible());
+    QCOMPARE(options->edNewFilePattern->text(), QString("typed.nds"));
+    QVERIFY(options->close());
+    QVERIFY(!options->isVisible());
+    QCOMPARE(options->result(), int(QDialog::Rejected));
+    QCOMPARE(TrimSetup.NamePattern, std::string("%s-small.nds"));
+  }
+
+  // A right-click during a batch opens the menu inside the batch's event
+  // processing; no further file is trimmed until the menu closes.
+  void popupMenuHoldsTheBatchUntilItCloses() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TrimSetup.RenameROM = false;
+    const std::vector<std::string> roms{Path("a.nds"), Path("b.nds"), Path("c.nds")};
+    for (const std::string& rom : roms) QVERIFY(WriteRom(rom, TitledRom(u"Alpha", "AAAE")));
+    const int64_t untrimmed = SizeOfFile(roms[0]);
+    auto trimmed = [&] {
+      int n = 0;
+      for (const std::string& rom : roms) n += SizeOfFile(rom) < untrimmed;
+      return n;
+    };
+
+    QStringList hints;
+    bool clicked = false, checked = false, menuShown = false;
+    int trimmedWhileOpen = -1;
+    QStringList hintsWhileOpen;
+    connect(form.get(), &TfrmKavrel::hintChanged, this, [&](const QString& text) {
+      hints << text;
+      if (clicked) return;
+      clicked = true;
+      QTimer::singleShot(300, this, [&] {
+        menuShown = form->pmMain->isVisible();
+        trimmedWhileOpen = trimmed();
+        hintsWhileOpen = hints;
+        checked = true;
+        form->pmMain->close();
+      });
+      const QPointF at(80, 80);
+      const QPointF global = form->ImageBG->mapToGlobal(at);
+      QCoreApplication::postEvent(
+          form->ImageBG, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::RightButton,
+                                         Qt::RightButton, {}));
+      QCoreApplication::postEvent(
+          form->ImageBG, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::RightButton,
+                                         Qt::NoButton, {}));
+    });
+    Drop(form.get(), Files({roms[0], roms[1], roms[2]}));
+    QTRY_VERIFY(checked);  // the timer must not outlive this test
+    QVERIFY(menuShown);
+    QCOMPARE(trimmedWhileOpen, 0);
+    QCOMPARE(hintsWhileOpen, QStringList{"Processing ROM 1 of 3\nTILEGARDEN..."});
+    QCOMPARE(trimmed(), 3);
+    QCOMPARE(hints.last(), QString("3 of 3 ROM(s) trimmed."));
   }
 
   void aboutTextHasItsFixedLines() {

@@ -1,6 +1,9 @@
 #include "ui/qt/Application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "ui/FormSpecs.h"
 
@@ -8,8 +11,15 @@ std::function<void(const QString&)> TApplication::ErrorSink;
 QWidget* TApplication::MainForm = nullptr;
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Not the display name too: Qt would append that to every window caption.
   setApplicationName(ui::kApplicationTitle);
-  setApplicationDisplayName(ui::kApplicationTitle);
+  // Qt's own texts (the folder picker, message box buttons) in the user's
+  // language; without a translation for it they stay English.
+  auto* qtTexts = new QTranslator(this);
+  if (qtTexts->load(QLocale(), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(qtTexts);
+  else
+    delete qtTexts;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

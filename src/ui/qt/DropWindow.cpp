@@ -82,6 +82,10 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   };
   lblHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblHint->setWordWrap(true);
+  // Its two lines in Tahoma are three in wider fonts: it grows downwards,
+  // drawn over the console picture so that its last line stays readable.
+  lblHint->setMinimumHeight(lblHint->height());
+  lblHint->stackUnder(pbTrimProgress);
   lblHint->setAttribute(Qt::WA_TranslucentBackground);
   // "Drag & Drop": the hint has no accelerator, its "&" shows.
   lblHint->setProperty("showAccelChar", false);
@@ -180,7 +184,7 @@ void TfrmKavrel::FileDropTargetFileDrop(std::vector<std::string>& FileList) {
 
 void TfrmKavrel::SetHint(const std::string& text) {
   const QString shown = QString::fromLocal8Bit(text.c_str()).replace("\r\n", "\n");
-  lblHint->setText(shown);
+  SetCaption(lblHint, shown);
   emit hintChanged(shown);
 }
 
@@ -214,7 +218,7 @@ QString TfrmKavrel::AboutText() {
 }
 
 void TfrmKavrel::miAboutClick() {
-  QMessageBox::information(this, QGuiApplication::applicationDisplayName(), AboutText());
+  QMessageBox::information(this, ui::kApplicationTitle, AboutText());
 }
 
 void TfrmKavrel::miExitClick() {
@@ -256,8 +260,10 @@ bool TfrmKavrel::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (control != ImageDrop) ExitAppCheck(control, mouse->position().toPoint());
+      // Modal: a batch that lets this click through waits until the menu
+      // closes, and then trims with what was chosen in it.
       if (mouse->button() == Qt::RightButton && isVisible())
-        pmMain->popup(mouse->globalPosition().toPoint());
+        pmMain->exec(mouse->globalPosition().toPoint());
       return true;
     }
     case QEvent::ContextMenu:

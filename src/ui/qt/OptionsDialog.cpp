@@ -5,9 +5,11 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QShowEvent>
 
 #include "core/TrimSetup.h"
@@ -78,9 +80,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   white.setColor(QPalette::Window, palette().color(QPalette::Base));
   pnlHeader->setPalette(white);
   Image1->setPixmap(QPixmap(":/res/header.png"));
-  lblHeader1->setMinimumWidth(176);
-  lblHeader1->adjustSize();
-  lblHeader2->adjustSize();
   for (const std::string& language : ui::TitleLanguages())
     cbTitleLanguage->addItem(QString::fromStdString(language));
   cbTitleLanguage->setCurrentIndex(-1);
@@ -100,7 +99,7 @@ void TfrmOptions::FormCreate() {
   QFont bold = lblHeader1->font();
   bold.setBold(true);
   lblHeader1->setFont(bold);
-  lblHeader1->adjustSize();
+  FitLabel(lblHeader1);
 }
 
 void TfrmOptions::FormShow() {
@@ -113,8 +112,26 @@ void TfrmOptions::FormShow() {
 }
 
 void TfrmOptions::showEvent(QShowEvent* event) {
+  if (!event->spontaneous()) {
+    // Centred on the screen, as Qt would otherwise centre it on the drop
+    // window, which may sit in a corner. Being the drop window's dialog
+    // keeps it above that always-on-top window.
+    if (QScreen* s = screen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(s->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
   QDialog::showEvent(event);
   if (!event->spontaneous()) Guarded([this] { FormShow(); });
+}
+
+void TfrmOptions::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TfrmOptions::btnOKClick() {

@@ -67,6 +67,7 @@ bool SetCaption(QObject* component, const QString& text) {
   } else if (auto* label = qobject_cast<QLabel*>(component)) {
     const QVariant accel = label->property("showAccelChar");
     label->setText(accel.isValid() && !accel.toBool() ? text : WithoutAccelerator(text));
+    FitLabel(label);
   } else if (auto* check = qobject_cast<QCheckBox*>(component)) {
     check->setText(text);
   } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {
@@ -87,6 +88,14 @@ bool SetCaption(QObject* component, const QString& text) {
     return false;
   }
   return true;
+}
+
+void FitLabel(QLabel* label) {
+  if (label->wordWrap())
+    label->resize(label->width(),
+                  std::max(label->minimumHeight(), label->heightForWidth(label->width())));
+  else
+    label->resize(label->sizeHint());
 }
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+class QLabel;
 class QObject;
 class QWidget;
 class TLanguageHandler;
@@ -20,8 +21,14 @@ const std::vector<QWidget*>& ApplicationForms();
 // Sets the displayed text as the component's class shows it: menu items,
 // buttons, check boxes, radio buttons and group boxes mark their accelerator
 // with "&"; labels do too unless their "showAccelChar" property is false.
-// Returns false for classes without a caption.
+// Returns false for classes without a caption. A label then fits its text.
 bool SetCaption(QObject* component, const QString& text);
+
+// A label takes the size its text needs in its font, which may be wider than
+// the one the forms were laid out for: a single-line label the width and
+// height of its text, in its place; a word-wrapped one keeps its width and
+// grows downwards from its minimum height until every line shows.
+void FitLabel(QLabel* label);
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form);
 void TranslateForms(const TLanguageHandler& handler);
