@@ -5,7 +5,7 @@ WINE_DIR ?= /usr/lib/wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test test-windows clean
+.PHONY: all deps configure build run test bench test-windows clean
 
 all: build
 
@@ -32,6 +32,12 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+
+# ndstolvane-cli against minimal C programs doing the same jobs, on tmpfs and
+# on the build folder's disk; ROUNDS=N for other than 7 rounds. A report:
+# it exits 0 whatever the figures.
+bench: build
+	@$(BUILD)/bench/ndst_compare $(BUILD) $(if $(ROUNDS),--rounds $(ROUNDS))
 
 # The Windows build of the engine, both programs and their tests, cross-built
 # with mingw-w64 and run under Wine in a fresh prefix inside the build folder,

@@ -1,0 +1,821 @@
+// Times ndstolvane-cli against minimal C programs that do the same jobs, in
+// one interleaved run (ours, reference, ours, reference...), and prints each
+// ratio against its goal. It is a report: the exit code is 0 whatever the
+// figures, and non-zero only when it could not run at all.
+//
+//   ndst_compare BUILD_DIR [--rounds N] [--only startup,inplace,dryrun,copy,progress,memory]
+//
+// NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
+// default. Whole processes are timed, from fork to wait4; inputs are made
+// afresh before every run, outside the timed span. Everything is written
+// under /dev/shm/ndst-bench-PID and BUILD_DIR/ndst-bench-PID, both removed
+// on exit, on failure and on SIGINT, SIGTERM or SIGHUP; folders left by a
+// run that was killed outright are removed by the next one.
+#include <dirent.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// --- stopping ---------------------------------------------------------------
+
+volatile sig_atomic_t g_signal = 0;
+
+void OnSignal(int sig) {
+  g_signal = sig;
+}
+
+struct Interrupted {};
+
+void CheckStop() {
+  if (g_signal) throw Interrupted{};
+}
+
+std::runtime_error SysError(const std::string& what) {
+  return std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// Without SA_RESTART, so that a blocking wait returns and the run can stop.
+void CatchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// --- files --------------------------------------------------------------------
+
+constexpr off_t kSmallRomSize = 64 * 1024;
+constexpr uint32_t kSmallRomUsed = 40 * 1024;
+constexpr off_t kBigRomSize = off_t{256} << 20;
+constexpr uint32_t kBigRomUsed = 200u << 20;
+
+std::vector<unsigned char> RomHeader(uint32_t usedSize) {
+  std::vector<unsigned char> h(512, 0);
+  std::memcpy(&h[0x00], "NDSTBENCH", 9);
+  std::memcpy(&h[0x0C], "ABCE", 4);
+  h[0x14] = 0x09;  // 64 MiB chip; the banner offset at 0x68 stays 0: no banner
+  for (int i = 0; i < 4; ++i) h[0x80 + i] = static_cast<unsigned char>(usedSize >> (8 * i));
+  return h;
+}
+
+// Header, then a hole: a 64 KiB image takes one page of tmpfs.
+void MakeSparseRom(int dfd, const std::string& name, const std::vector<unsigned char>& header,
+                   off_t size) {
+  const int fd = openat(dfd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) throw SysError("cannot create " + name);
+  const bool ok = pwrite(fd, header.data(), header.size(), 0) == ssize_t(header.size()) &&
+                  ftruncate(fd, size) == 0;
+  const int e = errno;
+  close(fd);
+  errno = e;
+  if (!ok) throw SysError("cannot write " + name);
+}
+
+void MakeEmptyFile(int dfd, const std::string& name) {
+  if (mknodat(dfd, name.c_str(), S_IFREG | 0644, 0) != 0)
+    throw SysError("cannot create " + name);
+}
+
+int MakeFolderAt(int dfd, const std::string& name) {
+  if (mkdirat(dfd, name.c_str(), 0755) != 0) throw SysError("cannot create " + name);
+  const int fd = openat(dfd, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw SysError("cannot open " + name);
+  return fd;
+}
+
+// Removes name (under dfd) and all below it; links are removed, never followed.
+// Names are deleted while reading and the folder read again until it is
+// empty: no list of names is kept, so the runner stays small (its memory is
+// copied into every child it forks, and so shows in their peak RSS).
+void RemoveAt(int dfd, const char* name) {
+  struct stat st;
+  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlinkat(dfd, name, 0);
+    return;
+  }
+  const int fd = openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* dir = fdopendir(fd)) {
+      for (bool removed = true; removed;) {
+        removed = false;
+        rewinddir(dir);
+        while (dirent* e = readdir(dir)) {
+          if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+          RemoveAt(fd, e->d_name);
+          removed = true;
+        }
+      }
+      closedir(dir);
+    } else {
+      close(fd);
+    }
+  }
+  unlinkat(dfd, name, AT_REMOVEDIR);
+}
+
+void RemoveTree(const std::string& path) {
+  RemoveAt(AT_FDCWD, path.c_str());
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0 || write(fd.get(), text.data(), text.size()) != ssize_t(text.size()))
+    throw SysError("cannot write " + path);
+}
+
+// The last bytes of a file: where the summary is, without reading it all.
+std::string Tail(const std::string& path, size_t count = 4096) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || fstat(fd.get(), &st) != 0) return std::string();
+  const off_t from = st.st_size > off_t(count) ? st.st_size - off_t(count) : 0;
+  std::string text(size_t(st.st_size - from), '\0');
+  const ssize_t n = pread(fd.get(), &text[0], text.size(), from);
+  text.resize(n > 0 ? size_t(n) : 0);
+  return text;
+}
+
+off_t SizeOf(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+std::string FileSystemName(const std::string& path) {
+  struct statfs fs;
+  if (statfs(path.c_str(), &fs) != 0) return "?";
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53: return "ext4";
+    case 0x01021994: return "tmpfs";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlayfs";
+    case 0x2FC12FC1: return "zfs";
+    case 0xF2F52010: return "f2fs";
+    default: return "other";
+  }
+}
+
+// Flushes whatever earlier runs left dirty, so no write-back runs into the
+// next timed span.
+void SyncFileSystem(const std::string& path) {
+  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) syncfs(fd.get());
+}
+
+// --- running ------------------------------------------------------------------
+
+std::vector<std::string> g_environment;
+
+struct Run {
+  double ms = 0;
+  long peakKiB = 0;
+  int status = 0;
+};
+
+std::string Describe(int status) {
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "killed by signal " + std::to_string(WTERMSIG(status));
+  return "status " + std::to_string(status);
+}
+
+// One whole process, timed from fork to wait4. fork rather than posix_spawn:
+// a vfork-style child would report the runner's peak RSS as its own. With
+// withTerminal, stderr is a fresh pseudo-terminal whose output the runner
+// reads and throws away while the program runs, as a terminal would.
+Run Start(const std::vector<std::string>& argv, const std::string& outPath,
+          const std::string& errPath, bool withTerminal = false) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<char*> env;
+  for (const std::string& e : g_environment) env.push_back(const_cast<char*>(e.c_str()));
+  env.push_back(nullptr);
+
+  Fd in(open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Fd out(open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (in.get() < 0 || out.get() < 0) throw SysError("cannot open " + outPath);
+  int master = -1, slave = -1;
+  int errFd = -1;
+  if (withTerminal) {
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) throw SysError("openpty");
+    fcntl(master, F_SETFD, FD_CLOEXEC);
+    fcntl(slave, F_SETFD, FD_CLOEXEC);
+    errFd = slave;
+  } else {
+    errFd = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (errFd < 0) throw SysError("cannot open " + errPath);
+  }
+  Fd masterGuard(master), errGuard(errFd);
+
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_MONOTONIC, &t0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in.get(), 0);
+    dup2(out.get(), 1);
+    dup2(errFd, 2);
+    execve(args[0], args.data(), env.data());
+    _exit(127);
+  }
+  if (pid < 0) throw SysError("fork");
+  if (withTerminal) {
+    errGuard.reset();  // the child holds the only slave now: EIO once it ends
+    char buffer[65536];
+    for (;;) {
+      const ssize_t n = read(master, buffer, sizeof buffer);
+      if (n > 0) continue;
+      if (n < 0 && errno == EINTR) {
+        if (g_signal) kill(pid, SIGKILL);
+        continue;
+      }
+      break;
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) != pid) {
+    if (errno != EINTR) throw SysError("wait4");
+    if (g_signal) kill(pid, SIGKILL);
+  }
+  clock_gettime(CLOCK_MONOTONIC, &t1);
+  CheckStop();
+  Run run;
+  run.ms = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+  run.peakKiB = usage.ru_maxrss;
+  run.status = status;
+  return run;
+}
+
+// --- statistics and the report ---------------------------------------------------
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Columns line up on a terminal: multi-byte characters count once.
+size_t DisplayWidth(const std::string& s) {
+  size_t w = 0;
+  for (unsigned char c : s) w += (c & 0xC0) != 0x80;
+  return w;
+}
+
+std::string Fixed(double v, int decimals) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals, v);
+  return buffer;
+}
+
+std::string Milliseconds(double ms) {
+  return Fixed(ms, ms < 10 ? 2 : ms < 100 ? 1 : 0) + " ms";
+}
+
+std::string Mebibytes(double kib) {
+  return Fixed(kib / 1024, 1) + " MiB";
+}
+
+struct Workload {
+  std::string group;  // what --only names
+  std::string label;
+  double goal = 0;  // 0: a figure that explains others, with no goal of its own
+  // How the two figures of a round are named and shown; the ratio is
+  // first ÷ second.
+  std::string firstName = "ours", secondName = "ref";
+  std::function<std::string(double)> show = Milliseconds;
+  std::function<std::pair<double, double>()> round;
+  std::vector<double> first, second, ratios;
+  std::string failure;
+
+  bool HasGoal() const { return goal > 0; }
+  bool Met() const {
+    return HasGoal() && failure.empty() && !ratios.empty() && Median(ratios) <= goal;
+  }
+};
+
+std::string ReportLine(const Workload& w, size_t labelWidth) {
+  std::string line = w.label + std::string(labelWidth - DisplayWidth(w.label) + 2, ' ');
+  if (!w.failure.empty()) return line + "FAILED: " + w.failure;
+  if (w.ratios.empty()) return line + "not run";
+  const auto [lo, hi] = std::minmax_element(w.ratios.begin(), w.ratios.end());
+  line += w.firstName + " " + w.show(Median(w.first)) + "  " + w.secondName + " " +
+          w.show(Median(w.second)) + "  ratio " + Fixed(Median(w.ratios), 2) + " (min " +
+          Fixed(*lo, 2) + ", max " + Fixed(*hi, 2) + ")";
+  if (w.HasGoal()) line += "  goal ≤ " + Fixed(w.goal, 2) + "  " + (w.Met() ? "met" : "MISSED");
+  return line;
+}
+
+// --- the work folders -----------------------------------------------------------
+
+const char kRootPrefix[] = "ndst-bench-";
+
+std::vector<std::string> g_roots;
+
+void RemoveRoots() {
+  for (const std::string& root : g_roots) RemoveTree(root);
+  g_roots.clear();
+}
+
+std::string MakeRoot(const std::string& parent) {
+  const std::string root = parent + "/" + kRootPrefix + std::to_string(getpid());
+  RemoveTree(root);
+  if (mkdir(root.c_str(), 0700) != 0) throw SysError("cannot create " + root);
+  g_roots.push_back(root);
+  return root;
+}
+
+// Whether pid is a runner still at work: not gone, not a zombie, and not a
+// newer process that got the number.
+bool RunnerAlive(pid_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+  Fd fd(open(path, O_RDONLY | O_CLOEXEC));
+  char line[256] = {};
+  if (fd.get() < 0 || read(fd.get(), line, sizeof line - 1) <= 0) return false;
+  const char* name = std::strchr(line, '(');
+  const char* end = std::strrchr(line, ')');
+  if (!name || !end || end[1] != ' ') return false;
+  return std::string(name + 1, end) == "ndst_compare" && end[2] != 'Z' && end[2] != 'X';
+}
+
+// Folders of runs that were killed outright (SIGKILL leaves no time to clean).
+void RemoveAbandonedRoots(const std::string& parent) {
+  DIR* dir = opendir(parent.c_str());
+  if (!dir) return;
+  std::vector<std::string> abandoned;
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name.compare(0, sizeof kRootPrefix - 1, kRootPrefix) != 0) continue;
+    const std::string digits = name.substr(sizeof kRootPrefix - 1);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t owner = static_cast<pid_t>(std::stol(digits));
+    if (owner != getpid() && !RunnerAlive(owner)) abandoned.push_back(parent + "/" + name);
+  }
+  closedir(dir);
+  for (const std::string& path : abandoned) RemoveTree(path);
+}
+
+// --- the workloads ----------------------------------------------------------------
+
+struct Setup {
+  std::string cli, refInPlace, refDryRun, refCopy;
+  std::string shm, disk;  // the two work roots
+  std::string settings;   // in place, no renaming, no margin
+  std::string out, err;   // where the programs' output goes
+};
+
+void Check(const Run& run, const std::string& who, const Setup& s) {
+  if (run.status == 0) return;
+  std::string why = who + " ended with " + Describe(run.status);
+  std::string err = Tail(s.err, 300);
+  std::replace(err.begin(), err.end(), '\n', ' ');
+  while (!err.empty() && err.back() == ' ') err.pop_back();
+  if (!err.empty()) why += ": " + err;
+  throw std::runtime_error(why);
+}
+
+// A flat folder of count 64 KiB images, named romNNNNN.nds.
+void MakeFlatRoms(const std::string& dir, int count) {
+  RemoveTree(dir);
+  if (mkdir(dir.c_str(), 0755) != 0) throw SysError("cannot create " + dir);
+  Fd dfd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::vector<unsigned char> header = RomHeader(kSmallRomUsed);
+  char name[32];
+  for (int i = 0; i < count; ++i) {
+    CheckStop();
+    std::snprintf(name, sizeof name, "rom%05d.nds", i);
+    MakeSparseRom(dfd.get(), name, header, kSmallRomSize);
+  }
+}
+
+// The used size, and nothing more, is what is left of every image.
+void CheckTrimmed(const std::string& dir, int count, const std::string& who) {
+  char name[32];
+  Fd dfd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "rom%05d.nds", i);
+    struct stat st {};
+    if (fstatat(dfd.get(), name, &st, 0) != 0 || st.st_size != kSmallRomUsed)
+      throw std::runtime_error(who + " left " + name + " at " +
+                               std::to_string(static_cast<long long>(st.st_size)) +
+                               " bytes, not " + std::to_string(kSmallRomUsed));
+  }
+}
+
+// Collections as people keep them: sets of parts, ROMs (every tenth with an
+// upper-case name) among save files, covers and notes.
+void MakeCollection(const std::string& dir, int sets, int parts, int romsPerPart,
+                    int othersPerPart) {
+  RemoveTree(dir);
+  if (mkdir(dir.c_str(), 0755) != 0) throw SysError("cannot create " + dir);
+  Fd top(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::vector<unsigned char> header = RomHeader(kSmallRomUsed);
+  static const char* const kOther[] = {"sav", "png", "txt", "sav"};
+  char name[32];
+  for (int set = 0; set < sets; ++set) {
+    std::snprintf(name, sizeof name, "set%02d", set);
+    Fd setFd(MakeFolderAt(top.get(), name));
+    for (int part = 0; part < parts; ++part) {
+      CheckStop();
+      std::snprintf(name, sizeof name, "part%d", part);
+      Fd partFd(MakeFolderAt(setFd.get(), name));
+      for (int i = 0; i < romsPerPart; ++i) {
+        std::snprintf(name, sizeof name, i % 10 ? "game%03d.nds" : "GAME%03d.NDS", i);
+        MakeSparseRom(partFd.get(), name, header, kSmallRomSize);
+      }
+      for (int i = 0; i < othersPerPart; ++i) {
+        std::snprintf(name, sizeof name, "game%03d.%s", i, kOther[i % 4]);
+        MakeEmptyFile(partFd.get(), name);
+      }
+    }
+  }
+}
+
+void ExpectInOutput(const Setup& s, const std::string& text, const std::string& who) {
+  if (Tail(s.out).find(text) == std::string::npos)
+    throw std::runtime_error(who + " printed no \"" + text + "\" at its end");
+}
+
+// A 256 MiB image: 200 MiB of data, the rest 0xFF, as dumps are padded.
+void MakeBigRom(const std::string& path) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fd.get() < 0) throw SysError("cannot create " + path);
+  std::vector<unsigned char> chunk(1 << 20);
+  for (off_t at = 0; at < kBigRomSize; at += off_t(chunk.size())) {
+    CheckStop();
+    for (size_t i = 0; i < chunk.size(); ++i)
+      chunk[i] = at + off_t(i) < kBigRomUsed ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
+    if (at == 0) {
+      const std::vector<unsigned char> header = RomHeader(kBigRomUsed);
+      std::copy(header.begin(), header.end(), chunk.begin());
+    }
+    if (pwrite(fd.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size()))
+      throw SysError("cannot write " + path);
+  }
+  if (fsync(fd.get()) != 0) throw SysError("cannot write " + path);
+}
+
+void CheckCopy(const std::string& source, const std::string& target, const std::string& who) {
+  if (SizeOf(target) != kBigRomUsed)
+    throw std::runtime_error(who + " wrote " + std::to_string(SizeOf(target)) + " bytes, not " +
+                             std::to_string(kBigRomUsed));
+  // The last block of the used part, in both files.
+  std::string a(4096, '\0'), b(4096, '\0');
+  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC)), out(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  if (pread(in.get(), &a[0], a.size(), kBigRomUsed - 4096) != 4096 ||
+      pread(out.get(), &b[0], b.size(), kBigRomUsed - 4096) != 4096 || a != b)
+    throw std::runtime_error(who + "'s copy differs from its source");
+}
+
+std::vector<Workload> MakeWorkloads(const Setup& s) {
+  std::vector<Workload> list;
+  const std::string devNull = "/dev/null";
+
+  {  // 0. starting up: what every ratio below carries once
+    const std::string dir = s.shm + "/empty";
+    Workload w;
+    w.group = "startup";
+    w.label = "start-up: a dry run of an empty folder";
+    w.round = [=] {
+      mkdir(dir.c_str(), 0755);
+      const Run ours = Start({s.cli, "-n", "-q", dir}, s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
+      Check(ref, "the reference", s);
+      return std::make_pair(ours.ms, ref.ms);
+    };
+    list.push_back(w);
+  }
+
+  {  // 1. in place
+    const std::string dir = s.shm + "/inplace";
+    Workload w;
+    w.group = "inplace";
+    w.label = "in place, 10,000 × 64 KiB, tmpfs";
+    w.goal = 1.3;
+    w.round = [=] {
+      MakeFlatRoms(dir, 10000);
+      const Run ours = Start({s.cli, "-q", "-m", "in-place", "--no-rename", "--no-secure",
+                              "--settings", s.settings, dir},
+                             s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      CheckTrimmed(dir, 10000, "ndstolvane-cli");
+      MakeFlatRoms(dir, 10000);
+      const Run ref = Start({s.refInPlace, dir}, s.out, s.err);
+      Check(ref, "the reference", s);
+      CheckTrimmed(dir, 10000, "the reference");
+      RemoveTree(dir);
+      return std::make_pair(ours.ms, ref.ms);
+    };
+    list.push_back(w);
+  }
+
+  {  // 2. recursive dry run
+    const std::string dir = s.shm + "/dryrun";
+    Workload w;
+    w.group = "dryrun";
+    w.label = "dry run, -r, 50,000 ROMs + 50,000 other files, tmpfs";
+    w.goal = 1.5;
+    w.round = [=] {
+      MakeCollection(dir, 50, 10, 100, 100);
+      const Run ours = Start({s.cli, "-n", "-q", "-r", "--no-rename", dir}, s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      ExpectInOutput(s, " of 50000 ROM(s)", "ndstolvane-cli");
+      MakeCollection(dir, 50, 10, 100, 100);
+      const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
+      Check(ref, "the reference", s);
+      RemoveTree(dir);
+      return std::make_pair(ours.ms, ref.ms);
+    };
+    list.push_back(w);
+  }
+
+  // 3. one big copy, on tmpfs and on the disk the build folder is on
+  for (const std::string& root : {s.shm, s.disk}) {
+    const std::string source = root + "/big.nds", outDir = root + "/copy";
+    const std::string target = outDir + "/big.nds";
+    Workload w;
+    w.group = "copy";
+    w.label = "copy, 256 MiB (200 MiB used), " +
+              (root == s.shm ? std::string("tmpfs") : "disk (" + FileSystemName(root) + ")");
+    w.goal = 1.1;
+    auto made = std::make_shared<bool>(false);
+    w.round = [=] {
+      if (!*made) {  // once: it is only read
+        MakeBigRom(source);
+        if (mkdir(outDir.c_str(), 0755) != 0) throw SysError("cannot create " + outDir);
+        *made = true;
+      }
+      auto clear = [&] {
+        unlink(target.c_str());
+        SyncFileSystem(outDir);
+      };
+      clear();
+      const Run ours = Start({s.cli, "-q", "-m", "copy", "-d", outDir, "--no-rename",
+                              "--no-secure", source},
+                             s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      CheckCopy(source, target, "ndstolvane-cli");
+      clear();
+      const Run ref = Start({s.refCopy, source, outDir}, s.out, s.err);
+      Check(ref, "the reference", s);
+      CheckCopy(source, target, "the reference");
+      clear();
+      return std::make_pair(ours.ms, ref.ms);
+    };
+    list.push_back(w);
+  }
+
+  {  // 4. the progress bar on a terminal
+    const std::string dir = s.shm + "/progress";
+    Workload w;
+    w.group = "progress";
+    w.label = "progress bar: in place, 10,000 files, stderr a pty ÷ /dev/null";
+    w.goal = 1.05;
+    w.firstName = "pty";
+    w.secondName = "null";
+    w.round = [=] {
+      const std::vector<std::string> args = {
+          s.cli, "-m", "in-place", "--no-rename", "--no-secure", "--settings", s.settings, dir};
+      MakeFlatRoms(dir, 10000);
+      const Run pty = Start(args, devNull, devNull, /*withTerminal=*/true);
+      Check(pty, "ndstolvane-cli", s);
+      CheckTrimmed(dir, 10000, "ndstolvane-cli");
+      MakeFlatRoms(dir, 10000);
+      const Run null = Start(args, devNull, devNull);
+      Check(null, "ndstolvane-cli", s);
+      CheckTrimmed(dir, 10000, "ndstolvane-cli");
+      RemoveTree(dir);
+      return std::make_pair(pty.ms, null.ms);
+    };
+    list.push_back(w);
+  }
+
+  // 5. peak memory against the number of files; dry runs change nothing, so
+  // the two collections are made once
+  auto made = std::make_shared<bool>(false);
+  for (const bool json : {false, true}) {
+    const std::string small = s.shm + "/mem5k", large = s.shm + "/mem50k";
+    Workload w;
+    w.group = "memory";
+    w.label = std::string("peak RSS, ") + (json ? "--json" : "text") +
+              " dry run, 50,000 ÷ 5,000 files";
+    w.goal = 1.2;
+    w.firstName = "50,000:";
+    w.secondName = "5,000:";
+    w.show = Mebibytes;
+    w.round = [=] {
+      if (!*made) {
+        MakeCollection(small, 1, 5, 1000, 0);
+        MakeCollection(large, 1, 50, 1000, 0);
+        *made = true;
+      }
+      std::vector<std::string> args = {s.cli, "-n", "--no-rename"};
+      if (json) args.push_back("--json");
+      auto measure = [&](const std::string& dir, int count) {
+        std::vector<std::string> a = args;
+        a.push_back(dir);
+        const Run run = Start(a, s.out, s.err);
+        Check(run, "ndstolvane-cli", s);
+        ExpectInOutput(s, json ? "\"total\": " + std::to_string(count)
+                               : " of " + std::to_string(count) + " ROM(s)",
+                       "ndstolvane-cli");
+        return double(run.peakKiB);
+      };
+      const double rssSmall = measure(small, 5000);
+      const double rssLarge = measure(large, 50000);
+      return std::make_pair(rssLarge, rssSmall);
+    };
+    list.push_back(w);
+  }
+  return list;
+}
+
+std::string Executable(const std::string& path) {
+  if (access(path.c_str(), X_OK) != 0)
+    throw std::runtime_error(path + " is missing: build first (make build)");
+  return path;
+}
+
+// The settings of the user running this stay out of it: an empty
+// configuration folder, and English output to check the summaries against.
+void MakeEnvironment(const std::string& configHome) {
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    const std::string key = entry.substr(0, entry.find('='));
+    if (key == "XDG_CONFIG_HOME" || key == "LC_ALL" || key == "LANGUAGE" || key == "LANG")
+      continue;
+    g_environment.push_back(entry);
+  }
+  g_environment.push_back("XDG_CONFIG_HOME=" + configHome);
+  g_environment.push_back("LC_ALL=C.UTF-8");
+  g_environment.push_back("LANG=C.UTF-8");
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: ndst_compare BUILD_DIR [--rounds N] "
+               "[--only startup,inplace,dryrun,copy,progress,memory]\n");
+  return 2;
+}
+
+int Main(int argc, char** argv) {
+  if (argc < 2) return Usage();
+  const std::string build = argv[1];
+  int rounds = 7;
+  if (const char* env = std::getenv("NDST_BENCH_ROUNDS")) rounds = std::atoi(env);
+  std::string only;
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--rounds" && i + 1 < argc)
+      rounds = std::atoi(argv[++i]);
+    else if (a == "--only" && i + 1 < argc)
+      only = "," + std::string(argv[++i]) + ",";
+    else
+      return Usage();
+  }
+  if (rounds < 1 || rounds > 1000) return Usage();
+
+  Setup s;
+  s.cli = Executable(build + "/ndstolvane-cli");
+  s.refInPlace = Executable(build + "/bench/ndst_ref_inplace");
+  s.refDryRun = Executable(build + "/bench/ndst_ref_dryrun");
+  s.refCopy = Executable(build + "/bench/ndst_ref_copy");
+  if (FileSystemName("/dev/shm") != "tmpfs")
+    throw std::runtime_error("/dev/shm is no tmpfs here; the figures would not compare");
+
+  RemoveAbandonedRoots("/dev/shm");
+  RemoveAbandonedRoots(build);
+  s.shm = MakeRoot("/dev/shm");
+  s.disk = MakeRoot(build);
+  s.out = s.shm + "/stdout.txt";
+  s.err = s.shm + "/stderr.txt";
+  s.settings = s.shm + "/settings.ini";
+  WriteFile(s.settings,
+            "[Options]\nMode=0\nSecureTrim=0\nRenameROM=0\nAppendLang=0\nIncludeSubDirs=0\n");
+  if (mkdir((s.shm + "/config").c_str(), 0700) != 0) throw SysError("cannot create config");
+  MakeEnvironment(s.shm + "/config");
+
+  std::vector<Workload> workloads = MakeWorkloads(s);
+  if (!only.empty())
+    workloads.erase(std::remove_if(workloads.begin(), workloads.end(),
+                                   [&](const Workload& w) {
+                                     return only.find("," + w.group + ",") == std::string::npos;
+                                   }),
+                    workloads.end());
+  if (workloads.empty()) return Usage();
+
+  // Warm the programs' pages, and learn the peak RSS of a program that does
+  // next to nothing: the floor of the memory figures.
+  const std::string empty = s.shm + "/empty";
+  mkdir(empty.c_str(), 0755);
+  Start({s.cli, "--version"}, s.out, s.err);
+  const Run floor = Start({s.refDryRun, empty}, s.out, s.err);
+
+  std::fprintf(stderr, "%d rounds, ours and the reference taking turns\n", rounds);
+  // Rounds outside, workloads inside: a slow spell of the machine spreads
+  // over every workload instead of spoiling one.
+  for (int r = 1; r <= rounds; ++r) {
+    timespec t0{}, t1{};
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    std::fprintf(stderr, "round %d/%d:", r, rounds);
+    for (Workload& w : workloads) {
+      CheckStop();
+      if (!w.failure.empty()) continue;
+      std::fprintf(stderr, " %s", w.group.c_str());
+      std::fflush(stderr);
+      try {
+        const auto [a, b] = w.round();
+        w.first.push_back(a);
+        w.second.push_back(b);
+        w.ratios.push_back(b > 0 ? a / b : 0);
+      } catch (const std::runtime_error& e) {
+        w.failure = e.what();
+        std::fprintf(stderr, " (failed)");
+      }
+    }
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    std::fprintf(stderr, " (%.0f s)\n", double(t1.tv_sec - t0.tv_sec));
+  }
+
+  size_t width = 0;
+  for (const Workload& w : workloads) width = std::max(width, DisplayWidth(w.label));
+  std::printf("ndstolvane-cli ÷ minimal C programs, %d rounds: medians; ratio per round "
+              "(min and max over the rounds)\n",
+              rounds);
+  int met = 0, goals = 0;
+  for (const Workload& w : workloads) {
+    std::printf("%s\n", ReportLine(w, width).c_str());
+    met += w.Met();
+    goals += w.HasGoal();
+  }
+  if (std::any_of(workloads.begin(), workloads.end(),
+                  [](const Workload& w) { return w.group == "memory"; }))
+    std::printf("(peak RSS of a C program that does next to nothing, run the same way: %s)\n",
+                Mebibytes(double(floor.peakKiB)).c_str());
+  std::printf("%d of %d goals met.\n", met, goals);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CatchStopSignals();
+  int code = 0;
+  try {
+    code = Main(argc, argv);
+  } catch (const Interrupted&) {
+    std::fprintf(stderr, "\nstopped by signal %d; removing the work folders\n", int(g_signal));
+    code = 128 + g_signal;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ndst_compare: %s\n", e.what());
+    code = 1;
+  }
+  // Further signals must not cut the clean-up short.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_IGN);
+  RemoveRoots();
+  return code;
+}
