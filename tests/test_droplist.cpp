@@ -88,6 +88,28 @@ TEST_F(DropList, LinksToFoldersAreNotFollowed) {
   EXPECT_EQ(list[2], dir / "roms/linked.nds");
 }
 
+// Only names listed as plain files skip the look before opening: a link to
+// a device is looked at, and refused, before anything opens the device.
+TEST_F(DropList, OnlyPlainFilesAreTakenAsPlainUnlooked) {
+  ASSERT_EQ(symlink("/dev/null", (dir / "roms/device.nds").c_str()), 0);
+  List list = {dir / "y.nds", dir / "roms"};
+  std::vector<char> plain;
+  TrimSetup.IncludeSubDirs = false;
+  ASSERT_TRUE(PrepareDropList(&list, nullptr, &plain));
+  ASSERT_EQ(list, (List{dir / "y.nds", dir / "roms/a.nds", dir / "roms/b.nds",
+                        dir / "roms/device.nds"}));
+  EXPECT_EQ(plain, (std::vector<char>{0, 1, 1, 0}));
+  RecordingView view;
+  BatchOptions options;
+  options.stopOnError = false;
+  options.plainFiles = &plain;
+  TrimDropList(list, view, options);
+  ASSERT_EQ(view.reports.size(), 4u);
+  EXPECT_EQ(view.reports[3].kind, FileReport::Kind::kError);
+  EXPECT_NE(view.reports[3].message.find("Operation not permitted"), std::string::npos)
+      << view.reports[3].message;
+}
+
 TEST_F(DropList, ALinkThatLeadsNowhereIsNoRomAndStopsNothing) {
   ASSERT_EQ(symlink("gone.nds", (dir / "roms/a-dangling.nds").c_str()), 0);
   List list = {dir / "roms"};

@@ -227,9 +227,10 @@ void TerminalView::ClearBar() {
 void TerminalView::DrawBar() {
   if (!progressBar_ || output_ == Output::kQuiet || max_ <= 0) return;
   // Ten times a second is enough for the eye; every file would cost more
-  // than the trimming.
+  // than the trimming. A line printed in between takes the bar away until
+  // its next turn.
   const auto now = std::chrono::steady_clock::now();
-  if (barWidth_ > 0 && progress_ < max_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  if (progress_ < max_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   constexpr int kWidth = 30;
   const int filled = progress_ >= max_ ? kWidth : progress_ * kWidth / max_;

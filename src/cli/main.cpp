@@ -149,7 +149,9 @@ int main(int argc, char** argv) {
   options.stopOnError = false;
   options.dryRun = dryRun;
   std::vector<SearchError> unread;
-  const bool trim = PrepareDropList(&paths, &unread);
+  std::vector<char> plainFiles;
+  const bool trim = PrepareDropList(&paths, &unread, &plainFiles);
+  options.plainFiles = &plainFiles;
   for (const SearchError& e : unread) view.FolderUnread(e);
   if (trim) TrimDropList(paths, view, options);
   view.Finish();

@@ -20,9 +20,16 @@ std::string FieldText(const uint8_t* p, size_t size) {
 }  // namespace
 
 TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
+    : TNDSRom(fileName,
+              readOnly ? platform::OpenMode::kOpenReadDenyWrite
+                       : platform::OpenMode::kOpenReadWriteDenyWrite,
+              false) {}
+
+TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile)
+    // A name that trimming changes names another entry, one nobody listed.
     : FStream(std::make_unique<platform::TFileStream>(
-          platform::Trim(fileName), readOnly ? platform::OpenMode::kOpenReadDenyWrite
-                                             : platform::OpenMode::kOpenReadWriteDenyWrite)) {
+          platform::Trim(fileName), mode,
+          knownPlainFile && platform::Trim(fileName) == fileName)) {
   // Short files leave the rest of each copy zero.
   FStream->Seek(0);
   FStream->Read(FHeader.data(), FHeader.size());

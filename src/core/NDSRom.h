@@ -36,6 +36,8 @@ class TNDSRom {
   // read it. A read-only instance (dry runs) can plan but not trim.
   // Raises EFOpenError naming the file.
   explicit TNDSRom(const std::string& fileName, bool readOnly = false);
+  // Opened as mode says; knownPlainFile as for TFileStream.
+  TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile);
   virtual ~TNDSRom();
 
   void GetHeader(TRomHeader& header) const { header = FHeader; }
@@ -57,6 +59,8 @@ class TNDSRom {
   // than the header itself (no ROM image).
   bool TargetUsable() const;
   int64_t FileSize() const { return FStream->Size(); }
+  // Whether this process may write the file (0) or why not.
+  int WriteAccessError() const { return FStream->WriteAccessError(); }
   // The file's size when it was opened.
   int64_t SizeAtOpen() const { return FSizeAtOpen; }
 

@@ -114,7 +114,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 void SearchFiles(const std::string& folder, std::vector<std::string>& list,
-                 const std::string& pattern, bool recursive, std::vector<SearchError>* unread) {
+                 const std::string& pattern, bool recursive, std::vector<SearchError>* unread,
+                 std::vector<char>* plain) {
   // One read of the folder serves both passes: its matching files first,
   // then, depth first, its subfolders.
   int error = 0;
@@ -122,12 +123,14 @@ void SearchFiles(const std::string& folder, std::vector<std::string>& list,
       platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
   if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
   for (const platform::FoundEntry& e : entries)
-    if (!e.isDirectory && platform::MatchesMask(e.name, pattern))
+    if (!e.isDirectory && platform::MatchesMask(e.name, pattern)) {
       list.push_back(JoinPath(folder, e.name));
+      if (plain) plain->push_back(e.isPlainFile);
+    }
   if (!recursive) return;
   for (const platform::FoundEntry& e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread);
+      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread, plain);
 }
 
 bool IsExistingFile(const std::string& path) {

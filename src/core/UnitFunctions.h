@@ -31,9 +31,11 @@ struct SearchError {
 // Appends every file in folder matching pattern, and with recursive those of
 // all subfolders, depth first; links to folders are not followed. Folders
 // that cannot be read add nothing; they are listed in *unread where given.
+// *plain, where given, gets an entry for every file added: whether it was
+// listed as a plain file itself (not a link).
 void SearchFiles(const std::string& folder, std::vector<std::string>& list,
                  const std::string& pattern, bool recursive,
-                 std::vector<SearchError>* unread = nullptr);
+                 std::vector<SearchError>* unread = nullptr, std::vector<char>* plain = nullptr);
 bool IsExistingFile(const std::string& path);
 bool IsExistingDir(const std::string& path);
 

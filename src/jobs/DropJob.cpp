@@ -311,10 +311,12 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
   report.target = newName;
 }
 
-// What opening the source for writing would raise, for dry runs.
-void CheckWritable(const std::string& source) {
-  if (const int reason = platform::WriteAccessError(platform::Trim(source)))
-    throw platform::EFOpenError("Cannot open file \"" + platform::ExpandFileName(source) + "\". " +
+// What opening the source for writing would raise, for dry runs: asked of
+// the file the dry run has open (without keeping anyone out).
+void CheckWritable(const TNDSRom& rom, const std::string& source) {
+  if (const int reason = rom.WriteAccessError())
+    throw platform::EFOpenError("Cannot open file \"" +
+                                platform::ExpandFileName(platform::Trim(source)) + "\". " +
                                 platform::SysErrorMessage(reason));
 }
 
@@ -332,19 +334,24 @@ void CheckTargetCreatable(const std::string& target) {
 }
 
 // Trims one file of the drop list and fills in its report.
-TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& view,
-                    const BatchOptions& options, BatchLedger& ledger, FileReport& report) {
+TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int count,
+                    TrimView& view, const BatchOptions& options, BatchLedger& ledger,
+                    FileReport& report) {
   // Taken once per file: a copy opens its source for reading only, so a
   // read-only ROM or medium can still be copied.
   const uint8_t mode = TrimSetup.Mode;
   const bool inPlace = mode == tmDirectTrim;
-  // The real run opens an in-place source for writing; a dry run asks
-  // first, before its own read-only handle could stand in the way.
-  if (options.dryRun && inPlace) CheckWritable(source);
+  // A dry run in place only looks, and lets writers in, so that it can then
+  // ask whether the real run could open the file for writing.
+  const platform::OpenMode openMode = options.dryRun && inPlace ? platform::OpenMode::kPeek
+                                      : options.dryRun || !inPlace
+                                          ? platform::OpenMode::kOpenReadDenyWrite
+                                          : platform::OpenMode::kOpenReadWriteDenyWrite;
   TTrimResult result;
   std::string newName;
   {
-    TNDSRom rom(source, options.dryRun || !inPlace);
+    TNDSRom rom(source, openMode, plainFile);
+    if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
     if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
     TraceLog("CurFile: " + ExtractFileName(source));
@@ -385,6 +392,11 @@ TTrimResult TrimOne(const std::string& source, int number, int count, TrimView& 
   return result;
 }
 
+bool PlainFile(const BatchOptions& options, int index) {
+  const auto* plain = options.plainFiles;
+  return plain && static_cast<size_t>(index) < plain->size() && (*plain)[index];
+}
+
 void StartBatch(int count, TrimView& view) {
   view.SetGaugeMax(count);
   view.SetGaugeProgress(0);
@@ -410,7 +422,8 @@ void EndBatch(int success, int count, TrimView& view) {
 
 }  // namespace
 
-bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError>* unread) {
+bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError>* unread,
+                     std::vector<char>* plain) {
   TraceLog("New file drop event.");
   if (!fileList) {
     TraceLog("Invalid file list.");
@@ -441,6 +454,7 @@ bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError
   if (list.empty()) return false;
 
   std::vector<std::string> collected;
+  std::vector<char> plainFound;
   kept = 0;
   for (size_t i = 0; i < list.size(); ++i) {
     if (kinds[i] != platform::EntryKind::kFolder) {
@@ -450,13 +464,19 @@ bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError
     }
     TraceLog("Dir detected: " + list[i] + "...");
     const size_t before = collected.size();
-    SearchFiles(list[i], collected, kRomPattern, TrimSetup.IncludeSubDirs, unread);
+    SearchFiles(list[i], collected, kRomPattern, TrimSetup.IncludeSubDirs, unread,
+                plain ? &plainFound : nullptr);
     TraceLog(std::to_string(collected.size() - before) + " new files added.");
   }
   list.resize(kept);
   TraceLog("Dir search complete: " + std::to_string(collected.size()) + " files added to list");
   list.insert(list.end(), std::make_move_iterator(collected.begin()),
               std::make_move_iterator(collected.end()));
+  if (plain) {
+    // The files named in the drop itself are looked at when opened.
+    plain->assign(kept, 0);
+    plain->insert(plain->end(), plainFound.begin(), plainFound.end());
+  }
   return true;
 }
 
@@ -474,10 +494,12 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
     FileReport report;
     report.source = fileList[static_cast<size_t>(i)];
     if (options.stopOnError) {
-      report.result = TrimOne(report.source, i + 1, count, view, options, ledger, report);
+      report.result = TrimOne(report.source, PlainFile(options, i), i + 1, count, view, options,
+                              ledger, report);
     } else {
       try {
-        report.result = TrimOne(report.source, i + 1, count, view, options, ledger, report);
+        report.result = TrimOne(report.source, PlainFile(options, i), i + 1, count, view, options,
+                              ledger, report);
       } catch (const std::exception& e) {
         report.kind = FileReport::Kind::kError;
         report.message = e.what();
@@ -494,7 +516,11 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
 
 void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
                             const BatchOptions& options) {
-  if (PrepareDropList(fileList)) TrimDropList(*fileList, view, options);
+  std::vector<char> plainFiles;
+  if (!PrepareDropList(fileList, nullptr, &plainFiles)) return;
+  BatchOptions withPlain = options;
+  withPlain.plainFiles = &plainFiles;
+  TrimDropList(*fileList, view, withPlain);
 }
 
 void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {

@@ -13,14 +13,20 @@ struct BatchOptions {
   bool stopOnError = true;
   // Open sources read-only and change nothing on disk; report the plan.
   bool dryRun = false;
+  // Where given, one entry per file of the list: whether the search listed
+  // it as a plain file just now, so it need not be looked at again before
+  // it is opened.
+  const std::vector<char>* plainFiles = nullptr;
 };
 
 // Stage one: drops non-ROM files, replaces folders by the ROM files in them.
 // Returns false when the handler ends here (no list, nothing left after
 // cleaning); true when the trim loop follows, even for an empty list.
-// Folders that could not be searched are listed in *unread where given.
+// Folders that could not be searched are listed in *unread where given;
+// *plain, where given, gets BatchOptions::plainFiles for the list.
 bool PrepareDropList(std::vector<std::string>* fileList,
-                     std::vector<SearchError>* unread = nullptr);
+                     std::vector<SearchError>* unread = nullptr,
+                     std::vector<char>* plain = nullptr);
 
 // Stage two: trims every entry following TrimSetup. Returns the number of
 // files trimmed (trOK). Errors propagate when options.stopOnError is set.

@@ -16,6 +16,7 @@ enum class OpenMode {
   kOpenReadWriteDenyWrite,  // existing file, read and write; others may only read
   kOpenReadDenyWrite,       // existing file, read only; others may only read
   kCreateExclusive,         // new or emptied file, read and write; no sharing
+  kPeek,                    // existing file, read only; others may do anything
 };
 
 class TReplacementFile;
@@ -23,13 +24,19 @@ class TReplacementFile;
 class TFileStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (create mode); the
-  // message names the full path and the system's reason.
-  TFileStream(const std::string& fileName, OpenMode mode);
+  // message names the full path and the system's reason. knownPlainFile says
+  // the caller has just seen the name as a plain file (not a link) in its
+  // folder, so it need not be looked at before it is opened.
+  TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile = false);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
   const std::string& FileName() const { return fileName_; }
+  // 0 when this process may write the file, else the system's error code
+  // for why not (as WriteAccessError), asked of the open file where the
+  // system can.
+  int WriteAccessError() const;
 
   int64_t Size() const;
   // Moves the end of the file; raises EOSError when refused.

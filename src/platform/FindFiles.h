@@ -11,6 +11,7 @@ struct FoundEntry {
   std::string name;
   bool isDirectory;     // a folder, or a link to one
   bool isLinkedFolder;  // a symbolic link to a folder: never descended into
+  bool isPlainFile = false;  // listed as a plain file itself, not through a link
 };
 
 // Entries of `folder` whose names match `pattern`, in name order; a

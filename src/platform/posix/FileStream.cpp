@@ -66,6 +66,7 @@ struct TFileStream::Impl {
   // Known while this stream is the only writer (the lock keeps others out);
   // -1 until asked.
   int64_t size = -1;
+  mode_t mode = 0;
   dev_t dev = 0;
   ino_t ino = 0;
   bool held = false;
@@ -77,9 +78,10 @@ struct TFileStream::Impl {
   }
 };
 
-TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile)
     : fileName_(fileName), impl_(std::make_unique<Impl>()) {
   const bool create = mode == OpenMode::kCreateExclusive;
+  const bool readOnly = mode == OpenMode::kOpenReadDenyWrite || mode == OpenMode::kPeek;
   auto fail = [&](int e) {
     const std::string reason = SysErrorMessage(e);
     if (create) throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
@@ -87,47 +89,43 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
   };
 
   // ROMs and their copies are plain files only: a device or a pipe is never
-  // opened (a pipe would block, a device could be written to).
+  // opened (a pipe would block, a device could be written to). A name just
+  // listed as a plain file needs no second look.
   struct stat st;
-  if (stat(fileName.c_str(), &st) == 0) {
+  if (!knownPlainFile && stat(fileName.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) fail(EISDIR);
     if (!S_ISREG(st.st_mode)) fail(EPERM);
-    // A file without write permission is read-only, for root too, as a
-    // read-only file is on Windows.
-    if (mode != OpenMode::kOpenReadDenyWrite && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
-      fail(EACCES);
   }
 
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  if (mode == OpenMode::kOpenReadDenyWrite)
-    flags |= O_RDONLY;
-  else
-    flags |= O_RDWR;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
   // Never truncate on open: the file may turn out to be one we must not touch.
   if (create) flags |= O_CREAT;
   int fd = open(fileName.c_str(), flags, 0666);
   if (fd < 0) fail(errno);
   impl_->fd = fd;
-
   if (fstat(fd, &st) != 0) fail(errno);
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
   if (!S_ISREG(st.st_mode)) fail(EPERM);
+  // A file without write permission is read-only, for root too, as a
+  // read-only file is on Windows: nothing has been written when it goes.
+  if (!readOnly && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) fail(EACCES);
   // O_NONBLOCK stays: it changes nothing for a plain file.
   impl_->size = st.st_size;
+  impl_->mode = st.st_mode;
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
-  impl_->kind =
-      mode == OpenMode::kOpenReadDenyWrite ? posix::HoldKind::kReader : posix::HoldKind::kWriter;
+  impl_->kind = readOnly ? posix::HoldKind::kReader : posix::HoldKind::kWriter;
   if (!posix::TryHold(st.st_dev, st.st_ino, impl_->kind)) fail(EBUSY);
   impl_->held = true;
-
-  const int lockOp = (impl_->kind == posix::HoldKind::kReader ? LOCK_SH : LOCK_EX) | LOCK_NB;
-  if (flock(fd, lockOp) != 0) {
-    int e = errno;
-    if (e == EWOULDBLOCK) fail(EBUSY);
-    if (!LockUnsupported(e)) fail(e);
+  // A peek keeps no one out; the others keep writers of other processes out.
+  if (mode != OpenMode::kPeek) {
+    const int lockOp = (impl_->kind == posix::HoldKind::kReader ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    if (flock(fd, lockOp) != 0) {
+      int e = errno;
+      if (e == EWOULDBLOCK) fail(EBUSY);
+      if (!LockUnsupported(e)) fail(e);
+    }
   }
-
   if (create && st.st_size != 0) {
     if (ftruncate(fd, 0) != 0) fail(errno);
     impl_->size = 0;
@@ -138,6 +136,14 @@ TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl
     : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() = default;
+
+int TFileStream::WriteAccessError() const {
+  if (S_ISREG(impl_->mode) && !(impl_->mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  // Asked of the open file, where the system can: no second path lookup.
+  if (faccessat(impl_->fd, "", W_OK, AT_EMPTY_PATH) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  return access(fileName_.c_str(), W_OK) == 0 ? 0 : errno;
+}
 
 int64_t TFileStream::Size() const {
   if (impl_->size >= 0) return impl_->size;

@@ -36,10 +36,12 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
           }
         } else {
           entry.isDirectory = S_ISDIR(st.st_mode);
+          entry.isPlainFile = S_ISREG(st.st_mode);
         }
       }
     } else {
       entry.isDirectory = type == DT_DIR;
+      entry.isPlainFile = type == DT_REG;
     }
     found.push_back(std::move(entry));
   }

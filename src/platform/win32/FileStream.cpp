@@ -27,12 +27,18 @@ struct TFileStream::Impl {
   }
 };
 
-TFileStream::TFileStream(const std::string& fileName, OpenMode mode)
+// Whether a name is a plain file is asked of the open file here: opening
+// one is free of side effects for devices, which are refused by name.
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*knownPlainFile*/)
     : fileName_(fileName), impl_(std::make_unique<Impl>()) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD share = FILE_SHARE_READ;
   DWORD disposition = OPEN_EXISTING;
   if (mode == OpenMode::kOpenReadDenyWrite) access = GENERIC_READ;
+  if (mode == OpenMode::kPeek) {
+    access = GENERIC_READ;
+    share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  }
   if (mode == OpenMode::kCreateExclusive) {
     share = 0;
     disposition = CREATE_ALWAYS;
@@ -56,6 +62,10 @@ TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl
     : fileName_(fileName), impl_(std::move(impl)) {}
 
 TFileStream::~TFileStream() = default;
+
+int TFileStream::WriteAccessError() const {
+  return platform::WriteAccessError(fileName_);
+}
 
 int64_t TFileStream::Size() const {
   LARGE_INTEGER size;

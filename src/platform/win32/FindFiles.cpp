@@ -51,7 +51,8 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
     // The system matches short 8.3 names too, where the real name may not match.
     if (!MatchesMask(name, pattern)) continue;
     const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    found.push_back({name, dir, dir && IsLinkedFolder(data, base)});
+    const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    found.push_back({name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse});
   } while (FindNextFileW(find.get(), &data));
   std::sort(found.begin(), found.end(),
             [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
