@@ -5,6 +5,8 @@ background.png  160 x 160 RGB: gradient, wave, frame, see-through corners,
                 close mark
 console.png     100 x 100 RGBA: an opened dual-screen handheld
 header.png      48 x 48 RGBA: the same console, small (options header, icon)
+icons/          ndstolvane-SIZE.png, the console as the application icon in the
+                sizes of the hicolor icon theme (16 to 256)
 windows/        the same as BMP files (32-bit ones premultiplied, as
                 AlphaBlend takes them) and ndstolvane.ico, for the Windows
                 window's resources
@@ -18,6 +20,7 @@ import sys
 import zlib
 
 FUCHSIA = (255, 0, 255)
+ICON_SIZES = (16, 32, 48, 64, 128, 256)  # CMakeLists.txt installs each one
 
 
 def write_png(path, width, height, rows, alpha):
@@ -172,6 +175,11 @@ def main():
     write_png(os.path.join(out, "background.png"), size, size, rows, alpha=False)
     write_png(os.path.join(out, "console.png"), 100, 100, console(100), alpha=True)
     write_png(os.path.join(out, "header.png"), 48, 48, console(48), alpha=True)
+    icons = os.path.join(out, "icons")
+    os.makedirs(icons, exist_ok=True)
+    for icon_size in ICON_SIZES:
+        write_png(os.path.join(icons, "ndstolvane-%d.png" % icon_size), icon_size, icon_size,
+                  console(icon_size), alpha=True)
     win = os.path.join(out, "windows")
     os.makedirs(win, exist_ok=True)
     write_bmp(os.path.join(win, "background.bmp"), size, size, rows, alpha=False)

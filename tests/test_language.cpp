@@ -134,6 +134,26 @@ TEST_F(LanguageStepTest, OnlyExactlyDeuPicksGerman) {
             std::string("/opt/nds/lang") + platform::kPathDelim + "de.lng");
 }
 
+// Installed programs sit in <prefix>/bin with their files in
+// <prefix>/share/ndstolvane/lang; a file beside the program still comes first.
+TEST_F(LanguageStepTest, ShareFolderIsTriedWhenTheFileBesideIsMissing) {
+  MakeDir(dir_ / "share");
+  MakeDir(dir_ / "share/ndstolvane");
+  MakeDir(dir_ / "share/ndstolvane/lang");
+  ASSERT_TRUE(WriteAll(dir_ / "share/ndstolvane/lang/de.lng", "9100=shared DE\n"));
+  ASSERT_TRUE(WriteAll(dir_ / "share/ndstolvane/lang/en.lng", "9100=shared EN\n"));
+  Put("en.lng", "9100=beside EN\n");
+  Run("DEU");
+  EXPECT_EQ(StatusFormat, "shared DE");
+  EXPECT_EQ(translations_, 1);
+  TLanguageHandler english;
+  LoadLanguage(english, nullptr, dir_ / "bin", "ENU");
+  EXPECT_EQ(StatusFormat, "beside EN");
+
+  ASSERT_TRUE(RemoveFile(dir_ / "share/ndstolvane/lang/de.lng"));
+  EXPECT_EQ(FindLanguageFile("DEU", dir_ / "bin"), "");
+}
+
 TEST_F(LanguageStepTest, WithoutTheChosenFileTheBuiltInFormatIsUsed) {
   Put("en.lng", "9100=EN\n");
   Run("DEU");  // the English file is not tried instead

@@ -65,6 +65,9 @@ int main(int argc, char** argv) {
       "Files and folders are handled as one drop on the NDS Tolvane window.",
       kProgram};
   app.set_version_flag("-V,--version", std::string(kProgram) + " " + NDSTOLVANE_VERSION);
+  // Two blanks at least between an option and its text, also after
+  // "--region,--no-region{false}": help2man's man page tells them apart so.
+  app.get_formatter()->column_width(34);
 
   std::vector<std::string> paths;
   std::string mode, dest, lang, pattern, settingsFile;

@@ -65,13 +65,25 @@ std::string LanguageFileName(const std::string& abbrevLangName, const std::strin
          name;
 }
 
-void LoadLanguage(TLanguageHandler& handler, const std::function<void()>& translateForms,
-                  const std::string& programFolder, const std::string& abbrevLangName) {
+std::string FindLanguageFile(const std::string& abbrevLangName, const std::string& programFolder) {
   // Without a program folder a relative "lang/..." would be looked up in
   // whatever the current folder is.
-  const std::string fileName =
-      programFolder.empty() ? std::string() : LanguageFileName(abbrevLangName, programFolder);
-  if (fileName.empty() || !platform::FileExists(fileName)) {
+  if (programFolder.empty()) return std::string();
+  const std::string beside = LanguageFileName(abbrevLangName, programFolder);
+  if (platform::FileExists(beside)) return beside;
+  // Installed, the programs are in <prefix>/bin and their data in
+  // <prefix>/share: /usr/bin holds programs only.
+  const char d = platform::kPathDelim;
+  const std::string shared =
+      LanguageFileName(abbrevLangName, platform::IncludeTrailingPathDelimiter(programFolder) +
+                                           ".." + d + "share" + d + "ndstolvane");
+  return platform::FileExists(shared) ? shared : std::string();
+}
+
+void LoadLanguage(TLanguageHandler& handler, const std::function<void()>& translateForms,
+                  const std::string& programFolder, const std::string& abbrevLangName) {
+  const std::string fileName = FindLanguageFile(abbrevLangName, programFolder);
+  if (fileName.empty()) {
     StatusFormat = BuiltInStatusFormat();
     return;
   }

@@ -1,5 +1,5 @@
 // The language table: numeric string IDs mapped to user-interface texts,
-// read from a language file beside the program.
+// read from a language file beside the program (or in its share folder).
 #pragma once
 
 #include <cstdint>
@@ -51,12 +51,16 @@ std::string GetLocaleString(int lcType);
 
 // "lang/de.lng" in the program folder for exactly "DEU", else "lang/en.lng".
 std::string LanguageFileName(const std::string& abbrevLangName, const std::string& programFolder);
+// The language file LoadLanguage reads: LanguageFileName's file when it
+// exists, else the same name under <program folder>/../share/ndstolvane (the
+// programs installed in /usr/bin); empty when neither exists.
+std::string FindLanguageFile(const std::string& abbrevLangName, const std::string& programFolder);
 
 // The language step of start-up: loads the language file chosen by the
-// user's locale when it exists, takes StatusFormat from ID 9100 and calls
-// translateForms (may be empty); without the file StatusFormat is the
-// built-in one. Load errors propagate, leaving StatusFormat as it was and
-// translating nothing.
+// user's locale when FindLanguageFile finds one, takes StatusFormat from ID
+// 9100 and calls translateForms (may be empty); without the file
+// StatusFormat is the built-in one. Load errors propagate, leaving
+// StatusFormat as it was and translating nothing.
 void LoadLanguage(TLanguageHandler& handler, const std::function<void()>& translateForms,
                   const std::string& programFolder = ProgramFolder(),
                   const std::string& abbrevLangName = GetLocaleString(LOCALE_SABBREVLANGNAME));

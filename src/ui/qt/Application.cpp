@@ -13,6 +13,8 @@ QWidget* TApplication::MainForm = nullptr;
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   // Not the display name too: Qt would append that to every window caption.
   setApplicationName(ui::kApplicationTitle);
+  // The name of our desktop entry: Wayland shows the window with its icon.
+  setDesktopFileName(QStringLiteral(NDSTOLVANE_APP_ID));
   // Qt's own texts (the folder picker, message box buttons) in the user's
   // language; without a translation for it they stay English.
   auto* qtTexts = new QTranslator(this);

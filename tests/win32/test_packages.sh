@@ -1,0 +1,163 @@
+#!/bin/sh
+# The Windows packages under Wine: the portable zip's contents; the installer
+# run silently for the current user; the installed ndstolvane-cli.exe; and
+# the uninstaller, which must take away the files, the Start-menu shortcut,
+# its Uninstall key and "Trim this ROM", and nothing that other programs
+# keep next to that entry.
+#   test_packages.sh WINE CMAKE ZIP SETUP VERSION LANG_SOURCE_DIR WORK_DIR
+# WINEPREFIX names the prefix.
+set -eu
+# No globbing: "_?=" below is an argument, not a pattern.
+set -f
+wine=$1 cmake=$2 zip=$3 setup=$4 version=$5 lang_dir=$6 work=$7
+
+# Shortcuts would also reach the desktop of the user running the tests.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};winemenubuilder.exe=d"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+classes='HKEY_CURRENT_USER\Software\Classes'
+uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\NDS Tolvane'
+# Starts every case afresh, and leaves the prefix as it was for the other tests.
+reset_keys="Windows Registry Editor Version 5.00
+
+[-$classes\\.nds]
+[-$classes\\ndsfile]
+[-$classes\\Emu.nds]
+[-HKEY_LOCAL_MACHINE\\Software\\Classes\\.nds]
+"
+import() {
+  printf '%s\n' "$1" > "$work/keys.reg"
+  "$wine" reg import "$(winpath "$work/keys.reg")" >/dev/null 2>&1 || fail "reg import: $1"
+}
+winpath() {
+  printf 'Z:%s' "$1" | tr / '\\'
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+trap 'import "$reset_keys"' EXIT
+
+# The portable zip: the two programs, the language files, README and licence.
+expected_files=$(
+  { printf '%s\n' ndstolvane.exe ndstolvane-cli.exe README.txt LICENSE.txt
+    ls "$lang_dir" | grep '\.lng$' | sed 's|^|lang/|'; } | sort)
+zip_files=$("$cmake" -E tar tf "$zip" | sort)
+[ "$zip_files" = "$expected_files" ] ||
+  fail "zip holds:
+$zip_files
+expected:
+$expected_files"
+
+# Where the user's folders are in this prefix (C: is drive_c).
+dirs=$("$wine" cmd /c 'echo %LOCALAPPDATA%&echo %APPDATA%' | tr -d '\r')
+local_win=$(printf '%s\n' "$dirs" | sed -n 1p)
+appdata_win=$(printf '%s\n' "$dirs" | sed -n 2p)
+unixpath() {
+  printf '%s/drive_c%s' "$WINEPREFIX" "$(printf '%s' "$1" | sed 's/^[Cc]://' | tr '\\' /)"
+}
+inst_win="$local_win\\Programs\\NDS Tolvane"
+inst=$(unixpath "$inst_win")
+shortcut="$(unixpath "$appdata_win")/Microsoft/Windows/Start Menu/Programs/NDS Tolvane.lnk"
+program_win="$inst_win\\ndstolvane.exe"
+# A .reg string: backslashes and quotes escaped.
+command_reg=$(printf '"%s" "%%1"' "$program_win" | sed 's/\\/\\\\/g; s/"/\\"/g')
+verb='"Trim this ROM"'
+
+# Each case: the keys as they are when the user uninstalls, what must be left
+# of .nds, ndsfile and Emu.nds afterwards (as "reg export" writes them).
+run_case() {
+  name=$1 keys=$2 expected=$3
+
+  "$wine" "$setup" /S || fail "$name: the installer failed"
+  [ -d "$inst" ] || fail "$name: nothing in $inst"
+  installed=$(cd "$inst" && find . -type f | sed 's|^\./||' | sort)
+  [ "$installed" = "$(printf '%s\nuninstall.exe\n' "$expected_files" | sort)" ] ||
+    fail "$name: installed files:
+$installed"
+  [ -f "$shortcut" ] || fail "$name: no Start-menu shortcut $shortcut"
+  "$wine" reg query "$uninstall_key" /v DisplayVersion | grep -q "REG_SZ *$version" ||
+    fail "$name: no Uninstall key with version $version"
+  cli_version=$("$wine" "$inst/ndstolvane-cli.exe" --version | tr -d '\r')
+  [ "$cli_version" = "ndstolvane-cli $version" ] ||
+    fail "$name: the installed ndstolvane-cli.exe --version says: $cli_version"
+
+  import "$reset_keys
+$keys"
+  # Run from a copy, as NSIS does itself, so that it can delete its own file
+  # and runs to the end before Wine returns; "_?=" takes the rest of the
+  # command line as the folder, unquoted.
+  cp "$inst/uninstall.exe" "$work/uninstall.exe"
+  # shellcheck disable=SC2046
+  "$wine" "$work/uninstall.exe" /S $(printf '_?=%s' "$inst_win") ||
+    fail "$name: the uninstaller failed"
+
+  [ ! -e "$inst" ] || fail "$name: left behind: $(find "$inst")"
+  [ ! -e "$shortcut" ] || fail "$name: the shortcut is left"
+  if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
+    fail "$name: the Uninstall key is left"
+  fi
+  "$wine" reg export 'HKCU\Software\Classes' "$(winpath "$work/classes.reg")" /y >/dev/null ||
+    fail "$name: reg export"
+  left=$(iconv -f UTF-16 -t UTF-8 "$work/classes.reg" | tr -d '\r' | awk '
+    /^\[/ { keep = ($0 ~ /^\[HKEY_CURRENT_USER\\Software\\Classes\\(\.nds|ndsfile|Emu\.nds)[]\\]/) }
+    keep && NF')
+  [ "$left" = "$expected" ] || fail "$name: left in $classes:
+$left
+expected:
+$expected"
+  echo "ok: $name"
+}
+
+# The user's own type that the program wrote, as on a Windows without one.
+run_case "the program's own type" "
+[$classes\\.nds]
+@=\"ndsfile\"
+[$classes\\ndsfile\\shell\\TrimWithKavrel]
+@=$verb
+[$classes\\ndsfile\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" ""
+
+# Explorer's list of programs for .nds keeps the user's .nds; the type goes
+# with our entry.
+run_case "the program's own type, and Explorer's list" "
+[$classes\\.nds]
+@=\"ndsfile\"
+[$classes\\.nds\\OpenWithProgids]
+\"ndsfile\"=\"\"
+[$classes\\ndsfile\\shell\\TrimWithKavrel]
+@=$verb
+[$classes\\ndsfile\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" "[$classes\\.nds]
+@=\"ndsfile\"
+[$classes\\.nds\\OpenWithProgids]
+\"ndsfile\"=\"\""
+
+# An emulator's type for the machine: our entry under it goes, its own verb
+# and name stay; an entry from before, under ndsfile, goes too.
+run_case "an emulator's type from the machine" "
+[HKEY_LOCAL_MACHINE\\Software\\Classes\\.nds]
+@=\"Emu.nds\"
+[$classes\\.nds\\OpenWithProgids]
+\"Emu.nds\"=\"\"
+[$classes\\Emu.nds]
+@=\"Emulator ROM\"
+[$classes\\Emu.nds\\shell\\open\\command]
+@=\"emu.exe \\\"%1\\\"\"
+[$classes\\Emu.nds\\shell\\TrimWithKavrel]
+@=$verb
+[$classes\\Emu.nds\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"
+[$classes\\ndsfile\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" "[$classes\\.nds]
+[$classes\\.nds\\OpenWithProgids]
+\"Emu.nds\"=\"\"
+[$classes\\Emu.nds]
+@=\"Emulator ROM\"
+[$classes\\Emu.nds\\shell]
+[$classes\\Emu.nds\\shell\\open]
+[$classes\\Emu.nds\\shell\\open\\command]
+@=\"emu.exe \\\"%1\\\"\""
