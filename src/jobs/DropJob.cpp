@@ -378,7 +378,7 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
         report.sizeAfter = rom.PlannedSize(false);
       } else {
         result = rom.TrimToFile(target);
-        if (result != trFailed) report.sizeAfter = platform::FileSizeOf(target);
+        if (result != trFailed) report.sizeAfter = rom.PlannedSize(false);
       }
       if (report.message.empty() && result != trFailed) {
         report.target = target;

@@ -268,6 +268,7 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(Follow
   }
   // A replaced file keeps its permissions.
   if (replaces_ && fchmod(impl->fd, st.st_mode & 07777) != 0) fail(errno);
+  impl->size = 0;  // made just now, by us
   stream_.reset(new TFileStream(target_, std::move(impl)));
 }
 
