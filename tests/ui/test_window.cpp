@@ -33,7 +33,7 @@
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
@@ -616,10 +616,10 @@ class TestWindow : public QObject {
     QCOMPARE(options->btnCancel->text(), language == "DEU" ? QString("Abbrechen") : "Cancel");
 
     QStringList cut;
-    const std::pair<QWidget*, const ui::FormSpec*> forms[] = {
+    const std::pair<QWidget*, const ui::FormLayout*> forms[] = {
         {form.get(), &ui::DropWindowForm()}, {options.get(), &ui::OptionsDialogForm()}};
-    for (const auto& [window, spec] : forms)
-      for (const ui::ControlSpec& c : spec->controls) {
+    for (const auto& [window, layout] : forms)
+      for (const ui::ControlLayout& c : layout->controls) {
         if (c.kind != ui::ControlKind::kLabel) continue;
         auto* label = window->findChild<QLabel*>(c.name);
         QVERIFY(label);

@@ -16,7 +16,7 @@
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/win32/Translate.h"
 
 namespace {
@@ -80,7 +80,7 @@ HWND FindProcessWindow(DWORD pid, const std::string& cls) {
   return search.found;
 }
 
-int Id(const ui::FormSpec& form, const char* name) {
+int Id(const ui::FormLayout& form, const char* name) {
   return win32ui::ControlId(form, ui::ControlNamed(form, name));
 }
 
@@ -244,7 +244,7 @@ TEST_F(WindowProgram, StartsWithFilesAsASmallShapedWindowOnTop) {
   DeleteObject(region);
   // The gauge and the label where the form says.
   for (const char* name : {"lblHint", "pbTrimProgress"}) {
-    const ui::ControlSpec& c = ui::ControlNamed(ui::DropWindowForm(), name);
+    const ui::ControlLayout& c = ui::ControlNamed(ui::DropWindowForm(), name);
     HWND control = GetDlgItem(main, Id(ui::DropWindowForm(), name));
     ASSERT_NE(control, nullptr) << name;
     RECT r;
@@ -371,7 +371,7 @@ TEST_F(WindowProgram, TheLanguageFileTranslatesByTag) {
   PostMessageW(main, WM_COMMAND, 10106, 0);
   HWND dialog = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(pid, "TfrmOptions")) != nullptr; }));
-  const ui::FormSpec& form = ui::OptionsDialogForm();
+  const ui::FormLayout& form = ui::OptionsDialogForm();
   EXPECT_EQ(WindowText(dialog), "Einstellungen");
   EXPECT_EQ(WindowText(GetDlgItem(dialog, Id(form, "btnOK"))), "\xC3\x9C" "bernehmen");
   HWND label = GetDlgItem(dialog, Id(form, "lblGameTitleLang"));
@@ -413,9 +413,9 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   EXPECT_FALSE(IsWindowEnabled(main));  // modal
   SaveScreenshot(dialog, "ndstolvane-options.bmp");
   // Where the form puts them, in the keyboard order it gives.
-  const ui::FormSpec& form = ui::OptionsDialogForm();
+  const ui::FormLayout& form = ui::OptionsDialogForm();
   // Every label shows its whole text.
-  for (const ui::ControlSpec& c : form.controls) {
+  for (const ui::ControlLayout& c : form.controls) {
     if (c.kind != ui::ControlKind::kLabel) continue;
     HWND label = Item(dialog, c.name);
     const bool bold = std::string(c.name) == "lblHeader1";
@@ -434,7 +434,7 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
     EXPECT_EQ(r.top, top) << name;
   }
   auto nameOf = [&](HWND control) {
-    for (const ui::ControlSpec& c : form.controls)
+    for (const ui::ControlLayout& c : form.controls)
       if (Id(form, c.name) == GetDlgCtrlID(control)) return std::string(c.name);
     return std::string("?");
   };

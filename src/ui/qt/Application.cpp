@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 std::function<void(const QString&)> TApplication::ErrorSink;
 QWidget* TApplication::MainForm = nullptr;

@@ -16,7 +16,7 @@
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
 #include "jobs/DropJob.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/DropTarget.h"
 #include "ui/qt/FormBuilder.h"
@@ -67,8 +67,8 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   setFont(font);
   setMouseTracking(true);
 
-  const ui::FormSpec& spec = ui::DropWindowForm();
-  BuildForm(this, spec);
+  const ui::FormLayout& layout = ui::DropWindowForm();
+  BuildForm(this, layout);
   ImageBG = Control<QLabel>(this, "ImageBG");
   FileDropTarget = Control<TOnFileDrop>(this, "FileDropTarget");
   lblHint = Control<QLabel>(this, "lblHint");
@@ -89,7 +89,7 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblHint->setAttribute(Qt::WA_TranslucentBackground);
   // "Drag & Drop": the hint has no accelerator, its "&" shows.
   lblHint->setProperty("showAccelChar", false);
-  ShowBuiltInCaptions(this, spec);
+  ShowBuiltInCaptions(this, layout);
 
   // The pictures and the hint move the window and take its clicks.
   for (QWidget* w : {static_cast<QWidget*>(ImageBG), static_cast<QWidget*>(lblHint),

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jobs/TrimView.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 class QAction;
 class QLabel;

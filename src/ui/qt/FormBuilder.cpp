@@ -68,13 +68,13 @@ QObject* Create(ControlKind kind, QWidget* parent) {
 
 }  // namespace
 
-void BuildForm(QWidget* form, const ui::FormSpec& spec) {
-  form->setObjectName(spec.name);
-  form->setWindowTitle(spec.caption);
-  if (spec.tag) SetTag(form, spec.tag);
-  form->setFixedSize(spec.clientWidth, spec.clientHeight);
+void BuildForm(QWidget* form, const ui::FormLayout& layout) {
+  form->setObjectName(layout.name);
+  form->setWindowTitle(layout.caption);
+  if (layout.tag) SetTag(form, layout.tag);
+  form->setFixedSize(layout.clientWidth, layout.clientHeight);
 
-  for (const ui::ControlSpec& c : spec.controls) {
+  for (const ui::ControlLayout& c : layout.controls) {
     QWidget* parent = c.parent ? Control<QWidget>(form, c.parent) : form;
     QObject* control = Create(c.kind, parent);
     control->setObjectName(c.name);
@@ -84,15 +84,15 @@ void BuildForm(QWidget* form, const ui::FormSpec& spec) {
   }
 
   QWidget* previous = nullptr;
-  for (const ui::ControlSpec* c : ui::KeyboardOrder(spec)) {
+  for (const ui::ControlLayout* c : ui::KeyboardOrder(layout)) {
     QWidget* next = Control<QWidget>(form, c->name);
     if (previous) QWidget::setTabOrder(previous, next);
     previous = next;
   }
 }
 
-void ShowBuiltInCaptions(QWidget* form, const ui::FormSpec& spec) {
-  for (const ui::ControlSpec& c : spec.controls) {
+void ShowBuiltInCaptions(QWidget* form, const ui::FormLayout& layout) {
+  for (const ui::ControlLayout& c : layout.controls) {
     if (!c.caption) continue;
     QObject* control = Control<QObject>(form, c.name);
     if (auto* edit = qobject_cast<QLineEdit*>(control))
@@ -102,9 +102,9 @@ void ShowBuiltInCaptions(QWidget* form, const ui::FormSpec& spec) {
   }
 }
 
-void BuildMenu(QObject* owner, QMenu* menu, const std::vector<ui::MenuItemSpec>& items) {
+void BuildMenu(QObject* owner, QMenu* menu, const std::vector<ui::MenuItemLayout>& items) {
   std::map<int, QActionGroup*> radioGroups;
-  for (const ui::MenuItemSpec& item : items) {
+  for (const ui::MenuItemLayout& item : items) {
     auto* action = new QAction(owner);
     action->setObjectName(item.name);
     if (item.tag) SetTag(action, item.tag);

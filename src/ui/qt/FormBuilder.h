@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 class QMenu;
 class QWidget;
@@ -16,14 +16,14 @@ class QWidget;
 // place within its parent and Tag, and sets the form's name, title, Tag and
 // fixed size and its tab order. Captions come later (ShowBuiltInCaptions),
 // once the form has set how its labels show them.
-void BuildForm(QWidget* form, const ui::FormSpec& spec);
+void BuildForm(QWidget* form, const ui::FormLayout& layout);
 
 // Shows each control's built-in caption; an edit gets it as its text.
-void ShowBuiltInCaptions(QWidget* form, const ui::FormSpec& spec);
+void ShowBuiltInCaptions(QWidget* form, const ui::FormLayout& layout);
 
 // Adds the items to menu, each action owned by owner. Radio items of one
 // group are exclusive; check items stand alone.
-void BuildMenu(QObject* owner, QMenu* menu, const std::vector<ui::MenuItemSpec>& items);
+void BuildMenu(QObject* owner, QMenu* menu, const std::vector<ui::MenuItemLayout>& items);
 
 // The form's control or action of that name. A name missing from the built
 // form is a fault of the program, raised as std::logic_error.

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 class TGauge : public QWidget {
   Q_OBJECT

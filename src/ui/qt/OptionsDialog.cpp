@@ -14,7 +14,7 @@
 
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/FormBuilder.h"
 #include "ui/qt/Panel.h"
@@ -47,8 +47,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   font.setPixelSize(11);
   setFont(font);
 
-  const ui::FormSpec& spec = ui::OptionsDialogForm();
-  BuildForm(this, spec);
+  const ui::FormLayout& layout = ui::OptionsDialogForm();
+  BuildForm(this, layout);
   pnlHeader = Control<TPanel>(this, "pnlHeader");
   Image1 = Control<QLabel>(this, "Image1");
   lblHeader1 = Control<QLabel>(this, "lblHeader1");
@@ -73,7 +73,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   pnlFooter = Control<TPanel>(this, "pnlFooter");
   btnOK = Control<QPushButton>(this, "btnOK");
   btnCancel = Control<QPushButton>(this, "btnCancel");
-  ShowBuiltInCaptions(this, spec);
+  ShowBuiltInCaptions(this, layout);
 
   pnlHeader->setAutoFillBackground(true);
   QPalette white = pnlHeader->palette();

@@ -1,7 +1,7 @@
 #include "ui/win32/Application.h"
 
 #include "platform/win32/Unicode.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 namespace win32ui {
 

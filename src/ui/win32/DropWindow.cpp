@@ -107,20 +107,20 @@ constexpr UINT kHintFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
 // The hint keeps its width and grows downwards where a font needs more
 // lines than its two, so that no text is cut off.
 void FitHint(HWND label) {
-  const ui::ControlSpec& spec = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
+  const ui::ControlLayout& layout = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
   const std::wstring text = TextOf(label);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, win32ui::FormFont());
-  RECT needed{0, 0, spec.width, 0};
+  RECT needed{0, 0, layout.width, 0};
   DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, kHintFormat | DT_CALCRECT);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
   RECT before;
   GetWindowRect(label, &before);
   MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&before), 2);
-  const int height = std::max<int>(spec.height, needed.bottom);
+  const int height = std::max<int>(layout.height, needed.bottom);
   if (height != before.bottom - before.top) {
-    SetWindowPos(label, nullptr, 0, 0, spec.width, height,
+    SetWindowPos(label, nullptr, 0, 0, layout.width, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(GetParent(label), &before, FALSE);
   }
@@ -184,7 +184,7 @@ void RegisterClasses() {
   (void)registered;
 }
 
-bool InRect(const ui::ControlSpec& c, POINT p) {
+bool InRect(const ui::ControlLayout& c, POINT p) {
   return p.x >= c.left && p.x < c.left + c.width && p.y >= c.top && p.y < c.top + c.height;
 }
 
@@ -192,7 +192,7 @@ bool InRect(const ui::ControlSpec& c, POINT p) {
 
 TfrmKavrel::TfrmKavrel() {
   RegisterClasses();
-  const ui::FormSpec& form = ui::DropWindowForm();
+  const ui::FormLayout& form = ui::DropWindowForm();
   RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
   const int left = work.left + (work.right - work.left - form.clientWidth) / 2;
@@ -205,7 +205,7 @@ TfrmKavrel::TfrmKavrel() {
   SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
 
   // Bottom to top; the pictures are painted by the window itself.
-  for (const ui::ControlSpec& c : form.controls) {
+  for (const ui::ControlLayout& c : form.controls) {
     const HMENU id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32ui::ControlId(form, c)));
     switch (c.kind) {
       case ui::ControlKind::kDropTarget:
@@ -241,7 +241,7 @@ TfrmKavrel::~TfrmKavrel() {
 
 void TfrmKavrel::CreateMenu() {
   pmMain = CreatePopupMenu();
-  for (const ui::MenuItemSpec& item : ui::DropWindowMenu()) {
+  for (const ui::MenuItemLayout& item : ui::DropWindowMenu()) {
     if (item.kind == ui::MenuItemKind::kSeparator) {
       AppendMenuW(pmMain, MF_SEPARATOR, 0, nullptr);
       continue;
@@ -404,7 +404,7 @@ void TfrmKavrel::ExitAppCheck(POINT p) {
 void TfrmKavrel::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(FHandle, &ps);
-  const ui::FormSpec& form = ui::DropWindowForm();
+  const ui::FormLayout& form = ui::DropWindowForm();
   DrawPicture(dc, Background(), 0, 0, 0, 0, form.clientWidth, form.clientHeight, false);
   DrawPicture(dc, Console(), ui::kConsoleLeft, ui::kConsoleTop, 0, 0, 100, 100, true);
   EndPaint(FHandle, &ps);

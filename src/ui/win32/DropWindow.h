@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "jobs/TrimView.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 class TOnFileDrop;
 class TfrmOptions;

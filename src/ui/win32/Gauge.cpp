@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
 
 namespace win32ui {

@@ -6,7 +6,7 @@
 
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Resources.h"
 #include "ui/win32/Translate.h"
@@ -18,7 +18,7 @@ using win32ui::W;
 
 const wchar_t kClass[] = L"TfrmOptions";
 
-const ui::FormSpec& Form() {
+const ui::FormLayout& Form() {
   return ui::OptionsDialogForm();
 }
 
@@ -33,13 +33,13 @@ HBITMAP Header() {
   return picture;
 }
 
-bool InHeader(const ui::ControlSpec& c) {
+bool InHeader(const ui::ControlLayout& c) {
   return c.parent && std::string(c.parent) == "pnlHeader";
 }
 
 // The control as the system's own window class; panels and the picture are
 // painted by the dialog.
-HWND CreateControl(HWND dialog, const ui::ControlSpec& c) {
+HWND CreateControl(HWND dialog, const ui::ControlLayout& c) {
   int left, top;
   ui::FormPosition(Form(), c, left, top);
   int height = c.height;
@@ -110,7 +110,7 @@ TfrmOptions::TfrmOptions(HWND owner) {
     return RegisterClassW(&wc) != 0;
   }();
   (void)registered;
-  const ui::FormSpec& form = Form();
+  const ui::FormLayout& form = Form();
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
   RECT r{0, 0, form.clientWidth, form.clientHeight};
@@ -127,10 +127,10 @@ TfrmOptions::TfrmOptions(HWND owner) {
 
   // The controls without a tab stop first, then the others in keyboard
   // order, which the system takes from the order of creation.
-  const std::vector<const ui::ControlSpec*> order = ui::KeyboardOrder(form);
-  for (const ui::ControlSpec& c : form.controls)
+  const std::vector<const ui::ControlLayout*> order = ui::KeyboardOrder(form);
+  for (const ui::ControlLayout& c : form.controls)
     if (std::find(order.begin(), order.end(), &c) == order.end()) CreateControl(FHandle, c);
-  for (const ui::ControlSpec* c : order) CreateControl(FHandle, *c);
+  for (const ui::ControlLayout* c : order) CreateControl(FHandle, *c);
   for (const std::string& language : ui::TitleLanguages())
     SendMessageW(Control("cbTitleLanguage"), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(W(language).c_str()));
@@ -234,10 +234,10 @@ void TfrmOptions::btnBrowseClick() {
 void TfrmOptions::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(FHandle, &ps);
-  const ui::ControlSpec& header = ui::ControlNamed(Form(), "pnlHeader");
+  const ui::ControlLayout& header = ui::ControlNamed(Form(), "pnlHeader");
   RECT band{header.left, header.top, header.left + header.width, header.top + header.height};
   FillRect(dc, &band, GetSysColorBrush(COLOR_WINDOW));
-  const ui::ControlSpec& image = ui::ControlNamed(Form(), "Image1");
+  const ui::ControlLayout& image = ui::ControlNamed(Form(), "Image1");
   HDC memory = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(memory, Header());
   BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -265,7 +265,7 @@ LRESULT TfrmOptions::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       HDC dc = reinterpret_cast<HDC>(wParam);
       const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
       bool onHeader = false;
-      for (const ui::ControlSpec& c : Form().controls)
+      for (const ui::ControlLayout& c : Form().controls)
         if (win32ui::ControlId(Form(), c) == id) onHeader = InHeader(c);
       SetBkMode(dc, TRANSPARENT);
       return reinterpret_cast<LRESULT>(GetSysColorBrush(onHeader ? COLOR_WINDOW : COLOR_BTNFACE));

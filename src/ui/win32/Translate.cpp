@@ -12,7 +12,7 @@ namespace {
 
 struct Form {
   HWND window;
-  const ui::FormSpec* spec;
+  const ui::FormLayout* layout;
   HMENU menu;
 };
 
@@ -32,8 +32,8 @@ bool Text(const TLanguageHandler& handler, int tag, std::wstring& text) {
 
 }  // namespace
 
-void RegisterForm(HWND form, const ui::FormSpec& spec, HMENU menu) {
-  Forms().push_back({form, &spec, menu});
+void RegisterForm(HWND form, const ui::FormLayout& layout, HMENU menu) {
+  Forms().push_back({form, &layout, menu});
 }
 
 void UnregisterForm(HWND form) {
@@ -64,8 +64,8 @@ void FitLabel(HWND label) {
 void TranslateForms(const TLanguageHandler& handler) {
   std::wstring text;
   for (const Form& form : Forms()) {
-    if (Text(handler, form.spec->tag, text)) SetWindowTextW(form.window, text.c_str());
-    for (const ui::ControlSpec& control : form.spec->controls) {
+    if (Text(handler, form.layout->tag, text)) SetWindowTextW(form.window, text.c_str());
+    for (const ui::ControlLayout& control : form.layout->controls) {
       if (!Text(handler, control.tag, text)) continue;
       if (HWND item = GetDlgItem(form.window, control.tag)) {
         SetWindowTextW(item, text.c_str());
@@ -74,7 +74,7 @@ void TranslateForms(const TLanguageHandler& handler) {
       }
     }
     if (!form.menu) continue;
-    for (const ui::MenuItemSpec& item : ui::DropWindowMenu()) {
+    for (const ui::MenuItemLayout& item : ui::DropWindowMenu()) {
       if (!Text(handler, item.tag, text)) continue;
       MENUITEMINFOW info{};
       info.cbSize = sizeof info;

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 class TLanguageHandler;
 
@@ -13,14 +13,14 @@ namespace win32ui {
 
 constexpr int kUntaggedIdBase = 30000;
 
-inline int ControlId(const ui::FormSpec& form, const ui::ControlSpec& control) {
+inline int ControlId(const ui::FormLayout& form, const ui::ControlLayout& control) {
   return control.tag > 0 ? control.tag
                          : kUntaggedIdBase + static_cast<int>(&control - form.controls.data());
 }
 
 // The forms of the application, in creation order, with the menu a form
 // owns (or null).
-void RegisterForm(HWND form, const ui::FormSpec& spec, HMENU menu = nullptr);
+void RegisterForm(HWND form, const ui::FormLayout& layout, HMENU menu = nullptr);
 void UnregisterForm(HWND form);
 
 void TranslateForms(const TLanguageHandler& handler);

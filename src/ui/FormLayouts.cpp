@@ -1,4 +1,4 @@
-#include "ui/FormSpecs.h"
+#include "ui/FormLayouts.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -10,8 +10,8 @@ namespace ui {
 
 using K = ControlKind;
 
-const FormSpec& DropWindowForm() {
-  static const FormSpec form{
+const FormLayout& DropWindowForm() {
+  static const FormLayout form{
       "frmKavrel",
       "TfrmKavrel",
       "NDS Pexaro",
@@ -29,8 +29,8 @@ const FormSpec& DropWindowForm() {
   return form;
 }
 
-const FormSpec& OptionsDialogForm() {
-  static const FormSpec form{
+const FormLayout& OptionsDialogForm() {
+  static const FormLayout form{
       "frmOptions",
       "TfrmOptions",
       "Options",
@@ -80,8 +80,8 @@ const FormSpec& OptionsDialogForm() {
   return form;
 }
 
-const ControlSpec& ControlNamed(const FormSpec& form, const std::string& name) {
-  for (const ControlSpec& c : form.controls)
+const ControlLayout& ControlNamed(const FormLayout& form, const std::string& name) {
+  for (const ControlLayout& c : form.controls)
     if (name == c.name) return c;
   throw std::out_of_range("no control " + name + " on " + form.name);
 }
@@ -89,21 +89,21 @@ const ControlSpec& ControlNamed(const FormSpec& form, const std::string& name) {
 namespace {
 
 // Containers (panels and group boxes) are tab stops for ordering only.
-bool IsContainer(const ControlSpec& c) {
+bool IsContainer(const ControlLayout& c) {
   return c.kind == K::kPanel || c.kind == K::kGroupBox;
 }
 
-void AddInOrder(const FormSpec& form, const char* parent,
-                std::vector<const ControlSpec*>& order) {
-  std::vector<const ControlSpec*> level;
-  for (const ControlSpec& c : form.controls) {
+void AddInOrder(const FormLayout& form, const char* parent,
+                std::vector<const ControlLayout*>& order) {
+  std::vector<const ControlLayout*> level;
+  for (const ControlLayout& c : form.controls) {
     const bool same = parent ? (c.parent && std::string(c.parent) == parent) : !c.parent;
     if (same && c.tabOrder >= 0) level.push_back(&c);
   }
-  std::stable_sort(level.begin(), level.end(), [](const ControlSpec* a, const ControlSpec* b) {
+  std::stable_sort(level.begin(), level.end(), [](const ControlLayout* a, const ControlLayout* b) {
     return a->tabOrder < b->tabOrder;
   });
-  for (const ControlSpec* c : level) {
+  for (const ControlLayout* c : level) {
     if (IsContainer(*c))
       AddInOrder(form, c->name, order);
     else
@@ -113,26 +113,26 @@ void AddInOrder(const FormSpec& form, const char* parent,
 
 }  // namespace
 
-std::vector<const ControlSpec*> KeyboardOrder(const FormSpec& form) {
-  std::vector<const ControlSpec*> order;
+std::vector<const ControlLayout*> KeyboardOrder(const FormLayout& form) {
+  std::vector<const ControlLayout*> order;
   AddInOrder(form, nullptr, order);
   return order;
 }
 
-void FormPosition(const FormSpec& form, const ControlSpec& control, int& left, int& top) {
+void FormPosition(const FormLayout& form, const ControlLayout& control, int& left, int& top) {
   left = control.left;
   top = control.top;
   for (const char* parent = control.parent; parent;) {
-    const ControlSpec& p = ControlNamed(form, parent);
+    const ControlLayout& p = ControlNamed(form, parent);
     left += p.left;
     top += p.top;
     parent = p.parent;
   }
 }
 
-const std::vector<MenuItemSpec>& DropWindowMenu() {
+const std::vector<MenuItemLayout>& DropWindowMenu() {
   using M = MenuItemKind;
-  static const std::vector<MenuItemSpec> menu{
+  static const std::vector<MenuItemLayout> menu{
       {"miDirectTrim", 10100, "Use Direct File Trim", M::kRadio, 1, true},
       {"miNewFileTrim", 10101, "Use New File Trim", M::kRadio, 1, false},
       {"miTrimAndCopy", 10102, "Use Trim && Copy To", M::kRadio, 1, false},

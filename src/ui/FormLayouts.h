@@ -27,7 +27,7 @@ enum class ControlKind {
   kButton,
 };
 
-struct ControlSpec {
+struct ControlLayout {
   const char* name;
   ControlKind kind;
   const char* parent;  // nullptr: the form itself
@@ -37,29 +37,29 @@ struct ControlSpec {
   int tabOrder;                  // within the parent; -1: no tab stop
 };
 
-struct FormSpec {
+struct FormLayout {
   const char* name;
   const char* className;
   const char* caption;
   int tag;
   int clientWidth, clientHeight;
-  std::vector<ControlSpec> controls;  // bottom to top of the stacking order
+  std::vector<ControlLayout> controls;  // bottom to top of the stacking order
 };
 
 // The drop window and the options dialog.
-const FormSpec& DropWindowForm();
-const FormSpec& OptionsDialogForm();
+const FormLayout& DropWindowForm();
+const FormLayout& OptionsDialogForm();
 // The control of that name; raises std::out_of_range for an unknown one.
-const ControlSpec& ControlNamed(const FormSpec& form, const std::string& name);
+const ControlLayout& ControlNamed(const FormLayout& form, const std::string& name);
 // The form's tab stops in keyboard order: parents in their own tab order,
 // each followed by the tab stops inside it.
-std::vector<const ControlSpec*> KeyboardOrder(const FormSpec& form);
+std::vector<const ControlLayout*> KeyboardOrder(const FormLayout& form);
 // The control's position within the form (its parents' positions added).
-void FormPosition(const FormSpec& form, const ControlSpec& control, int& left, int& top);
+void FormPosition(const FormLayout& form, const ControlLayout& control, int& left, int& top);
 
 enum class MenuItemKind { kRadio, kCheck, kSeparator, kCommand };
 
-struct MenuItemSpec {
+struct MenuItemLayout {
   const char* name;
   int tag;  // 0: none
   const char* caption;
@@ -69,7 +69,7 @@ struct MenuItemSpec {
 };
 
 // The drop window's popup menu, top to bottom.
-const std::vector<MenuItemSpec>& DropWindowMenu();
+const std::vector<MenuItemLayout>& DropWindowMenu();
 
 // The marks of the menu's six setting items.
 struct MenuMarks {
