@@ -1,9 +1,14 @@
 #include "ui/FormLayouts.h"
 
 #include <algorithm>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 
 #include "core/TrimSetup.h"
+#include "core/UnitFunctions.h"
+#include "core/UnitLanguage.h"
+#include "jobs/DropJob.h"
 #include "platform/Strings.h"
 
 namespace ui {
@@ -168,6 +173,25 @@ void SetupFromMarks(const MenuMarks& marks, TTrimSetup& setup) {
   setup.IncludeSubDirs = marks.includeSubDirs;
   setup.RenameROM = marks.renameRom;
   setup.AppendLang = marks.appendLang;
+}
+
+void CreateDropWindow(const std::function<void(const MenuMarks&)>& showMarks,
+                      const MenuMarks& designMarks) {
+  LanguageHandler = std::make_unique<TLanguageHandler>();
+  std::exception_ptr settingsError;
+  try {
+    InitTrimSetup();
+  } catch (...) {
+    settingsError = std::current_exception();
+  }
+  showMarks(MarksFromSetup(TrimSetup, designMarks));
+  if (settingsError) std::rethrow_exception(settingsError);
+}
+
+void ShowDropWindow(const std::function<void()>& translateForms,
+                    const std::vector<std::string>& args, TrimView& view) {
+  LoadLanguage(*LanguageHandler, translateForms);
+  TrimCommandLine(args, view);
 }
 
 const char kDefaultPattern[] = "%s (trimmed).nds";

@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct TTrimSetup;
+class TrimView;
 
 namespace ui {
 
@@ -82,6 +84,16 @@ MenuMarks MarksFromSetup(const TTrimSetup& setup, MenuMarks marks);
 // The menu's marks into the settings (the mode from the first checked radio
 // item, copy when none).
 void SetupFromMarks(const MenuMarks& marks, TTrimSetup& setup);
+
+// The drop window's start-up, the same in both layers. On creation: the
+// language table, then the settings (loaded, or the defaults written), whose
+// menu marks go to showMarks; a settings file that cannot be read is raised
+// once the menu shows the defaults used instead. On showing: the language
+// file and the forms' translation, then the command-line batch over args.
+void CreateDropWindow(const std::function<void(const MenuMarks&)>& showMarks,
+                      const MenuMarks& designMarks);
+void ShowDropWindow(const std::function<void()>& translateForms,
+                    const std::vector<std::string>& args, TrimView& view);
 
 // A mouse release at this point of the window's client area closes it.
 inline bool OnCloseMark(int x, int y) {

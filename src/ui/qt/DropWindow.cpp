@@ -156,22 +156,11 @@ void TfrmKavrel::ShowMarks(const ui::MenuMarks& marks) {
 }
 
 void TfrmKavrel::FormCreate() {
-  LanguageHandler = std::make_unique<TLanguageHandler>();
-  // A settings file that cannot be read is reported once the menu shows the
-  // defaults that are used instead.
-  std::exception_ptr settingsError;
-  try {
-    InitTrimSetup();
-  } catch (...) {
-    settingsError = std::current_exception();
-  }
-  ShowMarks(ui::MarksFromSetup(TrimSetup, Marks()));
-  if (settingsError) std::rethrow_exception(settingsError);
+  ui::CreateDropWindow([this](const ui::MenuMarks& marks) { ShowMarks(marks); }, Marks());
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  LoadLanguage(*LanguageHandler, [] { TranslateForms(*LanguageHandler); });
-  TrimCommandLine(args, *this);
+  ui::ShowDropWindow([] { TranslateForms(*LanguageHandler); }, args, *this);
 }
 
 void TfrmKavrel::FormDestroy() {

@@ -268,23 +268,16 @@ void TfrmKavrel::ShowMarks() {
 }
 
 void TfrmKavrel::FormCreate() {
-  LanguageHandler = std::make_unique<TLanguageHandler>();
-  // A settings file that cannot be read is reported once the menu shows the
-  // defaults that are used instead.
-  std::exception_ptr settingsError;
-  try {
-    InitTrimSetup();
-  } catch (...) {
-    settingsError = std::current_exception();
-  }
-  FMarks = ui::MarksFromSetup(TrimSetup, FMarks);
-  ShowMarks();
-  if (settingsError) std::rethrow_exception(settingsError);
+  ui::CreateDropWindow(
+      [this](const ui::MenuMarks& marks) {
+        FMarks = marks;
+        ShowMarks();
+      },
+      FMarks);
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  LoadLanguage(*LanguageHandler, [] { win32ui::TranslateForms(*LanguageHandler); });
-  TrimCommandLine(args, *this);
+  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, args, *this);
 }
 
 void TfrmKavrel::FormDestroy() {
