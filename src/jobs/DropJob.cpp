@@ -453,30 +453,28 @@ bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError
   TraceLog("Checking for directories...");
   if (list.empty()) return false;
 
-  std::vector<std::string> collected;
-  std::vector<char> plainFound;
+  // The files stay in front; the folders' ROMs are appended straight to the
+  // list, so a large collection is held once, not twice.
+  std::vector<std::string> folders;
   kept = 0;
   for (size_t i = 0; i < list.size(); ++i) {
-    if (kinds[i] != platform::EntryKind::kFolder) {
-      if (kept != i) list[kept] = std::move(list[i]);
-      ++kept;
+    if (kinds[i] == platform::EntryKind::kFolder) {
+      folders.push_back(std::move(list[i]));
       continue;
     }
-    TraceLog("Dir detected: " + list[i] + "...");
-    const size_t before = collected.size();
-    SearchFiles(list[i], collected, kRomPattern, TrimSetup.IncludeSubDirs, unread,
-                plain ? &plainFound : nullptr);
-    TraceLog(std::to_string(collected.size() - before) + " new files added.");
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
   }
   list.resize(kept);
-  TraceLog("Dir search complete: " + std::to_string(collected.size()) + " files added to list");
-  list.insert(list.end(), std::make_move_iterator(collected.begin()),
-              std::make_move_iterator(collected.end()));
-  if (plain) {
-    // The files named in the drop itself are looked at when opened.
-    plain->assign(kept, 0);
-    plain->insert(plain->end(), plainFound.begin(), plainFound.end());
+  // The files named in the drop itself are looked at when opened.
+  if (plain) plain->assign(kept, 0);
+  for (const std::string& folder : folders) {
+    TraceLog("Dir detected: " + folder + "...");
+    const size_t before = list.size();
+    SearchFiles(folder, list, kRomPattern, TrimSetup.IncludeSubDirs, unread, plain);
+    TraceLog(std::to_string(list.size() - before) + " new files added.");
   }
+  TraceLog("Dir search complete: " + std::to_string(list.size() - kept) + " files added to list");
   return true;
 }
 
