@@ -190,6 +190,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
   f["message"] = r.message.empty() ? json(nullptr) : json(r.message);
   f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
   f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
+  if (r.lossless >= 0) f["lossless"] = r.lossless == 1;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -21,6 +21,8 @@ struct TTrimSetup {
   bool RenameROM = true;
   std::string RenameLang = "English";
   bool AppendLang = true;
+  // Title names keep every character a file name may hold, not only ASCII.
+  bool UnicodeNames = false;
 };
 
 // Read by every batch at the moment of use.

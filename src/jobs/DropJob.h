@@ -17,6 +17,11 @@ struct BatchOptions {
   // it as a plain file just now, so it need not be looked at again before
   // it is opened.
   const std::vector<char>* plainFiles = nullptr;
+  // Examine the bytes a trim would cut, and refuse (trFailed) a ROM whose
+  // cut bytes are not all 0xFF fill.
+  bool losslessOnly = false;
+  // Pad each image back to its chip capacity with 0xFF instead of trimming.
+  bool restore = false;
 };
 
 // Stage one: drops non-ROM files, replaces folders by the ROM files in them.

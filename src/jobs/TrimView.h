@@ -21,6 +21,9 @@ struct FileReport {
   bool renameRefused = false;
   int64_t sizeBefore = -1;  // -1 when unknown
   int64_t sizeAfter = -1;   // -1 when nothing was written
+  // Whether every byte the trim cuts is 0xFF fill (1) or not (0); -1 when
+  // the cut was not examined.
+  int lossless = -1;
 };
 
 class TrimView {
