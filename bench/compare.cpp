@@ -3,7 +3,8 @@
 // ratio against its goal. It is a report: the exit code is 0 whatever the
 // figures, and non-zero only when it could not run at all.
 //
-//   ndst_compare BUILD_DIR [--rounds N] [--only startup,inplace,dryrun,copy,progress,memory]
+//   ndst_compare BUILD_DIR [--rounds N]
+//                [--only startup,inplace,dryrun,copy,lossless,progress,memory]
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
@@ -498,6 +499,15 @@ void MakeBigRom(const std::string& path) {
   if (fsync(fd.get()) != 0) throw SysError("cannot write " + path);
 }
 
+// The big image and the copies' folder in root, made once per run: the
+// image is only read.
+void MakeBigRomOnce(const std::string& root, bool& made) {
+  if (made) return;
+  MakeBigRom(root + "/big.nds");
+  if (mkdir((root + "/copy").c_str(), 0755) != 0) throw SysError("cannot create " + root + "/copy");
+  made = true;
+}
+
 void CheckCopy(const std::string& source, const std::string& target, const std::string& who) {
   if (SizeOf(target) != kBigRomUsed)
     throw std::runtime_error(who + " wrote " + std::to_string(SizeOf(target)) + " bytes, not " +
@@ -574,6 +584,7 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
   }
 
   // 3. one big copy, on tmpfs and on the disk the build folder is on
+  auto shmBigMade = std::make_shared<bool>(false);
   for (const std::string& root : {s.shm, s.disk}) {
     const std::string source = root + "/big.nds", outDir = root + "/copy";
     const std::string target = outDir + "/big.nds";
@@ -582,13 +593,9 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.label = "copy, 256 MiB (200 MiB used), " +
               (root == s.shm ? std::string("tmpfs") : "disk (" + FileSystemName(root) + ")");
     w.goal = 1.1;
-    auto made = std::make_shared<bool>(false);
+    auto made = root == s.shm ? shmBigMade : std::make_shared<bool>(false);
     w.round = [=] {
-      if (!*made) {  // once: it is only read
-        MakeBigRom(source);
-        if (mkdir(outDir.c_str(), 0755) != 0) throw SysError("cannot create " + outDir);
-        *made = true;
-      }
+      MakeBigRomOnce(root, *made);
       auto clear = [&] {
         unlink(target.c_str());
         SyncFileSystem(outDir);
@@ -605,6 +612,36 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       CheckCopy(source, target, "the reference");
       clear();
       return std::make_pair(ours.ms, ref.ms);
+    };
+    list.push_back(w);
+  }
+
+  {  // 3a. what the lossless check costs: the same copy on tmpfs, its cut
+     // (56 MiB, all 0xFF) read first, ÷ without the check
+    const std::string source = s.shm + "/big.nds", outDir = s.shm + "/copy";
+    const std::string target = outDir + "/big.nds";
+    Workload w;
+    w.group = "lossless";
+    w.label = "lossless check: the tmpfs copy with --lossless-only ÷ without";
+    w.firstName = "checked";
+    w.secondName = "plain";
+    w.round = [=] {
+      MakeBigRomOnce(s.shm, *shmBigMade);
+      auto copy = [&](bool check) {
+        unlink(target.c_str());
+        std::vector<std::string> args = {s.cli, "-q", "-m", "copy", "-d", outDir, "--no-rename",
+                                         "--no-secure"};
+        if (check) args.push_back("--lossless-only");
+        args.push_back(source);
+        const Run run = Start(args, s.out, s.err);
+        Check(run, "ndstolvane-cli", s);
+        CheckCopy(source, target, "ndstolvane-cli");
+        unlink(target.c_str());
+        return run.ms;
+      };
+      const double checked = copy(true);
+      const double plain = copy(false);
+      return std::make_pair(checked, plain);
     };
     list.push_back(w);
   }
@@ -698,7 +735,7 @@ void MakeEnvironment(const std::string& configHome) {
 int Usage() {
   std::fprintf(stderr,
                "usage: ndst_compare BUILD_DIR [--rounds N] "
-               "[--only startup,inplace,dryrun,copy,progress,memory]\n");
+               "[--only startup,inplace,dryrun,copy,lossless,progress,memory]\n");
   return 2;
 }
 

@@ -71,6 +71,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
+  EXPECT_NE(help.out.find("--lossless-only"), std::string::npos);
+  EXPECT_NE(help.out.find("in place never renames"), std::string::npos) << help.out;
   RunResult version = Run({"-V"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("ndstolvane-cli "), std::string::npos);
@@ -257,6 +259,55 @@ TEST_F(Cli, NamesInAnyScriptAreTrimmedRenamedAndReportedExactly) {
     EXPECT_EQ(ReadAll(dir / ("names/" + r.renamed + ".sav")), "save of " + r.file);
     EXPECT_FALSE(Exists(dir / ("names/" + r.file + ".nds")));
   }
+}
+
+// Title names in the title's own script: from the saved setting or the
+// option; without either the ASCII names of old.
+TEST_F(Cli, UnicodeNamesKeepTheTitlesScript) {
+  const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // ゲーム
+  const std::string lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";             // Łódź
+  MakeDir(dir / "u");
+  ASSERT_TRUE(WriteRom(dir / "u/game.nds", Rom(u"\u30b2\u30fc\u30e0\nNintendo", "AGMJ")));
+  ASSERT_TRUE(WriteRom(dir / "u/lodz.nds", Rom(u"\u0141\u00f3d\u017a", "ALDE")));
+  ASSERT_TRUE(WriteRom(dir / "u/none.nds", Rom(u"?? *", "ANOE")));
+  for (const char* name : {"game", "lodz", "none"})
+    ASSERT_TRUE(WriteAll(dir / ("u/" + std::string(name) + ".sav"), name));
+  const std::vector<std::string> roms = {"u/game.nds", "u/lodz.nds", "u/none.nds"};
+  auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), roms.begin(), roms.end());
+    return args;
+  };
+
+  RunResult r = Run(with({"-n"}));
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "[1/3] u/game.nds -> u/ (J).nds: Trim OK!\n"
+                   "[2/3] u/lodz.nds -> u/Adz (U).nds: Trim OK!\n"
+                   "[3/3] u/none.nds -> u/ (U).nds: Trim OK!\n"
+                   "3 of 3 ROM(s) trimmed.\n");
+
+  const std::string unicodeOn = dir / "unicode.ini";
+  ASSERT_TRUE(WriteAll(unicodeOn, "[Options]\nUnicodeNames=1\n"));
+  r = Run(with({"-n", "--settings", unicodeOn, "--no-unicode-names"}));
+  EXPECT_NE(r.out.find("u/lodz.nds -> u/Adz (U).nds"), std::string::npos) << r.out;
+
+  const std::string expected =
+      "[1/3] u/game.nds -> u/" + game + " (J).nds: Trim OK!\n"
+      "[2/3] u/lodz.nds -> u/" + lodz + " (U).nds: Trim OK!\n"
+      "[3/3] u/none.nds: Trim OK! (not renamed: its title has no character a file name may hold)\n"
+      "3 of 3 ROM(s) trimmed.\n";
+  r = Run(with({"-n", "--settings", unicodeOn}));
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.exitCode, 1);
+  r = Run(with({"--unicode-names"}));
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(SizeOfFile(dir / ("u/" + game + " (J).nds")), 0x4200);
+  EXPECT_EQ(ReadAll(dir / ("u/" + game + " (J).sav")), "game");
+  EXPECT_EQ(SizeOfFile(dir / ("u/" + lodz + " (U).nds")), 0x4200);
+  EXPECT_EQ(ReadAll(dir / ("u/" + lodz + " (U).sav")), "lodz");
+  EXPECT_EQ(SizeOfFile(dir / "u/none.nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "u/none.sav"), "none");
+  EXPECT_FALSE(Exists(dir / "u/game.nds") || Exists(dir / "u/lodz.sav"));
 }
 
 TEST_F(Cli, ARomDeeperThanTheOldPathLimitIsFoundAndTrimmed) {
@@ -484,6 +535,193 @@ TEST_F(Cli, AKilledCopyLeavesNothingUnderTheTargetsName) {
       EXPECT_TRUE(name == "Big (U).nds" || name.rfind(".Big (U).nds.part-", 0) == 0) << name;
     }
     RemoveFile(dir / "out/Big (U).nds");
+  }
+}
+#endif
+
+// --- the lossless check and restoring -----------------------------------------
+
+// A retail-like image (data, the signature, 0xFF fill up to its capacity of
+// 256 KiB); a dirty one has two bytes of data where its fill should be.
+bool WriteRetail(const std::string& path, bool dirty = false, uint8_t capacityShift = 1) {
+  RomLayout s = RetailRom(0x8000, 1);
+  s.titles = {{"english", u"Retail"}};
+  s.gameCode = "ARTE";
+  s.capacityShift = capacityShift;
+  std::vector<uint8_t> image = BuildRom(s);
+  if (dirty) {
+    image[0x9000] = 0x00;
+    image[0x3FFFF] = 0x12;
+  }
+  return WriteAll(path, std::string(image.begin(), image.end()));
+}
+
+const char kDirtyMessage[] =
+    "not lossless: 2 of the 228864 bytes to cut are not 0xFF fill, the first at offset 0x9000";
+
+TEST_F(Cli, LosslessOnlyTrimsOnlyWhatLosesNothing) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/retail.nds"));
+  ASSERT_TRUE(WriteRetail(dir / "roms/dirty.nds", true));
+  const std::string dirty = ReadAll(dir / "roms/dirty.nds");
+  for (const char* dry : {"-n", "--rename"}) {
+    SCOPED_TRACE(dry);
+    RunResult r = Run({dry, "--lossless-only", "roms/dirty.nds", "roms/retail.nds"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, std::string("[1/2] roms/dirty.nds: Trim failed... (") + kDirtyMessage +
+                         ")\n[2/2] roms/retail.nds -> roms/Retail (U).nds: Trim OK!\n"
+                         "1 of 2 ROM(s) trimmed.\n");
+    EXPECT_EQ(ReadAll(dir / "roms/dirty.nds"), dirty);
+  }
+  EXPECT_EQ(SizeOfFile(dir / "roms/Retail (U).nds"), 0x8200);
+  // Copies alike: nothing is written for the dirty one.
+  RunResult r = Run({"--lossless-only", "-m", "copy", "-d", "out", "roms/dirty.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.out.find(kDirtyMessage), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists(dir / "out/Retail (U).nds"));
+  EXPECT_EQ(ReadAll(dir / "roms/dirty.nds"), dirty);
+}
+
+TEST_F(Cli, JsonTellsWhetherTheCutLosesAnything) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/retail.nds"));
+  ASSERT_TRUE(WriteRetail(dir / "roms/dirty.nds", true));
+  ASSERT_TRUE(WriteRom(dir / "roms/junk.nds", Rom(u"Junk", "AJKE", 0x8000, 0)));
+  RunResult r = Run({"--json", "-n", "--no-rename", "roms/dirty.nds", "roms/retail.nds",
+                     "roms/sub/done.nds", "roms/junk.nds"});
+  json doc = json::parse(r.out);
+  ASSERT_EQ(doc["files"].size(), 4u);
+  EXPECT_EQ(doc["files"][0]["result"], "ok");  // reported, not refused
+  EXPECT_EQ(doc["files"][0]["lossless"], false);
+  EXPECT_EQ(doc["files"][1]["lossless"], true);
+  EXPECT_EQ(doc["files"][2]["result"], "already-trimmed");
+  EXPECT_EQ(doc["files"][2]["lossless"], true);        // nothing to cut
+  EXPECT_FALSE(doc["files"][3].contains("lossless"));  // no ROM image: no cut
+
+  r = Run({"--json", "--lossless-only", "--no-rename", "roms/dirty.nds", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  doc = json::parse(r.out);
+  EXPECT_EQ(doc["files"][0]["result"], "failed");
+  EXPECT_EQ(doc["files"][0]["message"], kDirtyMessage);
+  EXPECT_EQ(doc["files"][0]["lossless"], false);
+  EXPECT_EQ(doc["files"][0]["size_after"], 0x40000);
+  EXPECT_EQ(doc["files"][1]["result"], "ok");
+  EXPECT_EQ(doc["files"][1]["lossless"], true);
+  EXPECT_EQ(doc["trimmed"], 1);
+
+  // Without --json or --lossless-only the cut is not read; a restore cuts nothing.
+  r = Run({"--json", "--restore", "roms/retail.nds"});
+  doc = json::parse(r.out);
+  EXPECT_FALSE(doc["files"][0].contains("lossless"));
+}
+
+TEST_F(Cli, RestoreGivesBackTheImageASecureTrimCut) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/retail.nds"));
+  const std::string original = ReadAll(dir / "roms/retail.nds");
+  ASSERT_EQ(Run({"--no-rename", "roms/retail.nds"}).exitCode, 0);
+  ASSERT_EQ(SizeOfFile(dir / "roms/retail.nds"), 0x8200);
+
+  RunResult r = Run({"-n", "--restore", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "[1/1] roms/retail.nds: Restore OK!\n1 of 1 ROM(s) restored.\n");
+  EXPECT_EQ(SizeOfFile(dir / "roms/retail.nds"), 0x8200);
+
+  // A copy, named as a trimmed copy would be.
+  r = Run({"--restore", "-m", "copy", "-d", "out", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "[1/1] roms/retail.nds -> " + N("out/Retail (U).nds") +
+                       ": Restore OK!\n1 of 1 ROM(s) restored.\n");
+  EXPECT_EQ(ReadAll(dir / "out/Retail (U).nds"), original);
+  EXPECT_EQ(SizeOfFile(dir / "roms/retail.nds"), 0x8200);
+
+  // In place: never renamed, whatever the options say.
+  r = Run({"--restore", "--rename", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out, "[1/1] roms/retail.nds: Restore OK!\n1 of 1 ROM(s) restored.\n");
+  EXPECT_EQ(ReadAll(dir / "roms/retail.nds"), original);
+  EXPECT_FALSE(Exists(dir / "roms/Retail (U).nds"));
+
+  // At its capacity: nothing to do, and no failure.
+  r = Run({"--restore", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out,
+            "[1/1] roms/retail.nds: Nothing to restore. (already at its capacity)\n"
+            "0 of 1 ROM(s) restored.\n");
+  r = Run({"--restore", "--json", "roms/retail.nds"});
+  EXPECT_EQ(r.exitCode, 0);
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["files"][0]["result"], "already-trimmed");
+  EXPECT_EQ(doc["files"][0]["message"], "already at its capacity");
+  EXPECT_EQ(doc["files"][0]["size_after"], 0x40000);
+  EXPECT_EQ(ReadAll(dir / "roms/retail.nds"), original);
+}
+
+TEST_F(Cli, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/larger.nds", false, 0));  // 128 KiB chip, 256 KiB file
+  ASSERT_TRUE(WriteRetail(dir / "roms/huge.nds", false, 0x20));
+  ASSERT_TRUE(WriteRom(dir / "roms/junk.nds", Rom(u"Junk", "AJKE", 0x8000, 0)));
+  const std::vector<std::string> files = {"roms/larger.nds", "roms/huge.nds", "roms/junk.nds"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(ReadAll(dir / f));
+  for (const char* mode : {"in-place", "copy"}) {
+    for (const char* dry : {"-n", "--rename"}) {
+      SCOPED_TRACE(std::string(mode) + " " + dry);
+      std::vector<std::string> args = {dry, "--restore", "-m", mode, "-d", "out"};
+      args.insert(args.end(), files.begin(), files.end());
+      RunResult r = Run(args);
+      EXPECT_EQ(r.exitCode, 1);
+      EXPECT_EQ(r.out,
+                "[1/3] roms/larger.nds: Restore failed... (the file (262144 bytes) is larger "
+                "than its capacity (131072 bytes))\n"
+                "[2/3] roms/huge.nds: Restore failed... (its header's capacity byte (0x14) is "
+                "0x20: a capacity beyond 4 GiB)\n"
+                "[3/3] roms/junk.nds: Restore failed... (no ROM image: the size in use its "
+                "header gives is below 512 bytes)\n"
+                "0 of 3 ROM(s) restored.\n");
+      for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(ReadAll(dir / files[i]), before[i]);
+      EXPECT_FALSE(Exists(dir / "out/Retail (U).nds"));
+      EXPECT_FALSE(Exists(dir / "out/Junk (U).nds"));
+    }
+  }
+}
+
+#ifndef _WIN32
+TEST_F(Cli, AHoleInTheCutIsNotLossless) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/sparse.nds"));
+  // Cut at 0x9000 and grown again: a hole up to the old size.
+  ASSERT_EQ(truncate((dir / "roms/sparse.nds").c_str(), 0x9000), 0);
+  ASSERT_EQ(truncate((dir / "roms/sparse.nds").c_str(), 0x40000), 0);
+  {
+    const int fd = open((dir / "roms/sparse.nds").c_str(), O_RDONLY);
+    const off_t data = lseek(fd, 0x9000, SEEK_DATA);
+    close(fd);
+    if (data >= 0 && data < 0x40000) GTEST_SKIP() << "this file system keeps no holes";
+  }
+  const std::string before = ReadAll(dir / "roms/sparse.nds");
+  RunResult r = Run({"--json", "-n", "--no-rename", "roms/sparse.nds"});
+  json doc = json::parse(r.out);
+  EXPECT_EQ(doc["files"][0]["lossless"], false);
+  r = Run({"--lossless-only", "--no-rename", "roms/sparse.nds"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out,
+            "[1/1] roms/sparse.nds: Trim failed... (not lossless: 225280 of the 228864 "
+            "bytes to cut are not 0xFF fill, the first at offset 0x9000)\n"
+            "0 of 1 ROM(s) trimmed.\n");
+  EXPECT_EQ(ReadAll(dir / "roms/sparse.nds"), before);
+}
+
+TEST_F(Cli, ARestoreBeyondTheFileSizeLimitLeavesTheFileAsItWas) {
+  ASSERT_TRUE(WriteRetail(dir / "roms/retail.nds"));
+  ASSERT_EQ(Run({"--no-rename", "roms/retail.nds"}).exitCode, 0);
+  const std::string trimmed = ReadAll(dir / "roms/retail.nds");
+  // 64 blocks: 32 or 64 KiB, whichever the shell counts in; the image
+  // needs 256 KiB.
+  for (const char* mode : {"in-place", "copy"}) {
+    SCOPED_TRACE(mode);
+    RunResult r = RunProgram("/bin/sh", {"-c", "ulimit -f 64 && exec \"$0\" \"$@\"", NDSTOLVANE_CLI,
+                                         "--restore", "-m", mode, "-d", "out", "roms/retail.nds"});
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAll(dir / "roms/retail.nds"), trimmed);
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
   }
 }
 #endif

@@ -3,6 +3,7 @@
 #include "jobs/DropJob.h"
 #include "platform/Errors.h"
 #include "platform/FindFiles.h"
+#include "platform/Paths.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
@@ -494,6 +495,38 @@ TEST_F(DropTrim, ATitleNameThatWouldHideTheFileIsNotTaken) {
 }
 #endif
 
+// With names in every script a title with nothing a file name may hold
+// names nothing: the ROM keeps its name, a copy the name it has unrenamed.
+TEST_F(DropTrim, AnEmptyUnicodeTitleNamesNothing) {
+  struct Case {
+    uint8_t mode;
+    const char* target;  // relative to the test folder; empty: no target
+  } cases[] = {
+      {tmDirectTrim, ""},
+      {tmNewFileTrim, "tile (trimmed).nds"},
+      {tmTrimAndCopy, "out/tile.nds"},
+  };
+  TrimSetup.UnicodeNames = true;
+  TrimSetup.CopyDest = dir / "out";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u" ?*:. \nKit Games", "ATGJ")));
+    TrimSetup.Mode = c.mode;
+    view.reports.clear();
+    Trim({dir / "tile.nds"});
+    ASSERT_EQ(view.reports.size(), 1u);
+    const FileReport& r = view.reports[0];
+    EXPECT_EQ(r.result, trOK);
+    EXPECT_EQ(r.target, *c.target ? dir / c.target : "");
+    EXPECT_NE(r.message.find("its title has no character a file name may hold"), std::string::npos)
+        << r.message;
+    EXPECT_EQ(r.renameRefused, c.mode == tmDirectTrim);
+    EXPECT_TRUE(Exists(dir / "tile.nds"));
+    EXPECT_TRUE(Exists(dir / "tile.sav"));
+    EXPECT_FALSE(Exists(dir / " (J).nds"));
+  }
+}
+
 #ifndef _WIN32  // Wine as root ignores the read-only attribute
 TEST_F(DropTrim, ACopyNeedsOnlyToReadItsSource) {
   const std::string original = ReadAll(dir / "tile.nds");
@@ -511,5 +544,280 @@ TEST_F(DropTrim, ACopyNeedsOnlyToReadItsSource) {
   EXPECT_THROW(Trim({dir / "tile.nds"}), platform::EFOpenError);
 }
 #endif
+
+// --- the lossless check and restoring -----------------------------------------
+
+constexpr int64_t kCapacity = 0x40000;        // of Retail(): capacity byte 1
+constexpr int64_t kCut = kCapacity - 0x8200;  // what a secure trim cuts
+
+// A retail-like image: used data up to 0x8000, the signature, 0xFF fill up
+// to its capacity.
+RomLayout Retail() {
+  RomLayout s = RetailRom(0x8000, 1);
+  s.titles = {{"english", u"Tile Garden"}};
+  s.gameCode = "ATGE";
+  return s;
+}
+
+// The retail image with two bytes of data where its fill should be.
+void WriteDirty(const std::string& path, const std::string& gameCode = "ATGE") {
+  RomLayout s = Retail();
+  s.gameCode = gameCode;
+  std::vector<uint8_t> image = BuildRom(s);
+  image[0x9000] = 0x12;
+  image[0x20000] = 0x00;
+  WriteAll(path, std::string(image.begin(), image.end()));
+}
+
+TEST_F(DropTrim, LosslessOnlyLeavesACutThatWouldLoseDataAsItIsInEveryMode) {
+  struct Case {
+    uint8_t mode;
+    bool rename;
+    const char* retailTarget;  // where the retail image goes
+  } cases[] = {
+      {tmDirectTrim, true, "Tile Garden (U).nds"},
+      {tmNewFileTrim, false, "retail (trimmed).nds"},
+      {tmTrimAndCopy, true, "out/Tile Garden (U).nds"},
+  };
+  options.losslessOnly = true;
+  options.stopOnError = false;
+  TrimSetup.CopyDest = dir / "out";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    TrimSetup.Mode = c.mode;
+    TrimSetup.RenameROM = c.rename;
+    ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
+    WriteDirty(dir / "dirty.nds");
+    WriteAll(dir / "dirty.sav", "save");
+    const std::string dirty = ReadAll(dir / "dirty.nds");
+    const std::string retail = ReadAll(dir / "retail.nds");
+    RecordingView v;
+    EXPECT_EQ(TrimDropList({dir / "dirty.nds", dir / "retail.nds"}, v, options), 1);
+    ASSERT_EQ(v.reports.size(), 2u);
+    const FileReport& refused = v.reports[0];
+    EXPECT_EQ(refused.kind, FileReport::Kind::kResult);
+    EXPECT_EQ(refused.result, trFailed);
+    EXPECT_EQ(refused.message, "not lossless: 2 of the " + std::to_string(kCut) +
+                                   " bytes to cut are not 0xFF fill, the first at offset 0x9000");
+    EXPECT_EQ(refused.lossless, 0);
+    EXPECT_EQ(refused.target, "");
+    EXPECT_FALSE(refused.renameRefused);
+    EXPECT_EQ(refused.sizeAfter, c.mode == tmDirectTrim ? kCapacity : -1);
+    // Not cut, not copied, not renamed.
+    EXPECT_EQ(ReadAll(dir / "dirty.nds"), dirty);
+    EXPECT_EQ(ReadAll(dir / "dirty.sav"), "save");
+    EXPECT_FALSE(Exists(dir / "dirty (trimmed).nds"));
+    EXPECT_FALSE(Exists(dir / "out/dirty.nds"));
+
+    const FileReport& ok = v.reports[1];
+    EXPECT_EQ(ok.result, trOK) << ok.message;
+    EXPECT_EQ(ok.lossless, 1);
+    EXPECT_EQ(ok.target, dir / c.retailTarget);
+    EXPECT_EQ(ReadAll(dir / c.retailTarget), retail.substr(0, 0x8200));
+    RemoveFile(dir / c.retailTarget);
+    RemoveFile(dir / "retail.nds");
+  }
+}
+
+TEST_F(DropTrim, TheCutIsReportedWithoutRefusingWhenOnlyExamined) {
+  WriteDirty(dir / "dirty.nds");
+  ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
+  WriteAll(dir / "junk.nds", std::string(1000, '\0'));
+  TrimSetup.RenameROM = false;
+  options.stopOnError = false;
+  options.examineCut = true;
+  EXPECT_EQ(Trim({dir / "dirty.nds", dir / "retail.nds", dir / "junk.nds", dir / "tile.nds"}), 3);
+  ASSERT_EQ(view.reports.size(), 4u);
+  EXPECT_EQ(view.reports[0].result, trOK);
+  EXPECT_EQ(view.reports[0].lossless, 0);
+  EXPECT_EQ(view.reports[0].message, "");
+  EXPECT_EQ(SizeOfFile(dir / "dirty.nds"), 0x8200);
+  EXPECT_EQ(view.reports[1].lossless, 1);
+  EXPECT_EQ(view.reports[2].lossless, -1);  // no ROM image: no cut to look at
+  EXPECT_EQ(view.reports[3].lossless, 1);   // the fixture's image: fill only
+  // Already trimmed: nothing is cut, nothing lost.
+  RecordingView again;
+  TrimDropList({dir / "retail.nds"}, again, options);
+  EXPECT_EQ(again.reports[0].result, trAlreadyTrimmed);
+  EXPECT_EQ(again.reports[0].lossless, 1);
+  // Not asked: not examined.
+  RecordingView plain;
+  ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
+  TrimDropList({dir / "retail.nds"}, plain, BatchOptions());
+  EXPECT_EQ(plain.reports[0].lossless, -1);
+}
+
+TEST_F(DropTrim, RestoreGivesBackTheOriginalInEveryModeAndNeverRenamesInPlace) {
+  ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
+  WriteAll(dir / "retail.sav", "save");
+  const std::string original = ReadAll(dir / "retail.nds");
+  TrimSetup.RenameROM = false;
+  EXPECT_EQ(Trim({dir / "retail.nds"}), 1);
+  const std::string trimmed = ReadAll(dir / "retail.nds");
+  ASSERT_EQ(trimmed.size(), 0x8200u);
+
+  options.restore = true;
+  options.examineCut = true;  // a restore cuts nothing: nothing to report
+  TrimSetup.RenameROM = true;
+  TrimSetup.CopyDest = dir / "out";
+  struct Case {
+    uint8_t mode;
+    bool rename;
+    const char* target;  // empty: in place
+  } cases[] = {
+      {tmNewFileTrim, false, "retail (trimmed).nds"},
+      {tmTrimAndCopy, true, "out/Tile Garden (U).nds"},
+      {tmDirectTrim, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.mode));
+    TrimSetup.Mode = c.mode;
+    TrimSetup.RenameROM = c.rename;
+    RecordingView v;
+    EXPECT_EQ(TrimDropList({dir / "retail.nds"}, v, options), 1);
+    ASSERT_EQ(v.reports.size(), 1u);
+    const FileReport& r = v.reports[0];
+    EXPECT_EQ(r.result, trOK) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_EQ(r.lossless, -1);
+    EXPECT_EQ(r.sizeBefore, 0x8200);
+    EXPECT_EQ(r.sizeAfter, kCapacity);
+    EXPECT_EQ(r.target, *c.target ? dir / c.target : "");
+    EXPECT_EQ(ReadAll(*c.target ? dir / c.target : dir / "retail.nds"), original);
+    if (*c.target) {
+      EXPECT_EQ(ReadAll(dir / "retail.nds"), trimmed);
+    }
+  }
+  EXPECT_FALSE(Exists(dir / "Tile Garden (U).nds"));
+  EXPECT_EQ(ReadAll(dir / "retail.sav"), "save");
+
+  // At its capacity: nothing to do, and said so.
+  RecordingView v;
+  EXPECT_EQ(TrimDropList({dir / "retail.nds"}, v, options), 0);
+  EXPECT_EQ(v.reports[0].result, trAlreadyTrimmed);
+  EXPECT_EQ(v.reports[0].message, "already at its capacity");
+  EXPECT_EQ(v.reports[0].sizeAfter, kCapacity);
+  EXPECT_EQ(ReadAll(dir / "retail.nds"), original);
+}
+
+TEST_F(DropTrim, RestoreRefusalsChangeNothingInAnyMode) {
+  RomLayout larger = Retail();
+  larger.capacityShift = 0;  // 128 KiB, in a 256 KiB file
+  ASSERT_TRUE(WriteRom(dir / "larger.nds", larger));
+  RomLayout tooLarge = Retail();
+  tooLarge.capacityShift = 0x20;
+  tooLarge.fileSize = 0x8200;
+  ASSERT_TRUE(WriteRom(dir / "huge.nds", tooLarge));
+  WriteAll(dir / "junk.nds", std::string(1000, '\0'));
+  const List files = {dir / "larger.nds", dir / "huge.nds", dir / "junk.nds"};
+  const char* const why[] = {"the file (262144 bytes) is larger than its capacity (131072 bytes)",
+                             "its header's capacity byte (0x14) is 0x20: a capacity beyond 4 GiB",
+                             "no ROM image"};
+  std::vector<std::string> before;
+  for (const std::string& f : files) before.push_back(ReadAll(f));
+  options.restore = true;
+  TrimSetup.CopyDest = dir / "out";
+  for (uint8_t mode : {tmDirectTrim, tmNewFileTrim, tmTrimAndCopy}) {
+    for (bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (dryRun ? " dry" : ""));
+      TrimSetup.Mode = mode;
+      TrimSetup.RenameROM = false;
+      options.dryRun = dryRun;
+      WriteAll(dir / "out/larger.nds", "keep me");
+      RecordingView v;
+      EXPECT_EQ(TrimDropList(files, v, options), 0);
+      ASSERT_EQ(v.reports.size(), files.size());
+      for (size_t i = 0; i < files.size(); ++i) {
+        EXPECT_EQ(v.reports[i].kind, FileReport::Kind::kResult);
+        EXPECT_EQ(v.reports[i].result, trFailed);
+        EXPECT_EQ(v.reports[i].message.rfind(why[i], 0), 0u) << v.reports[i].message;
+        EXPECT_EQ(v.reports[i].target, "");
+        EXPECT_EQ(ReadAll(files[i]), before[i]);
+      }
+      EXPECT_EQ(ReadAll(dir / "out/larger.nds"), "keep me");
+      EXPECT_FALSE(Exists(dir / "larger (trimmed).nds"));
+      EXPECT_FALSE(Exists(dir / "out/huge.nds"));
+    }
+  }
+}
+
+TEST_F(DropTrim, DryRunsOfRestoreAndTheLosslessCheckPredictTheRealRun) {
+  auto in = [&](const std::string& folder, const std::string& name) {
+    return dir / (folder + "/" + name);
+  };
+  const List names = {"dirty.nds", "retail.nds", "trimmed.nds", "larger.nds"};
+  // The same files in a fresh folder for each run.
+  auto fill = [&](const std::string& folder) {
+    MakeDir(dir / folder);
+    MakeDir(in(folder, "out"));
+    WriteDirty(in(folder, "dirty.nds"), "ATGD");  // a title name of its own
+    ASSERT_TRUE(WriteRom(in(folder, "retail.nds"), Retail()));
+    RomLayout trimmed = Retail();
+    trimmed.fileSize = 0x8200;
+    trimmed.gameCode = "ATGJ";
+    ASSERT_TRUE(WriteRom(in(folder, "trimmed.nds"), trimmed));
+    RomLayout larger = Retail();
+    larger.capacityShift = 0;
+    larger.gameCode = "ATGP";
+    ASSERT_TRUE(WriteRom(in(folder, "larger.nds"), larger));
+  };
+  auto contents = [&](const std::string& folder) {
+    std::string all;
+    for (const auto& e : platform::FindEntries(dir / folder, "*"))
+      all += e.name + ":" + (e.isDirectory ? "" : ReadAll(in(folder, e.name))) + ";";
+    return all + "out:" + std::to_string(platform::FindEntries(in(folder, "out"), "*").size());
+  };
+  options.stopOnError = false;
+  int run = 0;
+  for (bool restore : {false, true}) {
+    for (uint8_t mode : {tmTrimAndCopy, tmNewFileTrim, tmDirectTrim}) {
+      SCOPED_TRACE(std::to_string(mode) + (restore ? " restore" : " lossless-only"));
+      TrimSetup.Mode = mode;
+      TrimSetup.RenameROM = mode != tmNewFileTrim;
+      std::vector<FileReport> reports[2];
+      int counts[2] = {};
+      const std::string dry = "dry" + std::to_string(run), real = "real" + std::to_string(run);
+      ++run;
+      fill(dry);
+      fill(real);
+      const std::string before = contents(dry);
+      for (int k = 0; k < 2; ++k) {
+        const std::string& folder = k ? real : dry;
+        TrimSetup.CopyDest = in(folder, "out");
+        BatchOptions o = options;
+        o.dryRun = k == 0;
+        o.restore = restore;
+        o.losslessOnly = !restore;
+        List files;
+        for (const std::string& name : names) files.push_back(in(folder, name));
+        RecordingView v;
+        counts[k] = TrimDropList(files, v, o);
+        reports[k] = v.reports;
+      }
+      EXPECT_EQ(contents(dry), before);
+      EXPECT_NE(contents(real), before);
+      EXPECT_EQ(counts[0], counts[1]);
+      ASSERT_EQ(reports[0].size(), names.size());
+      ASSERT_EQ(reports[1].size(), names.size());
+      for (size_t i = 0; i < names.size(); ++i) {
+        const FileReport &p = reports[0][i], &r = reports[1][i];
+        SCOPED_TRACE(names[i]);
+        EXPECT_EQ(p.kind, r.kind) << r.message;
+        EXPECT_EQ(p.result, r.result);
+        EXPECT_EQ(p.message, r.message);
+        EXPECT_EQ(p.lossless, r.lossless);
+        EXPECT_EQ(p.sizeBefore, r.sizeBefore);
+        EXPECT_EQ(p.sizeAfter, r.sizeAfter);
+        EXPECT_EQ(p.target.empty(), r.target.empty());
+        EXPECT_EQ(platform::ExtractFileName(p.target), platform::ExtractFileName(r.target));
+      }
+      // What each file came to, the same in every mode.
+      const TTrimResult expected[2][4] = {{trFailed, trOK, trAlreadyTrimmed, trOK},
+                                          {trAlreadyTrimmed, trAlreadyTrimmed, trOK, trFailed}};
+      for (size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(reports[1][i].result, expected[restore][i]) << names[i];
+    }
+  }
+}
 
 }  // namespace

@@ -9,13 +9,14 @@
 namespace {
 
 // The title GetGameTitle finds in a ROM with these banner slots.
-std::string TitleOf(std::map<std::string, std::u16string> titles, const std::string& language) {
+std::string TitleOf(std::map<std::string, std::u16string> titles, const std::string& language,
+                    bool unicode = false) {
   TestDir dir;
   RomLayout s;
   s.titles = std::move(titles);
   WriteRom(dir / "g.nds", s);
   TNDSRom rom(dir / "g.nds");
-  return GetGameTitle(&rom, language);
+  return GetGameTitle(&rom, language, unicode);
 }
 
 TEST(Naming, GameTitleExamples) {
@@ -53,6 +54,44 @@ TEST(Naming, GameTitleExamples) {
   };
   for (const Case& c : cases) EXPECT_EQ(TitleOf(c.titles, c.language), c.expected) << c.name;
   EXPECT_EQ(GetGameTitle(nullptr, "English"), "");
+}
+
+// The wide rule keeps every character Windows and FAT cards allow, as UTF-8.
+TEST(Naming, UnicodeTitles) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::u16string> titles;
+    const char* language;
+    const char* expected;
+  } cases[] = {
+      {"Japanese", {{"english", u"\u30b2\u30fc\u30e0\nNintendo"}}, "English",
+       "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
+      {"Polish", {{"english", u"\u0141\u00f3d\u017a"}}, "English", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
+      {"French slot", {{"english", u"A"}, {"french", u"Caf\u00e9 cr\u00e8me"}}, "French",
+       "Caf\xC3\xA9 cr\xC3\xA8me"},
+      {"empty German slot falls back", {{"english", u"\u00c9t\u00e9"}}, "German",
+       "\xC3\x89t\xC3\xA9"},
+      {"surrogate pair kept whole", {{"english", u"Go \U0001F3AE!"}}, "English",
+       "Go \xF0\x9F\x8E\xAE!"},
+      {"lone surrogates dropped",
+       {{"english", std::u16string(u"a") + char16_t(0xD83C) + u"b" + char16_t(0xDFAE) + u"c"}},
+       "English",
+       "abc"},
+      {"forbidden and control characters dropped",
+       {{"english", u"\u5922: A/B\\C*?\"<>|\t\x7f\x01" u"D"}},
+       "English",
+       "\xE5\xA4\xA2 ABCD"},
+      {"trailing dots and blanks trimmed", {{"english", u"  Wii. . .. "}}, "English", "Wii"},
+      {"leading dot stays", {{"english", u".hack  "}}, "English", ".hack"},
+      {"blanks left by dropped characters trimmed", {{"english", u"?? \u00c0 ::"}}, "English",
+       "\xC3\x80"},
+      {"nothing allowed", {{"english", u"<>:\"/\\|?*"}}, "English", ""},
+      {"only dots", {{"english", u"..."}}, "English", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TitleOf(c.titles, c.language, true), c.expected) << c.name;
+  // Without the setting the ASCII rule holds.
+  EXPECT_EQ(TitleOf({{"english", u"\u0141\u00f3d\u017a."}}, "English"), "Adz.");
 }
 
 TEST(Naming, RegionLetters) {

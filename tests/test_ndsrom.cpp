@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "core/NDSRom.h"
 #include "platform/Errors.h"
@@ -181,5 +184,191 @@ TEST(NDSRom, ADryRunInstanceOpensReadOnlyFiles) {
   EXPECT_EQ(rom.PlannedSize(true), 0x4200);
   EXPECT_EQ(rom.PlannedSize(false), 0x4200);
 }
+
+// --- the lossless check and restoring -----------------------------------------
+
+constexpr uint32_t kRetailUsed = 0x8000;
+constexpr int64_t kRetailSize = 256 * 1024;  // capacity byte 1
+
+TEST(NDSRom, ASecureTrimOfARetailImageIsLosslessAndRestoresByteForByte) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", RetailRom(kRetailUsed, 1)));
+  const std::string original = ReadAll(dir / "g.nds");
+  ASSERT_EQ(static_cast<int64_t>(original.size()), kRetailSize);
+  {
+    TNDSRom rom(dir / "g.nds");
+    EXPECT_EQ(rom.Capacity(), kRetailSize);
+    const TCutReport cut = rom.ExamineCut();
+    EXPECT_TRUE(cut.Lossless());
+    EXPECT_EQ(cut.from, kRetailUsed + 512);
+    EXPECT_EQ(cut.length, kRetailSize - kRetailUsed - 512);
+    EXPECT_EQ(cut.firstNotFill, -1);
+    EXPECT_EQ(rom.PlanRestore(), trAlreadyTrimmed);
+    EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), trOK);
+    EXPECT_EQ(rom.TrimInPlace(), trOK);
+  }
+  ASSERT_EQ(SizeOfFile(dir / "g.nds"), kRetailUsed + 512);
+  {
+    TNDSRom rom(dir / "g.nds");
+    EXPECT_EQ(rom.ExamineCut().length, 0);  // nothing left to cut
+    EXPECT_TRUE(rom.ExamineCut().Lossless());
+    EXPECT_EQ(rom.RestoreRefusal(), "");
+    EXPECT_EQ(rom.PlanRestore(), trOK);
+    EXPECT_EQ(rom.RestoreInPlace(), trOK);
+    EXPECT_EQ(rom.FileSize(), kRetailSize);
+    EXPECT_EQ(rom.RestoreInPlace(), trAlreadyTrimmed);
+  }
+  EXPECT_EQ(ReadAll(dir / "g.nds"), original);
+  {
+    TNDSRom copy(dir / "copy.nds", /*readOnly=*/true);
+    EXPECT_EQ(copy.RestoreToFile(dir / "restored.nds"), trOK);
+    // At its capacity already: a plain copy.
+    TNDSRom whole(dir / "g.nds", /*readOnly=*/true);
+    EXPECT_EQ(whole.RestoreToFile(dir / "again.nds"), trAlreadyTrimmed);
+  }
+  EXPECT_EQ(SizeOfFile(dir / "copy.nds"), kRetailUsed + 512);
+  EXPECT_EQ(ReadAll(dir / "restored.nds"), original);
+  EXPECT_EQ(ReadAll(dir / "again.nds"), original);
+}
+
+TEST(NDSRom, WithoutTheMarginTheSignatureIsCutAndComesBackAsFill) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", RetailRom(kRetailUsed, 1)));
+  std::string expected = ReadAll(dir / "g.nds");
+  {
+    TNDSRom rom(dir / "g.nds");
+    rom.SetSecureTrim(false);
+    const TCutReport cut = rom.ExamineCut();
+    EXPECT_FALSE(cut.Lossless());
+    EXPECT_EQ(cut.notFill, 136);
+    EXPECT_EQ(cut.firstNotFill, kRetailUsed);
+    EXPECT_EQ(rom.TrimInPlace(), trOK);
+    EXPECT_EQ(rom.RestoreInPlace(), trOK);
+  }
+  expected.replace(kRetailUsed, 136, std::string(136, '\xFF'));
+  EXPECT_EQ(ReadAll(dir / "g.nds"), expected);
+}
+
+TEST(NDSRom, ExamineCutCountsEveryByteThatIsNotFillAcrossBlocks) {
+  TestDir dir;
+  // 4 MiB: the cut spans several reads.
+  RomLayout s = RetailRom(kRetailUsed, 5);
+  std::vector<uint8_t> image = BuildRom(s);
+  const int64_t dirty[] = {0x8200 + 3, 0x100000 - 1, 0x100000, 0x2FFFFF, 0x3FFFFF};
+  for (int64_t at : dirty) image[static_cast<size_t>(at)] = 0x00;
+  ASSERT_TRUE(WriteAll(dir / "g.nds", std::string(image.begin(), image.end())));
+  TNDSRom rom(dir / "g.nds");
+  TCutReport cut = rom.ExamineCut();
+  EXPECT_EQ(cut.from, 0x8200);
+  EXPECT_EQ(cut.length, (int64_t{4} << 20) - 0x8200);
+  EXPECT_EQ(cut.notFill, 5);
+  EXPECT_EQ(cut.firstNotFill, 0x8203);
+  rom.SetSecureTrim(false);  // the signature now counts too, and comes first
+  cut = rom.ExamineCut();
+  EXPECT_EQ(cut.notFill, 5 + 136);
+  EXPECT_EQ(cut.firstNotFill, kRetailUsed);
+
+  // No ROM image: nothing may be cut, so nothing is examined.
+  WriteAll(dir / "junk.nds", std::string(4096, '\0'));
+  TNDSRom junk(dir / "junk.nds");
+  EXPECT_EQ(junk.ExamineCut().from, -1);
+  EXPECT_EQ(junk.ExamineCut().length, 0);
+}
+
+TEST(NDSRom, AHoleInTheCutIsNoFill) {
+  TestDir dir;
+  RomLayout s = RetailRom(kRetailUsed, 4);  // 2 MiB
+  s.fileSize = 0x9000;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", s));
+  {
+    // Extended without writing: a hole where the system has them, zeros
+    // everywhere.
+    platform::TFileStream f(dir / "g.nds", platform::OpenMode::kOpenReadWriteDenyWrite);
+    f.SetSize(int64_t{2} << 20);
+  }
+  TNDSRom rom(dir / "g.nds", /*readOnly=*/true);
+  const TCutReport cut = rom.ExamineCut();
+  EXPECT_EQ(cut.length, (int64_t{2} << 20) - 0x8200);
+  EXPECT_EQ(cut.notFill, (int64_t{2} << 20) - 0x9000);
+  EXPECT_EQ(cut.firstNotFill, 0x9000);
+}
+
+TEST(NDSRom, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
+  struct Case {
+    const char* name;
+    RomLayout layout;
+    const char* why;
+  };
+  RomLayout larger = RetailRom(kRetailUsed, 0);  // 128 KiB capacity
+  larger.fileSize = 0x30000;
+  RomLayout tooLarge = RetailRom(kRetailUsed, 1);
+  tooLarge.capacityShift = 16;  // 8 GiB
+  tooLarge.fileSize = 0x9000;
+  RomLayout noRom = RetailRom(0, 1);
+  noRom.signature = false;
+  noRom.fileSize = 0x9000;
+  RomLayout shorter = RetailRom(kRetailUsed, 1);
+  shorter.fileSize = 0x7000;
+  const Case cases[] = {
+      {"capacity smaller than the file", larger, "is larger than its capacity"},
+      {"capacity byte too large", tooLarge, "beyond 4 GiB"},
+      {"no ROM image", noRom, "no ROM image"},
+      {"shorter than its used size", shorter, "the image is incomplete"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDir dir;
+    ASSERT_TRUE(WriteRom(dir / "g.nds", c.layout));
+    WriteAll(dir / "out.nds", "an older copy");
+    const std::string original = ReadAll(dir / "g.nds");
+    {
+      TNDSRom rom(dir / "g.nds");
+      EXPECT_NE(rom.RestoreRefusal().find(c.why), std::string::npos) << rom.RestoreRefusal();
+      EXPECT_EQ(rom.PlanRestore(), trFailed);
+      EXPECT_EQ(rom.RestoreInPlace(), trFailed);
+      EXPECT_EQ(rom.RestoreToFile(dir / "out.nds"), trFailed);
+      EXPECT_EQ(rom.RestoreToFile(dir / "new.nds"), trFailed);
+    }
+    EXPECT_EQ(ReadAll(dir / "g.nds"), original);
+    EXPECT_EQ(ReadAll(dir / "out.nds"), "an older copy");
+    EXPECT_FALSE(Exists(dir / "new.nds"));
+  }
+}
+
+TEST(NDSRom, TheCapacityByteGoesUpTo4GiB) {
+  TestDir dir;
+  for (uint8_t shift : {0, 9, 15, 16, 255}) {
+    RomLayout s = RetailRom(kRetailUsed, 0);
+    s.capacityShift = shift;
+    ASSERT_TRUE(WriteRom(dir / "g.nds", s));
+    TNDSRom rom(dir / "g.nds", /*readOnly=*/true);
+    EXPECT_EQ(rom.Capacity(), shift <= 15 ? int64_t{128 * 1024} << shift : -1) << int(shift);
+  }
+}
+
+#ifndef _WIN32
+TEST(NDSRom, ARestoreThatFailsHalfWayLeavesTheFileAsItWas) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", RetailRom(kRetailUsed, 1)));
+  {
+    TNDSRom rom(dir / "g.nds");
+    ASSERT_EQ(rom.TrimInPlace(), trOK);
+  }
+  const std::string trimmed = ReadAll(dir / "g.nds");
+  {
+    TNDSRom rom(dir / "g.nds");
+    // As `ulimit -f`: the padding stops half way with EFBIG.
+    rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = 0x10000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_THROW(rom.RestoreInPlace(), platform::EWriteError);
+    setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rom.FileSize(), kRetailUsed + 512);
+  }
+  EXPECT_EQ(ReadAll(dir / "g.nds"), trimmed);
+}
+#endif
 
 }  // namespace

@@ -237,6 +237,39 @@ TEST(ReplacementFile, AWriteBeyondTheFileSizeLimitIsAnErrorAndChangesNothing) {
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"copy.nds"});
 }
 
+TEST(FileStream, FindsTheHolesOfASparseFile) {
+  TestDir dir;
+  constexpr int64_t kMiB = 1 << 20;
+  const std::string block(64 * 1024, 'd');
+  {
+    // Data, a hole of a MiB less the data, data again.
+    TFileStream f(dir / "sparse.nds", OpenMode::kCreateExclusive);
+    f.WriteBuffer(block.data(), block.size());
+    f.Seek(kMiB);
+    f.WriteBuffer(block.data(), block.size());
+  }
+  TFileStream f(dir / "sparse.nds", OpenMode::kOpenReadDenyWrite);
+  const int64_t size = kMiB + static_cast<int64_t>(block.size());
+  ASSERT_EQ(f.Size(), size);
+  EXPECT_EQ(f.NextData(0), 0);
+  EXPECT_EQ(f.NextData(size), size);
+  EXPECT_EQ(f.NextHole(size), size);
+  EXPECT_EQ(f.NextHole(kMiB), size);  // the end counts as a hole
+  if (f.NextHole(0) == size) GTEST_SKIP() << "this file system shows no holes";
+  EXPECT_EQ(f.NextHole(0), static_cast<int64_t>(block.size()));
+  EXPECT_EQ(f.NextData(static_cast<int64_t>(block.size())), kMiB);
+  EXPECT_EQ(f.NextData(kMiB / 2), kMiB);
+  EXPECT_EQ(f.NextHole(kMiB / 2), kMiB / 2);
+  // Only a hole to the end: the size.
+  {
+    TFileStream w(dir / "tail.nds", OpenMode::kCreateExclusive);
+    w.WriteBuffer(block.data(), block.size());
+    w.SetSize(kMiB);
+  }
+  TFileStream tail(dir / "tail.nds", OpenMode::kOpenReadDenyWrite);
+  EXPECT_EQ(tail.NextData(static_cast<int64_t>(block.size())), kMiB);
+}
+
 TEST(TextFiles, OnlyPlainFilesOfSaneSizeAreRead) {
   TestDir dir;
   ASSERT_EQ(mkfifo((dir / "pipe.ini").c_str(), 0666), 0);

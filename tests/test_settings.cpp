@@ -12,16 +12,17 @@ namespace {
 
 // The defaults as a first start writes them; copies go to the home folder
 // (the test's own).
-std::string NineLines(const std::string& home) {
+std::string TenLines(const std::string& home) {
   return "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=" + home +
          "\r\nIncludeSubDirs=1\r\nNamePattern=%s (trimmed).nds\r\nRenameROM=1\r\n"
-         "RenameLang=English\r\nAppendLang=1\r\n";
+         "RenameLang=English\r\nAppendLang=1\r\nUnicodeNames=0\r\n";
 }
 
 bool SameSetup(const TTrimSetup& a, const TTrimSetup& b) {
   return a.SecureTrim == b.SecureTrim && a.Mode == b.Mode && a.CopyDest == b.CopyDest &&
          a.IncludeSubDirs == b.IncludeSubDirs && a.NamePattern == b.NamePattern &&
-         a.RenameROM == b.RenameROM && a.RenameLang == b.RenameLang && a.AppendLang == b.AppendLang;
+         a.RenameROM == b.RenameROM && a.RenameLang == b.RenameLang && a.AppendLang == b.AppendLang &&
+         a.UnicodeNames == b.UnicodeNames;
 }
 
 TTrimSetup Unusual() {
@@ -34,6 +35,7 @@ TTrimSetup Unusual() {
   s.RenameROM = false;
   s.RenameLang = "";
   s.AppendLang = false;
+  s.UnicodeNames = true;
   return s;
 }
 
@@ -50,11 +52,11 @@ class SettingsTest : public ::testing::Test {
 };
 
 #ifndef _WIN32  // POSIX permissions and folders; the Windows suite has its own
-TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheNineDefaultLines) {
+TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheTenDefaultLines) {
   const std::string name = GetSettingsFileName(program_ + "/");
   EXPECT_EQ(name, AppDataFile());
   InitTrimSetup(name);
-  EXPECT_EQ(ReadAll(AppDataFile()), NineLines(dir_ / "home"));
+  EXPECT_EQ(ReadAll(AppDataFile()), TenLines(dir_ / "home"));
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
 }
 #endif
@@ -94,6 +96,7 @@ TEST_F(SettingsTest, LoadTakesValuesAsTheyComeAndDefaultsForMissingKeys) {
          s.NamePattern = "%s=x.nds";
        }},
       {"[Other]\nMode=2\n", [](TTrimSetup&) {}},
+      {"[Options]\nUnicodeNames=1\n", [](TTrimSetup& s) { s.UnicodeNames = true; }},
   };
   const std::string file = dir_ / "load.ini";
   for (const LoadCase& c : cases) {
@@ -130,7 +133,7 @@ TEST_F(SettingsTest, SaveReplacesKeysWhereTheyStandAndKeepsEverythingElse) {
   EXPECT_EQ(ReadAll(file),
             "; by hand\r\n[Options]\r\nmode=255\r\nMine=keep\r\n\r\n"
             "SecureTrim=0\r\nCopyDest=/srv/roms\r\nIncludeSubDirs=0\r\nNamePattern=small %s\r\n"
-            "RenameROM=0\r\nRenameLang=\r\nAppendLang=0\r\n"
+            "RenameROM=0\r\nRenameLang=\r\nAppendLang=0\r\nUnicodeNames=1\r\n"
             "[Window]\r\nLeft=10\r\n");
   TTrimSetup loaded;
   LoadTrimSetup(file, loaded);

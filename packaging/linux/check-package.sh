@@ -79,7 +79,7 @@ complete_words() {
   bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _ndstolvane_cli
            echo "${COMPREPLY[*]}"' _ "$completion" ndstolvane-cli "$@"
 }
-[ "$(complete_words --re)" = "--recursive --rename --region" ] || fail "--re completes to: $(complete_words --re)"
+[ "$(complete_words --re)" = "--recursive --rename --region --restore" ] || fail "--re completes to: $(complete_words --re)"
 [ "$(complete_words -n --mode '')" = "in-place new-file copy" ] ||
   fail "--mode completes to: $(complete_words -n --mode '')"
 echo "ndstolvane_${version}: lintian, AppStream, desktop entry, dpkg -i, --version, man, completion OK"

@@ -57,6 +57,17 @@ void PutName(json& object, const char* key, const std::string& name) {
   if (!platform::IsValidUtf8(name)) object[std::string(key) + "_bytes"] = Base64(name);
 }
 
+const char* RestoreText(TTrimResult result) {
+  switch (result) {
+    case trOK:
+      return "Restore OK!";
+    case trAlreadyTrimmed:
+      return "Nothing to restore.";
+    default:
+      return "Restore failed...";
+  }
+}
+
 }  // namespace
 
 std::string TerminalView::Escape(const std::string& text) {
@@ -138,7 +149,7 @@ void TerminalView::FileDone(const FileReport& report) {
   }
   if (output_ == Output::kQuiet && ok) return;
   ClearBar();
-  PutLine(FormatLine(done_, max_, report) + "\n");
+  PutLine(FormatLine(done_, max_, report, restoring_) + "\n");
 }
 
 void TerminalView::FolderUnread(const SearchError& error) {
@@ -152,6 +163,7 @@ void TerminalView::FolderUnread(const SearchError& error) {
 
 void TerminalView::Finish() {
   ClearBar();
+  if (checksums_) return FinishChecksums();
   if (output_ == Output::kJson) {
     std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
     if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
@@ -159,19 +171,22 @@ void TerminalView::Finish() {
             std::to_string(max_) + "\n}\n";
     platform::WriteText(out_, tail);
   } else {
-    platform::WriteText(out_, SummaryText(trimmed_, max_) + "\n");
+    platform::WriteText(out_, restoring_ ? std::to_string(trimmed_) + " of " +
+                                               std::to_string(max_) + " ROM(s) restored.\n"
+                                         : SummaryText(trimmed_, max_) + "\n");
   }
   std::fflush(out_);
 }
 
-std::string TerminalView::FormatLine(int number, int count, const FileReport& report) {
+std::string TerminalView::FormatLine(int number, int count, const FileReport& report,
+                                     bool restoring) {
   std::string line =
       "[" + std::to_string(number) + "/" + std::to_string(count) + "] " + Escape(report.source);
   if (!report.target.empty() && report.target != report.source)
     line += " -> " + Escape(report.target);
   line += ": ";
   if (report.kind == FileReport::Kind::kError) return line + "error: " + Escape(report.message);
-  line += ResultText(report.result);
+  line += restoring ? RestoreText(report.result) : ResultText(report.result);
   if (!report.message.empty()) line += " (" + Escape(report.message) + ")";
   return line;
 }
@@ -242,4 +257,79 @@ void TerminalView::DrawBar() {
   platform::WriteText(err_, "\r" + text);
   std::fflush(err_);
   barWidth_ = std::max(barWidth_, text.size());
+}
+
+void TerminalView::ChecksumsStart(int count, bool withDat) {
+  checksums_ = true;
+  withDat_ = withDat;
+  SetGaugeMax(count);
+  SetGaugeProgress(0);
+}
+
+void TerminalView::ChecksumDone(const ChecksumReport& report) {
+  ++done_;
+  const bool read = report.error.empty();
+  if (read)
+    ++checked_;
+  else
+    allSucceeded_ = false;
+  if (report.datMatched) ++datMatched_;
+  if (output_ == Output::kJson) {
+    PutLine((jsonFiles_++ ? ",\n" : "{\n  \"files\": [\n") + Indented(ChecksumJson(report), 4));
+  } else if (output_ != Output::kQuiet || !read || (report.datChecked && !report.datMatched)) {
+    ClearBar();
+    PutLine(ChecksumLine(done_, max_, report) + "\n");
+  }
+  SetGaugeProgress(done_);
+}
+
+void TerminalView::FinishChecksums() {
+  if (output_ == Output::kJson) {
+    std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
+    if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+    if (withDat_) tail += "  \"dat_matched\": " + std::to_string(datMatched_) + ",\n";
+    tail += "  \"checked\": " + std::to_string(checked_) + ",\n  \"total\": " +
+            std::to_string(max_) + "\n}\n";
+    platform::WriteText(out_, tail);
+  } else {
+    std::string summary = std::to_string(checked_) + " of " + std::to_string(max_) + " ROM(s) read";
+    if (withDat_) summary += ", " + std::to_string(datMatched_) + " found in the DAT";
+    platform::WriteText(out_, summary + ".\n");
+  }
+  std::fflush(out_);
+}
+
+std::string TerminalView::ChecksumLine(int number, int count, const ChecksumReport& report) {
+  std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
+                     Escape(report.source) + ": ";
+  if (!report.error.empty()) return line + "error: " + Escape(report.error);
+  const auto digests = [](const platform::TDigestSet& d) {
+    return "crc32 " + d.crc32 + " md5 " + d.md5 + " sha1 " + d.sha1;
+  };
+  line += report.hasRestored ? "restored " + digests(report.restored)
+                             : "restored: none (" + Escape(report.restoredReason) + ")";
+  line += "; as is " + digests(report.asIs);
+  if (report.datChecked)
+    line += "; DAT: " + (report.datMatched ? Escape(report.datMatch) : std::string("no match"));
+  return line;
+}
+
+std::string TerminalView::ChecksumJson(const ChecksumReport& r) {
+  const auto digests = [](int64_t size, const platform::TDigestSet& d) {
+    json object;
+    object["size"] = size;
+    object["crc32"] = d.crc32;
+    object["md5"] = d.md5;
+    object["sha1"] = d.sha1;
+    return object;
+  };
+  json f;
+  PutName(f, "source", r.source);
+  const bool read = r.error.empty();
+  f["error"] = read ? json(nullptr) : json(r.error);
+  f["restored"] = r.hasRestored ? digests(r.restoredSize, r.restored) : json(nullptr);
+  f["restored_reason"] = !read || r.hasRestored ? json(nullptr) : json(r.restoredReason);
+  f["as_is"] = read ? digests(r.size, r.asIs) : json(nullptr);
+  f["dat_match"] = r.datMatched ? json(r.datMatch) : json(nullptr);
+  return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "core/UnitFunctions.h"
+#include "jobs/ChecksumJob.h"
 #include "jobs/TrimView.h"
 
-class TerminalView : public TrimView {
+class TerminalView : public TrimView, public ChecksumView {
  public:
   enum class Output { kText, kQuiet, kJson };
 
@@ -24,8 +25,15 @@ class TerminalView : public TrimView {
   void ProcessMessages() override {}
   void FileDone(const FileReport& report) override;
   bool ShowsStatusLine() const override { return false; }
+  // The batch restores images instead of trimming them: the text output
+  // says so ("Restore OK!", "N of M ROM(s) restored."); JSON is the same.
+  void SetRestoring(bool restoring) { restoring_ = restoring; }
   // A folder the search could not read: an error line of its own.
   void FolderUnread(const SearchError& error);
+  // Checksums instead of trims: a line or JSON object per file, and a
+  // summary of the files read (and found in the DAT).
+  void ChecksumsStart(int count, bool withDat) override;
+  void ChecksumDone(const ChecksumReport& report) override;
 
   // Prints the summary (or the JSON object); call once the batch is over.
   void Finish();
@@ -33,10 +41,15 @@ class TerminalView : public TrimView {
 
   // "[k/n] SOURCE[ -> TARGET]: RESULT[ (MESSAGE)]", names and messages
   // escaped (Escape).
-  static std::string FormatLine(int number, int count, const FileReport& report);
+  static std::string FormatLine(int number, int count, const FileReport& report,
+                                bool restoring = false);
   // One file's JSON object, and the array of folders that could not be read.
   static std::string FileJson(const FileReport& report);
   static std::string UnreadJson(const std::vector<SearchError>& unread);
+  // "[k/n] SOURCE: restored crc32 .. md5 .. sha1 ..; as is crc32 .. md5 ..
+  // sha1 ..[; DAT: GAME]", or the reason where there are no restored ones.
+  static std::string ChecksumLine(int number, int count, const ChecksumReport& report);
+  static std::string ChecksumJson(const ChecksumReport& report);
   // Control characters, and bytes that are no UTF-8, as C escapes (\n, \t,
   // \xHH), and a backslash that is no path delimiter doubled: a name cannot
   // forge a line or move the cursor.
@@ -46,6 +59,7 @@ class TerminalView : public TrimView {
   void ClearBar();
   void DrawBar();
   void PutLine(const std::string& line);
+  void FinishChecksums();
   // The text with every line indented, the first after lead.
   static std::string Indented(const std::string& text, size_t by, const std::string& lead = "");
 
@@ -58,10 +72,15 @@ class TerminalView : public TrimView {
   int done_ = 0;
   int trimmed_ = 0;
   bool allSucceeded_ = true;
+  bool restoring_ = false;
   size_t barWidth_ = 0;  // of the bar on the screen, 0 when none is shown
   bool outIsTerminal_;
   int jsonFiles_ = 0;  // file objects written so far
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string hint_;
   std::vector<SearchError> unread_;
+  bool checksums_ = false;  // the batch reports checksums
+  bool withDat_ = false;
+  int checked_ = 0;  // files read
+  int datMatched_ = 0;
 };

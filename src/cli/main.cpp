@@ -1,6 +1,7 @@
 // ndstolvane-cli: trims its paths as one drop on the window would.
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "core/TrimSetup.h"
 #include "core/UnitFunctions.h"
 #include "core/UnitLanguage.h"
+#include "jobs/ChecksumJob.h"
 #include "jobs/DropJob.h"
 #include "platform/Console.h"
 #include "platform/FileOps.h"
@@ -71,8 +73,11 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> paths;
   std::string mode, dest, lang, pattern, settingsFile;
-  bool recursive = false, rename = false, region = false, secure = false;
+  bool recursive = false, rename = false, region = false, secure = false, unicodeNames = false;
   bool dryRun = false, json = false, quiet = false;
+  bool losslessOnly = false, restore = false;
+  bool checksums = false;
+  std::string datFile;
 
   app.add_option("--settings", settingsFile,
                  "read the settings from FILE instead of the saved ones; it is never written")
@@ -87,6 +92,9 @@ int main(int argc, char** argv) {
                                  "name the result after the game title (or not)");
   auto* regionOpt = app.add_flag("--region,!--no-region", region,
                                  "append the region letter to title names (or not)");
+  auto* unicodeOpt =
+      app.add_flag("--unicode-names,!--no-unicode-names", unicodeNames,
+                   "keep every letter of the title a file name may hold, not only ASCII (or not)");
   app.add_option("--lang", lang,
                  "banner language of title names: English, French, German, "
                  "Italian or Spanish");
@@ -94,6 +102,21 @@ int main(int argc, char** argv) {
                  "file name of --mode new-file without --rename; %s is the old name");
   auto* secureOpt = app.add_flag("--secure,!--no-secure", secure,
                                  "keep 512 bytes more for download play (or not)");
+  app.add_flag("--lossless-only", losslessOnly,
+               "trim only ROMs whose cut bytes are all 0xFF fill; others fail and stay as "
+               "they are");
+  app.add_flag("--restore", restore,
+               "pad trimmed ROMs back to their chip capacity with 0xFF instead of trimming; "
+               "in place never renames, copies are named as trimmed copies");
+  auto* checksumsOpt = app.add_flag(
+      "--checksums", checksums,
+      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
+      "instead of trimming; nothing on disk changes")
+      ->excludes("--restore");
+  app.add_option("--dat", datFile,
+                 "with --checksums: look each ROM up in this Logiqx XML dump database")
+      ->type_name("FILE")
+      ->needs(checksumsOpt);
   app.add_flag("-n,--dry-run", dryRun, "report what would happen; change nothing");
   app.add_flag("--json", json, "print one JSON object instead of text");
   app.add_flag("-q,--quiet", quiet, "print only files that were not trimmed, and the summary");
@@ -142,17 +165,41 @@ int main(int argc, char** argv) {
   ApplyFlag(recursiveOpt, recursive, TrimSetup.IncludeSubDirs);
   ApplyFlag(renameOpt, rename, TrimSetup.RenameROM);
   ApplyFlag(regionOpt, region, TrimSetup.AppendLang);
+  ApplyFlag(unicodeOpt, unicodeNames, TrimSetup.UnicodeNames);
   ApplyFlag(secureOpt, secure, TrimSetup.SecureTrim);
 
   const auto output = json    ? TerminalView::Output::kJson
                       : quiet ? TerminalView::Output::kQuiet
                               : TerminalView::Output::kText;
   TerminalView view(output, platform::IsTerminal(stderr));
+  view.SetRestoring(restore);
   BatchOptions options;
   options.stopOnError = false;
   options.dryRun = dryRun;
+  options.restore = restore;
+  options.losslessOnly = losslessOnly;
+  // JSON always tells whether a trim lost nothing.
+  options.examineCut = losslessOnly || json;
   std::vector<SearchError> unread;
   std::vector<char> plainFiles;
+  if (checksums) {
+    // Read before any ROM: a DAT that cannot be used ends the run at once.
+    std::unique_ptr<TDatFile> dat;
+    if (app.count("--dat")) {
+      try {
+        dat = std::make_unique<TDatFile>(datFile);
+      } catch (const std::exception& e) {
+        PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(datFile) + ": " +
+                   TerminalView::Escape(e.what()) + "\nNothing was checked.\n");
+        return 2;
+      }
+    }
+    const bool any = PrepareDropList(&paths, &unread, &plainFiles);
+    for (const SearchError& e : unread) view.FolderUnread(e);
+    if (any) ChecksumDropList(paths, view, dat.get(), &plainFiles);
+    view.Finish();
+    return view.AllSucceeded() ? 0 : 1;
+  }
   const bool trim = PrepareDropList(&paths, &unread, &plainFiles);
   options.plainFiles = &plainFiles;
   for (const SearchError& e : unread) view.FolderUnread(e);

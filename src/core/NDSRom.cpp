@@ -1,7 +1,10 @@
 #include "core/NDSRom.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "platform/Errors.h"
 #include "platform/Strings.h"
 
 namespace {
@@ -15,6 +18,52 @@ std::string FieldText(const uint8_t* p, size_t size) {
   size_t n = 0;
   while (n < size && p[n] != 0) ++n;
   return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+constexpr size_t kBlock = 1 << 20;
+
+// A block of fill to compare with: memcmp runs at the speed of memory.
+constexpr size_t kFillBlock = 64 * 1024;
+
+const uint8_t* FillBlock() {
+  static const std::vector<uint8_t> fill(kFillBlock, 0xFF);
+  return fill.data();
+}
+
+// The bytes in p[0, n) that are not 0xFF; *first gets the index of the
+// first of them, when there is one and *first is still -1.
+int64_t CountNotFill(const uint8_t* p, size_t n, int64_t* first) {
+  int64_t count = 0;
+  for (size_t at = 0; at < n; at += kFillBlock) {
+    const size_t m = std::min(n - at, kFillBlock);
+    if (std::memcmp(p + at, FillBlock(), m) == 0) continue;
+    for (size_t k = at; k < at + m; ++k) {
+      if (p[k] == 0xFF) continue;
+      if (*first < 0) *first = static_cast<int64_t>(k);
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Writes count bytes of 0xFF at the stream's position.
+void WriteFill(platform::TFileStream& stream, int64_t count) {
+  const std::vector<uint8_t> fill(static_cast<size_t>(std::min<int64_t>(count, kBlock)), 0xFF);
+  while (count > 0) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(count, fill.size()));
+    stream.WriteBuffer(fill.data(), n);
+    count -= static_cast<int64_t>(n);
+  }
+}
+
+std::string Hex(int64_t value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[value & 15]);
+    value >>= 4;
+  } while (value > 0);
+  return "0x" + text;
 }
 
 }  // namespace
@@ -126,4 +175,109 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
   if (copied != target) return trFailed;
   dest.Commit();
   return target < size ? trOK : trAlreadyTrimmed;
+}
+
+TCutReport TNDSRom::ExamineCut() const {
+  TCutReport cut;
+  if (!TargetUsable()) return cut;
+  cut.from = Target();
+  int64_t end = FStream->Size();
+  if (cut.from >= end) return cut;
+  std::vector<uint8_t> buffer;
+  for (int64_t at = cut.from; at < end;) {
+    const int64_t data = FStream->NextData(at);
+    if (data > at) {
+      // A hole: zeros, every one of them.
+      if (cut.firstNotFill < 0) cut.firstNotFill = at;
+      cut.notFill += data - at;
+      at = data;
+      continue;
+    }
+    int64_t hole = FStream->NextHole(at);
+    if (hole <= at) hole = end;
+    // One buffer for the whole cut, read in large blocks front to back.
+    if (buffer.empty()) buffer.resize(static_cast<size_t>(std::min<int64_t>(end - at, kBlock)));
+    FStream->Seek(at);
+    while (at < hole) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(hole - at, buffer.size()));
+      const size_t got = FStream->Read(buffer.data(), want);
+      if (got == 0) break;
+      int64_t first = -1;
+      cut.notFill += CountNotFill(buffer.data(), got, &first);
+      if (cut.firstNotFill < 0 && first >= 0) cut.firstNotFill = at + first;
+      at += static_cast<int64_t>(got);
+    }
+    // Shorter than it was (another program cut it): the cut ends there.
+    if (at < hole) end = at;
+  }
+  cut.length = end - cut.from;
+  return cut;
+}
+
+int64_t TNDSRom::Capacity() const {
+  const unsigned shift = FHeader[rom::kCapacity];
+  // 128 KiB << 15 is 4 GiB.
+  if (shift > 15) return -1;
+  return int64_t{128 * 1024} << shift;
+}
+
+std::string TNDSRom::RestoreRefusal() const {
+  if (UsedSize() < static_cast<int32_t>(kHeaderSize))
+    return "no ROM image: the size in use its header gives is below " +
+           std::to_string(kHeaderSize) + " bytes";
+  const int64_t capacity = Capacity();
+  if (capacity < 0)
+    return "its header's capacity byte (" + Hex(rom::kCapacity) + ") is " +
+           Hex(FHeader[rom::kCapacity]) + ": a capacity beyond 4 GiB";
+  const int64_t size = FStream->Size();
+  if (size > capacity)
+    return "the file (" + std::to_string(size) + " bytes) is larger than its capacity (" +
+           std::to_string(capacity) + " bytes)";
+  if (size < UsedSize())
+    return "the file (" + std::to_string(size) + " bytes) is shorter than the size in use (" +
+           std::to_string(UsedSize()) + " bytes): the image is incomplete";
+  return std::string();
+}
+
+TTrimResult TNDSRom::PlanRestore() const {
+  if (!RestoreRefusal().empty()) return trFailed;
+  return FStream->Size() == Capacity() ? trAlreadyTrimmed : trOK;
+}
+
+TTrimResult TNDSRom::RestoreInPlace() {
+  const TTrimResult plan = PlanRestore();
+  if (plan != trOK) return plan;
+  const int64_t size = FStream->Size();
+  const int64_t capacity = Capacity();
+  try {
+    FStream->Seek(size);
+    WriteFill(*FStream, capacity - size);
+  } catch (const std::exception& e) {
+    // The file stays whole: what was added goes again before the error is
+    // told.
+    try {
+      FStream->SetSize(size);
+    } catch (const std::exception& undo) {
+      throw platform::EWriteError(std::string(e.what()) + " It could not be cut back to its " +
+                                  std::to_string(size) + " bytes: " + undo.what());
+    }
+    throw;
+  }
+  return FStream->Size() == capacity ? trOK : trFailed;
+}
+
+TTrimResult TNDSRom::RestoreToFile(const std::string& destination) {
+  const TTrimResult plan = PlanRestore();
+  if (plan == trFailed) return plan;
+  const int64_t size = FStream->Size();
+  const int64_t capacity = Capacity();
+  // As a trimmed copy: the destination's name only once it is complete.
+  platform::TReplacementFile dest(destination);
+  dest.Stream().Reserve(capacity);
+  dest.Stream().Seek(0);
+  FStream->Seek(0);
+  dest.Stream().CopyFrom(*FStream, size);  // at least the header: never 0
+  WriteFill(dest.Stream(), capacity - size);
+  dest.Commit();
+  return plan;
 }

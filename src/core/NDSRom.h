@@ -23,12 +23,22 @@ namespace rom {
 constexpr size_t kTitle = 0x000;     // 12 bytes, ASCII
 constexpr size_t kGameCode = 0x00C;  // 4 bytes, ASCII
 constexpr size_t kUnitCode = 0x012;  // bit 1: the image has a DSi area
+constexpr size_t kCapacity = 0x014;  // chip capacity: 128 KiB << this byte
 constexpr size_t kBannerOffset = 0x068;
 constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // In the DSi extension behind the 512-byte header: bytes in use, DSi area
 // included.
 constexpr int64_t kTotalUsedSize = 0x210;
 }  // namespace rom
+
+// What a trim would cut: the bytes from the target to the end of the file.
+struct TCutReport {
+  int64_t from = -1;          // the first byte cut (the target); -1 when none may be
+  int64_t length = 0;         // bytes cut
+  int64_t notFill = 0;        // of those, bytes that are not 0xFF
+  int64_t firstNotFill = -1;  // the file offset of the first of them; -1 when none
+  bool Lossless() const { return notFill == 0; }
+};
 
 class TNDSRom {
  public:
@@ -74,6 +84,30 @@ class TNDSRom {
   TTrimResult PlanTrimToFile() const;
   // Size the file or destination would have afterwards.
   int64_t PlannedSize(bool inPlace) const;
+
+  // Reads what a trim would cut, in place or as a copy (from Target() to the
+  // end of the file), and counts the bytes that are not 0xFF fill. Holes of
+  // sparse files read as zeros: they count whole, without being read. An
+  // unusable target gives an empty report (from -1).
+  TCutReport ExamineCut() const;
+
+  // The chip's capacity per the header (128 KiB << byte 0x14); -1 when that
+  // would be beyond 4 GiB.
+  int64_t Capacity() const;
+  // Why the image may not be padded to its capacity (no ROM image, no
+  // capacity a DS chip has, a file larger than its capacity or shorter
+  // than its used size); empty when it may.
+  std::string RestoreRefusal() const;
+  // trOK: the image would be padded; trAlreadyTrimmed: it is at its
+  // capacity; trFailed: refused (RestoreRefusal says why).
+  TTrimResult PlanRestore() const;
+  // Pads the file with 0xFF up to its capacity. On an error the file is cut
+  // back to its old size before the error propagates.
+  TTrimResult RestoreInPlace();
+  // Writes the source padded to its capacity to destination, which it
+  // replaces only once complete (also when the source is at its capacity
+  // already: a plain copy); never when the result is trFailed.
+  TTrimResult RestoreToFile(const std::string& destination);
 
  private:
   std::unique_ptr<platform::TFileStream> FStream;

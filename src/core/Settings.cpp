@@ -55,6 +55,7 @@ void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly
   setup.RenameROM = ini.ReadBool(kSection, "RenameROM", defaults.RenameROM);
   setup.RenameLang = ini.ReadString(kSection, "RenameLang", defaults.RenameLang);
   setup.AppendLang = ini.ReadBool(kSection, "AppendLang", defaults.AppendLang);
+  setup.UnicodeNames = ini.ReadBool(kSection, "UnicodeNames", defaults.UnicodeNames);
 }
 
 void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup) {
@@ -67,6 +68,7 @@ void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup) {
   ini.WriteBool(kSection, "RenameROM", setup.RenameROM);
   ini.WriteString(kSection, "RenameLang", setup.RenameLang);
   ini.WriteBool(kSection, "AppendLang", setup.AppendLang);
+  ini.WriteBool(kSection, "UnicodeNames", setup.UnicodeNames);
   if (!ini.SaveError().empty()) throw platform::EWriteError(ini.SaveError());
 }
 

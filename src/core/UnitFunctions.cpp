@@ -41,6 +41,67 @@ bool AllowedInTitle(unsigned char c) {
   }
 }
 
+// The wide rule: what Windows and FAT refuse in a name, and nothing else.
+bool AllowedInWideTitle(char32_t c) {
+  if (c < 0x20 || c == 0x7F) return false;
+  return c > 0x7F || AllowedInTitle(static_cast<unsigned char>(c));
+}
+
+std::u16string SlotUnits(const uint8_t* field, size_t size) {
+  std::u16string units(size / 2, u'\0');
+  for (size_t k = 0; k < size / 2; ++k)
+    units[k] = static_cast<char16_t>(field[2 * k] | field[2 * k + 1] << 8);
+  return units;
+}
+
+// As platform::Trim: code units of 32 or less go from both ends.
+std::u16string TrimUnits(const std::u16string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 32) ++b;
+  while (e > b && s[e - 1] <= 32) --e;
+  return s.substr(b, e - b);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The first line of a title slot as a file name in UTF-8. A lone surrogate
+// has no UTF-8 form and would make a name no system can show; it is dropped.
+std::string WideTitle(const std::u16string& text) {
+  std::string result;
+  for (size_t k = 0; k < text.size() && text[k] != u'\n'; ++k) {
+    char32_t c = text[k];
+    if (c >= 0xD800 && c <= 0xDBFF && k + 1 < text.size() && text[k + 1] >= 0xDC00 &&
+        text[k + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++k] - 0xDC00);
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      continue;
+    }
+    if (AllowedInWideTitle(c)) AppendUtf8(result, c);
+  }
+  // Windows drops trailing dots and blanks from a name, so a name that has
+  // them could not be found again there.
+  const size_t b = result.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  const size_t e = result.find_last_not_of(". ");
+  return e == std::string::npos || e < b ? std::string() : result.substr(b, e - b + 1);
+}
+
 TraceListener gTraceListener = nullptr;
 void* gTraceContext = nullptr;
 
@@ -52,12 +113,18 @@ std::string NarrowWideText(const uint8_t* field, size_t size) {
   return text;
 }
 
-std::string GetGameTitle(const TNDSRom* rom, const std::string& language) {
+std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool unicode) {
   std::string result;
   if (!rom) return result;
   TRomBanner banner;
   rom->GetBanner(banner);
   const std::string lang = platform::AsciiLowerCase(Trim(language));
+  if (unicode) {
+    std::u16string text = TrimUnits(SlotUnits(&banner[SlotOffset(lang)], kTitleSlotSize));
+    if (lang != "english" && text.empty())
+      text = SlotUnits(&banner[kEnglishSlot], kTitleSlotSize);
+    return WideTitle(text);
+  }
   std::string text = Trim(NarrowWideText(&banner[SlotOffset(lang)], kTitleSlotSize));
   if (lang != "english" && text.empty())
     text = NarrowWideText(&banner[kEnglishSlot], kTitleSlotSize);

@@ -8,8 +8,10 @@
 class TNDSRom;
 
 // The banner title in the language, made safe for a file name; English when
-// that slot is empty. Empty without a ROM.
-std::string GetGameTitle(const TNDSRom* rom, const std::string& language);
+// that slot is empty. Empty without a ROM. Without unicode only printable
+// ASCII is kept; with it every character a file name on Windows and on FAT
+// cards may hold, as UTF-8, with trailing dots and blanks trimmed.
+std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool unicode = false);
 // The region letter for a game code ("U" for ...E); empty for an empty code.
 std::string GetRomLanguage(const std::string& gameCode);
 // The low byte of each UTF-16LE code unit: size/2 characters.
@@ -73,7 +75,7 @@ std::string GetSettingsFileName(const std::string& programFolder = ProgramFolder
 // as text leaves setup at the defaults and raises EFOpenError or EReadError
 // naming it and the reason: nobody should trim with settings guessed.
 void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly = false);
-// Writes all eight keys to the section "Options". Raises EWriteError (or
+// Writes all nine keys to the section "Options". Raises EWriteError (or
 // EFCreateError) naming the file when they could not be saved; the file then
 // stays as it was.
 void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup);

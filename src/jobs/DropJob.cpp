@@ -1,6 +1,7 @@
 #include "jobs/DropJob.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <map>
 #include <set>
@@ -29,9 +30,15 @@ std::string StatusLine(int number, int count, const std::string& title) {
   return platform::Format(StatusFormat, {int64_t{number}, int64_t{count}, title});
 }
 
-std::string TitleName(const TNDSRom& rom) {
-  return ComposeTitleName(GetGameTitle(&rom, TrimSetup.RenameLang), GetRomLanguage(rom.GameCode()),
-                          TrimSetup.AppendLang);
+// The ROM's title name; empty when it gets none, and *unnamed says why. The
+// ASCII rule names even an empty title, as it always has.
+std::string TitleName(const TNDSRom& rom, std::string* unnamed) {
+  const std::string title = GetGameTitle(&rom, TrimSetup.RenameLang, TrimSetup.UnicodeNames);
+  if (TrimSetup.UnicodeNames && title.empty()) {
+    *unnamed = "its title has no character a file name may hold";
+    return std::string();
+  }
+  return ComposeTitleName(title, GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
 }
 
 // Where a leading dot hides a file, a title name that starts with one would
@@ -54,9 +61,10 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
                                  ? platform::IncludeTrailingPathDelimiter(TrimSetup.CopyDest)
                                  : ExtractFilePath(source);
   if (TrimSetup.RenameROM) {
-    const std::string title = TitleName(rom);
-    if (!HiddenName(title)) return folder + title;
-    *note = "named as without renaming: " + HiddenNameMessage(title);
+    std::string unnamed;
+    const std::string title = TitleName(rom, &unnamed);
+    if (unnamed.empty() && !HiddenName(title)) return folder + title;
+    *note = "named as without renaming: " + (unnamed.empty() ? HiddenNameMessage(title) : unnamed);
   }
   if (!intoCopyDest)
     return folder + platform::Format(TrimSetup.NamePattern, {ExtractBaseName(source)});
@@ -333,7 +341,19 @@ void CheckTargetCreatable(const std::string& target) {
                                   "\". " + platform::SysErrorMessage(reason));
 }
 
-// Trims one file of the drop list and fills in its report.
+std::string HexOffset(int64_t offset) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
+  return text;
+}
+
+// Why --lossless-only leaves a ROM as it is.
+std::string LossMessage(const TCutReport& cut) {
+  return "not lossless: " + std::to_string(cut.notFill) + " of the " + std::to_string(cut.length) +
+         " bytes to cut are not 0xFF fill, the first at offset " + HexOffset(cut.firstNotFill);
+}
+
+// Trims (or restores) one file of the drop list and fills in its report.
 TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int count,
                     TrimView& view, const BatchOptions& options, BatchLedger& ledger,
                     FileReport& report) {
@@ -348,7 +368,7 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
                                           ? platform::OpenMode::kOpenReadDenyWrite
                                           : platform::OpenMode::kOpenReadWriteDenyWrite;
   TTrimResult result;
-  std::string newName;
+  std::string newName, unnamed;
   {
     TNDSRom rom(source, openMode, plainFile);
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
@@ -357,28 +377,46 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
     TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
     rom.SetSecureTrim(TrimSetup.SecureTrim);
-    if (!rom.TargetUsable()) {
-      // No ROM image (or a size no trim may apply): nothing is cut, written,
-      // replaced or renamed.
+    const bool restore = options.restore;
+    // Why this file is left as it is, where the header or the cut says so.
+    std::string refusal;
+    if (restore) {
+      refusal = rom.RestoreRefusal();
+    } else if (rom.TargetUsable() && (options.losslessOnly || options.examineCut)) {
+      // Dry runs read it too: the prediction is the real run's.
+      const TCutReport cut = rom.ExamineCut();
+      report.lossless = cut.Lossless() ? 1 : 0;
+      if (options.losslessOnly && !cut.Lossless()) refusal = LossMessage(cut);
+    }
+    if (!refusal.empty() || (!restore && !rom.TargetUsable())) {
+      // No ROM image (or a size no trim may apply), a cut that would lose
+      // data, or an image that cannot be restored: nothing is cut, padded,
+      // written, replaced or renamed.
       result = trFailed;
+      report.message = refusal;
       report.sizeAfter = inPlace ? rom.FileSize() : -1;
+    } else if (inPlace && restore) {
+      // Never renamed: it takes back the size it had, not a new name.
+      result = options.dryRun ? rom.PlanRestore() : rom.RestoreInPlace();
+      report.sizeAfter = options.dryRun ? rom.Capacity() : rom.FileSize();
     } else if (inPlace) {
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
-      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom);
+      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom, &unnamed);
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, &note);
       report.message = ledger.CopyRefusal(source, target);
+      const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {
         result = trFailed;
       } else if (options.dryRun) {
         CheckTargetCreatable(target);
-        result = rom.PlanTrimToFile();
-        report.sizeAfter = rom.PlannedSize(false);
+        result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
+        report.sizeAfter = copySize;
       } else {
-        result = rom.TrimToFile(target);
-        if (result != trFailed) report.sizeAfter = rom.PlannedSize(false);
+        result = restore ? rom.RestoreToFile(target) : rom.TrimToFile(target);
+        if (result != trFailed) report.sizeAfter = copySize;
       }
       if (report.message.empty() && result != trFailed) {
         report.target = target;
@@ -386,9 +424,15 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
         ledger.CopyWritten(source, target);
       }
     }
+    if (restore && result == trAlreadyTrimmed)
+      report.message = "already at its capacity" +
+                       (report.message.empty() ? std::string() : "; " + report.message);
   }  // the source is closed before it may be renamed
 
-  if (!newName.empty()) RenameRom(source, newName, ledger, report);
+  if (!unnamed.empty())
+    RefuseRename(report, unnamed);
+  else if (!newName.empty())
+    RenameRom(source, newName, ledger, report);
   return result;
 }
 
@@ -531,7 +575,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
     const std::string& arg = args[static_cast<size_t>(k - 1)];
     FileReport report;
     report.source = arg;
-    std::string newName;
+    std::string newName, unnamed;
     {
       TNDSRom rom(arg);
       report.sizeBefore = rom.SizeAtOpen();
@@ -542,9 +586,12 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       report.sizeAfter = rom.FileSize();
       // A file that is no ROM image keeps its name.
       if (TrimSetup.RenameROM && rom.TargetUsable())
-        newName = ExtractFilePath(arg) + TitleName(rom);
+        newName = ExtractFilePath(arg) + TitleName(rom, &unnamed);
     }
-    if (!newName.empty()) RenameRom(arg, newName, ledger, report);
+    if (!unnamed.empty())
+      RefuseRename(report, unnamed);
+    else if (!newName.empty())
+      RenameRom(arg, newName, ledger, report);
     FinishFile(report, view, success);
   }
   EndBatch(success, count, view);

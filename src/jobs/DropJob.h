@@ -18,9 +18,14 @@ struct BatchOptions {
   // it is opened.
   const std::vector<char>* plainFiles = nullptr;
   // Examine the bytes a trim would cut, and refuse (trFailed) a ROM whose
-  // cut bytes are not all 0xFF fill.
+  // cut bytes are not all 0xFF fill: nothing is cut, written or renamed.
   bool losslessOnly = false;
+  // Examine the cut and report it (FileReport::lossless) without refusing
+  // anything; losslessOnly examines it too.
+  bool examineCut = false;
   // Pad each image back to its chip capacity with 0xFF instead of trimming.
+  // In place it is never renamed; copies are named as trimmed copies are.
+  // The cut is not examined.
   bool restore = false;
 };
 

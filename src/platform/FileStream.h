@@ -47,6 +47,14 @@ class TFileStream {
   int64_t Seek(int64_t position);
   int64_t Position() const { return position_; }
 
+  // Holes of sparse files, which read as zeros. NextData: the first byte at
+  // or after offset that lies in no hole (the size when only a hole
+  // follows); NextHole: the first byte at or after offset that lies in one
+  // (the size when none does). Where the system cannot tell, the whole file
+  // is data: NextData gives offset back, NextHole the size.
+  int64_t NextData(int64_t offset) const;
+  int64_t NextHole(int64_t offset) const;
+
   // Reads up to count bytes at the position; fewer at the end of the file.
   size_t Read(void* buffer, size_t count);
   // Writes all bytes or raises EWriteError.

@@ -30,6 +30,15 @@ RomLayout TitledRom(const std::u16string& title, const std::string& gameCode, in
   return s;
 }
 
+RomLayout RetailRom(uint32_t usedSize, uint8_t capacityShift) {
+  RomLayout s;
+  s.usedSize = usedSize;
+  s.capacityShift = capacityShift;
+  s.fileSize = int64_t{128 * 1024} << capacityShift;
+  s.signature = true;
+  return s;
+}
+
 std::vector<uint8_t> BuildRom(const RomLayout& layout) {
   size_t size = static_cast<size_t>(layout.fileSize);
   std::vector<uint8_t> d(size, 0xFF);
@@ -40,6 +49,7 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
               std::min<size_t>(12, layout.headerTitle.size()));
   std::memcpy(&header[12], layout.gameCode.data(), std::min<size_t>(4, layout.gameCode.size()));
   header[0x12] = layout.unitCode;
+  header[0x14] = layout.capacityShift;
   StoreU32(header, 0x68, static_cast<uint32_t>(layout.bannerOffset));
   StoreU32(header, 0x80, layout.usedSize);
   StoreU32(header, 0x210, layout.totalUsedSize);
@@ -47,6 +57,9 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
   // Recognisable content between header and used size.
   for (size_t i = header.size(); i < size && i < layout.usedSize; ++i)
     d[i] = static_cast<uint8_t>(i * 7);
+  if (layout.signature)
+    for (size_t i = 0; i < 136 && layout.usedSize + i < size; ++i)
+      d[layout.usedSize + i] = static_cast<uint8_t>(0x40 + i % 64);
   if (layout.bannerOffset > 0) {
     std::vector<uint8_t> banner(0x840, 0);
     for (const auto& [language, text] : layout.titles) {

@@ -14,6 +14,10 @@ struct RomLayout {
   uint32_t totalUsedSize = 0;  // used size with the DSi area
   int64_t fileSize = 0x8000;   // the image is padded with 0xFF up to this
   int32_t bannerOffset = 0x1000;
+  uint8_t capacityShift = 0;  // header byte 0x14: capacity 128 KiB << this
+  // A 136-byte download-play signature right behind the used size, as
+  // retail images have (recognisable bytes, none of them 0xFF).
+  bool signature = false;
   // Title slots by language ("english", "french", "german", "italian",
   // "spanish"), as UTF-16 code units.
   std::map<std::string, std::u16string> titles = {{"english", u"Tile Garden\nKit Games"}};
@@ -22,6 +26,10 @@ struct RomLayout {
 // An image with one English title, 0x4000 bytes in use, padded to fileSize.
 RomLayout TitledRom(const std::u16string& title, const std::string& gameCode,
                     int64_t fileSize = 0x8000);
+
+// A retail-like image: used data, the 136-byte signature, then 0xFF fill up
+// to its capacity (128 KiB << capacityShift), which is its size.
+RomLayout RetailRom(uint32_t usedSize, uint8_t capacityShift);
 
 std::vector<uint8_t> BuildRom(const RomLayout& layout);
 // Writes the image; returns false when the file cannot be written.

@@ -61,7 +61,7 @@ TEST(Win32Unicode, NamesSplitAndSearchAlikeInEveryCodePage) {
   EXPECT_TRUE(platform::FileExists(rom));
   // A name with a lone UTF-16 surrogate (which NTFS allows, and no UTF-8
   // holds) comes back as it was.
-  const std::wstring lone = L"a\xD800b\xDC00.nds";
+  const std::wstring lone = L"a\xD800" L"b\xDC00.nds";
   EXPECT_EQ(platform::win32::Widen(platform::win32::Narrow(lone)), lone);
   EXPECT_EQ(platform::win32::Widen("\xF0\x9F\x8E\xAE"), L"\xD83C\xDFAE");  // a pair
   // Where the pass asks for it: the code page really was the double-byte one.
@@ -222,7 +222,8 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   EXPECT_EQ(
       ReadAll(file),
       "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
-      "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n");
+      "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n"
+      "UnicodeNames=0\r\n");
   // A file beside the program wins.
   MakeDir(dir / "bin");
   WriteAll(dir / "bin/NDSTolvane.ini", "");

@@ -100,6 +100,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
   // Never truncate on open: the file may turn out to be one we must not touch.
   if (create) flags |= O_CREAT;
+  // Writing past the file-size limit must be an error that can be undone.
+  if (!readOnly) IgnoreFileSizeSignal();
   int fd = open(fileName.c_str(), flags, 0666);
   if (fd < 0) fail(errno);
   impl_->fd = fd;
@@ -177,6 +179,23 @@ void TFileStream::Reserve(int64_t size) {
   }
   throw EWriteError("Cannot reserve " + std::to_string(size) + " bytes for " + Quoted(fileName_) +
                     ". " + SysErrorMessage(e));
+}
+
+int64_t TFileStream::NextData(int64_t offset) const {
+  const int64_t size = Size();
+  if (offset >= size) return size;
+  const off_t at = lseek(impl_->fd, offset, SEEK_DATA);
+  if (at >= 0) return std::min<int64_t>(std::max<int64_t>(at, offset), size);
+  // ENXIO: nothing but a hole up to the end; anything else: no answer.
+  return errno == ENXIO ? size : offset;
+}
+
+int64_t TFileStream::NextHole(int64_t offset) const {
+  const int64_t size = Size();
+  if (offset >= size) return size;
+  const off_t at = lseek(impl_->fd, offset, SEEK_HOLE);
+  if (at >= 0) return std::min<int64_t>(std::max<int64_t>(at, offset), size);
+  return size;
 }
 
 int64_t TFileStream::Seek(int64_t position) {

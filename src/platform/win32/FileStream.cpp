@@ -90,6 +90,16 @@ void TFileStream::Reserve(int64_t size) {
   SetSize(size);
 }
 
+// Every byte is read here: holes are rare on Windows, and they read as the
+// zeros they are.
+int64_t TFileStream::NextData(int64_t offset) const {
+  return offset;
+}
+
+int64_t TFileStream::NextHole(int64_t) const {
+  return Size();
+}
+
 int64_t TFileStream::Seek(int64_t position) {
   position_ = position < 0 ? 0 : position;
   return position_;

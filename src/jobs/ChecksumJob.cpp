@@ -1,0 +1,127 @@
+#include "jobs/ChecksumJob.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+#include "core/NDSRom.h"
+#include "platform/FileStream.h"
+
+namespace {
+
+constexpr size_t kBlock = size_t{1} << 20;
+
+uint32_t LoadU32(const std::vector<unsigned char>& d, size_t at) {
+  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
+         static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
+}
+
+// The chip capacity of the image whose first bytes head holds (zeros where
+// the file is shorter), or why it cannot be restored to it; the rules of
+// --restore (TNDSRom::RestoreRefusal).
+int64_t RestoredSize(const std::vector<unsigned char>& head, int64_t fileSize,
+                     std::string& reason) {
+  uint32_t used = LoadU32(head, rom::kUsedSize);
+  // A DSi area lies behind the NDS part; the header's second size counts it.
+  if (head[rom::kUnitCode] & 0x02)
+    used = std::max(used, LoadU32(head, static_cast<size_t>(rom::kTotalUsedSize)));
+  if (static_cast<int32_t>(used) < static_cast<int32_t>(kHeaderSize)) {
+    reason = "no ROM image: the size in use its header gives is below " +
+             std::to_string(kHeaderSize) + " bytes";
+    return -1;
+  }
+  const unsigned shift = head[rom::kCapacity];
+  if (shift > 15) {  // 128 KiB << 15 is 4 GiB
+    reason = "its header's capacity byte (0x14) is " + std::to_string(shift) +
+             ": a capacity beyond 4 GiB";
+    return -1;
+  }
+  const int64_t capacity = int64_t{128 * 1024} << shift;
+  if (fileSize > capacity) {
+    reason = "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
+             std::to_string(capacity) + " bytes)";
+    return -1;
+  }
+  if (fileSize < used) {
+    reason = "the file (" + std::to_string(fileSize) +
+             " bytes) is shorter than the size in use (" + std::to_string(used) +
+             " bytes): the image is incomplete";
+    return -1;
+  }
+  return capacity;
+}
+
+}  // namespace
+
+ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
+  ChecksumReport report;
+  report.source = fileName;
+  platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite, knownPlainFile);
+  platform::TDigests digests;
+  std::vector<unsigned char> buffer(kBlock);
+  // The header fields lie in the first 0x214 bytes; a shorter file reads as
+  // zeros there.
+  std::vector<unsigned char> head(0x220, 0);
+  int64_t total = 0;
+  for (;;) {
+    const size_t n = stream.Read(buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (total < static_cast<int64_t>(head.size()))
+      std::copy_n(buffer.begin(), std::min(n, head.size() - static_cast<size_t>(total)),
+                  head.begin() + total);
+    digests.Update(buffer.data(), n);
+    total += static_cast<int64_t>(n);
+  }
+  report.size = total;
+
+  // The restored image starts with the same bytes: its digests go on from a
+  // copy of these, fed the fill alone.
+  const int64_t capacity = RestoredSize(head, total, report.restoredReason);
+  if (capacity >= 0) {
+    std::unique_ptr<platform::TDigests> restored = digests.Clone();
+    std::fill(buffer.begin(), buffer.end(), 0xFF);
+    for (int64_t left = capacity - total; left > 0;) {
+      const size_t n = static_cast<size_t>(std::min<int64_t>(left, kBlock));
+      restored->Update(buffer.data(), n);
+      left -= static_cast<int64_t>(n);
+    }
+    report.hasRestored = true;
+    report.restoredSize = capacity;
+    report.restored = restored->Finish();
+  }
+  report.asIs = digests.Finish();
+  return report;
+}
+
+int ChecksumDropList(const std::vector<std::string>& fileList, ChecksumView& view,
+                     const TDatFile* dat, const std::vector<char>* plainFiles) {
+  const int count = static_cast<int>(fileList.size());
+  view.ChecksumsStart(count, dat != nullptr);
+  int read = 0;
+  for (int i = 0; i < count; ++i) {
+    const bool plain = plainFiles && static_cast<size_t>(i) < plainFiles->size() &&
+                       (*plainFiles)[static_cast<size_t>(i)];
+    ChecksumReport report;
+    try {
+      report = ChecksumFile(fileList[static_cast<size_t>(i)], plain);
+      ++read;
+      if (dat) {
+        report.datChecked = true;
+        // The restored image first: DATs list whole dumps.
+        const std::string* game = nullptr;
+        if (report.hasRestored) game = dat->Match(report.restored, report.restoredSize);
+        if (!game) game = dat->Match(report.asIs, report.size);
+        if (game) {
+          report.datMatched = true;
+          report.datMatch = *game;
+        }
+      }
+    } catch (const std::exception& e) {
+      report = ChecksumReport();
+      report.source = fileList[static_cast<size_t>(i)];
+      report.error = e.what();
+    }
+    view.ChecksumDone(report);
+  }
+  return read;
+}

@@ -1,0 +1,46 @@
+// Checksums of the ROMs of a drop list, as they are and as they would be
+// restored (padded with 0xFF to their chip capacity), optionally looked up
+// in a dump database. Nothing on disk is changed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "jobs/DatFile.h"
+#include "platform/Digest.h"
+
+struct ChecksumReport {
+  std::string source;
+  // Why the file could not be read; the checksums are unset then.
+  std::string error;
+  int64_t size = -1;  // as it is
+  platform::TDigestSet asIs;
+  bool hasRestored = false;
+  int64_t restoredSize = -1;  // the chip capacity
+  platform::TDigestSet restored;
+  // Why there are no restored checksums (when hasRestored is false).
+  std::string restoredReason;
+  bool datChecked = false;  // a DAT was given and the file was read
+  bool datMatched = false;
+  std::string datMatch;  // the game's name
+};
+
+class ChecksumView {
+ public:
+  virtual ~ChecksumView() = default;
+  // Before the first file: how many there are, and whether a DAT is given.
+  virtual void ChecksumsStart(int count, bool withDat) = 0;
+  virtual void ChecksumDone(const ChecksumReport& report) = 0;
+};
+
+// Reads each file once, opened read-only with writers kept out, and reports
+// it; a file that cannot be read is reported and the rest go on. plainFiles
+// as BatchOptions::plainFiles. Returns the number of files read.
+int ChecksumDropList(const std::vector<std::string>& fileList, ChecksumView& view,
+                     const TDatFile* dat = nullptr,
+                     const std::vector<char>* plainFiles = nullptr);
+
+// One file's report (without the DAT's verdict); raises what opening or
+// reading the file raises.
+ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile = false);
