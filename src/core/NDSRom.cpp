@@ -114,13 +114,8 @@ std::string TNDSRom::GameCode() const {
 }
 
 int32_t TNDSRom::UsedSize() const {
-  const uint32_t used = LoadU32(&FHeader[rom::kUsedSize]);
-  // A DSi-enhanced or DSi-only image keeps its DSi area behind the NDS part;
-  // cutting at the NDS size would lose its DSi mode.
-  if (FHeader[rom::kUnitCode] & 0x02) {
-    if (FTotalUsedSize > used) return static_cast<int32_t>(FTotalUsedSize);
-  }
-  return static_cast<int32_t>(used);
+  return rom::UsedSizeOf(LoadU32(&FHeader[rom::kUsedSize]), FHeader[rom::kUnitCode],
+                         FTotalUsedSize);
 }
 
 int64_t TNDSRom::Target() const {
@@ -215,28 +210,11 @@ TCutReport TNDSRom::ExamineCut() const {
 }
 
 int64_t TNDSRom::Capacity() const {
-  const unsigned shift = FHeader[rom::kCapacity];
-  // 128 KiB << 15 is 4 GiB.
-  if (shift > 15) return -1;
-  return int64_t{128 * 1024} << shift;
+  return rom::CapacityOf(FHeader[rom::kCapacity]);
 }
 
 std::string TNDSRom::RestoreRefusal() const {
-  if (UsedSize() < static_cast<int32_t>(kHeaderSize))
-    return "no ROM image: the size in use its header gives is below " +
-           std::to_string(kHeaderSize) + " bytes";
-  const int64_t capacity = Capacity();
-  if (capacity < 0)
-    return "its header's capacity byte (" + Hex(rom::kCapacity) + ") is " +
-           Hex(FHeader[rom::kCapacity]) + ": a capacity beyond 4 GiB";
-  const int64_t size = FStream->Size();
-  if (size > capacity)
-    return "the file (" + std::to_string(size) + " bytes) is larger than its capacity (" +
-           std::to_string(capacity) + " bytes)";
-  if (size < UsedSize())
-    return "the file (" + std::to_string(size) + " bytes) is shorter than the size in use (" +
-           std::to_string(UsedSize()) + " bytes): the image is incomplete";
-  return std::string();
+  return rom::RestoreRefusal(UsedSize(), FHeader[rom::kCapacity], FStream->Size());
 }
 
 TTrimResult TNDSRom::PlanRestore() const {
@@ -281,3 +259,37 @@ TTrimResult TNDSRom::RestoreToFile(const std::string& destination) {
   dest.Commit();
   return plan;
 }
+
+namespace rom {
+
+int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed) {
+  // A DSi-enhanced or DSi-only image keeps its DSi area behind the NDS part;
+  // cutting at the NDS size would lose its DSi mode.
+  if ((unitCode & 0x02) && totalUsed > ndsUsed) return static_cast<int32_t>(totalUsed);
+  return static_cast<int32_t>(ndsUsed);
+}
+
+int64_t CapacityOf(uint8_t capacityByte) {
+  // 128 KiB << 15 is 4 GiB.
+  if (capacityByte > 15) return -1;
+  return int64_t{128 * 1024} << capacityByte;
+}
+
+std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileSize) {
+  if (usedSize < static_cast<int32_t>(kHeaderSize))
+    return "no ROM image: the size in use its header gives is below " +
+           std::to_string(kHeaderSize) + " bytes";
+  const int64_t capacity = CapacityOf(capacityByte);
+  if (capacity < 0)
+    return "its header's capacity byte (" + Hex(kCapacity) + ") is " + Hex(capacityByte) +
+           ": a capacity beyond 4 GiB";
+  if (fileSize > capacity)
+    return "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
+           std::to_string(capacity) + " bytes)";
+  if (fileSize < usedSize)
+    return "the file (" + std::to_string(fileSize) + " bytes) is shorter than the size in use (" +
+           std::to_string(usedSize) + " bytes): the image is incomplete";
+  return std::string();
+}
+
+}  // namespace rom

@@ -29,6 +29,15 @@ constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // In the DSi extension behind the 512-byte header: bytes in use, DSi area
 // included.
 constexpr int64_t kTotalUsedSize = 0x210;
+
+// The header's rules on its own figures, for code that reads a file without
+// a TNDSRom. Bytes in use: the DSi area counts where there is one.
+int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed);
+// The chip capacity, 128 KiB << the byte; -1 beyond 4 GiB.
+int64_t CapacityOf(uint8_t capacityByte);
+// Why an image of fileSize bytes cannot be padded back to its capacity;
+// empty when it can.
+std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileSize);
 }  // namespace rom
 
 // What a trim would cut: the bytes from the target to the end of the file.

@@ -16,41 +16,6 @@ uint32_t LoadU32(const std::vector<unsigned char>& d, size_t at) {
          static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
 }
 
-// The chip capacity of the image whose first bytes head holds (zeros where
-// the file is shorter), or why it cannot be restored to it; the rules of
-// --restore (TNDSRom::RestoreRefusal).
-int64_t RestoredSize(const std::vector<unsigned char>& head, int64_t fileSize,
-                     std::string& reason) {
-  uint32_t used = LoadU32(head, rom::kUsedSize);
-  // A DSi area lies behind the NDS part; the header's second size counts it.
-  if (head[rom::kUnitCode] & 0x02)
-    used = std::max(used, LoadU32(head, static_cast<size_t>(rom::kTotalUsedSize)));
-  if (static_cast<int32_t>(used) < static_cast<int32_t>(kHeaderSize)) {
-    reason = "no ROM image: the size in use its header gives is below " +
-             std::to_string(kHeaderSize) + " bytes";
-    return -1;
-  }
-  const unsigned shift = head[rom::kCapacity];
-  if (shift > 15) {  // 128 KiB << 15 is 4 GiB
-    reason = "its header's capacity byte (0x14) is " + std::to_string(shift) +
-             ": a capacity beyond 4 GiB";
-    return -1;
-  }
-  const int64_t capacity = int64_t{128 * 1024} << shift;
-  if (fileSize > capacity) {
-    reason = "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
-             std::to_string(capacity) + " bytes)";
-    return -1;
-  }
-  if (fileSize < used) {
-    reason = "the file (" + std::to_string(fileSize) +
-             " bytes) is shorter than the size in use (" + std::to_string(used) +
-             " bytes): the image is incomplete";
-    return -1;
-  }
-  return capacity;
-}
-
 }  // namespace
 
 ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
@@ -76,8 +41,12 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
 
   // The restored image starts with the same bytes: its digests go on from a
   // copy of these, fed the fill alone.
-  const int64_t capacity = RestoredSize(head, total, report.restoredReason);
-  if (capacity >= 0) {
+  // The rules of --restore, on the header's figures.
+  const int32_t used = rom::UsedSizeOf(LoadU32(head, rom::kUsedSize), head[rom::kUnitCode],
+                                       LoadU32(head, static_cast<size_t>(rom::kTotalUsedSize)));
+  report.restoredReason = rom::RestoreRefusal(used, head[rom::kCapacity], total);
+  if (report.restoredReason.empty()) {
+    const int64_t capacity = rom::CapacityOf(head[rom::kCapacity]);
     std::unique_ptr<platform::TDigests> restored = digests.Clone();
     std::fill(buffer.begin(), buffer.end(), 0xFF);
     for (int64_t left = capacity - total; left > 0;) {

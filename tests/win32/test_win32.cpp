@@ -65,7 +65,9 @@ TEST(Win32Unicode, NamesSplitAndSearchAlikeInEveryCodePage) {
   EXPECT_EQ(platform::win32::Widen(platform::win32::Narrow(lone)), lone);
   EXPECT_EQ(platform::win32::Widen("\xF0\x9F\x8E\xAE"), L"\xD83C\xDFAE");  // a pair
   // Where the pass asks for it: the code page really was the double-byte one.
-  if (const char* acp = std::getenv("NDST_EXPECT_ACP")) EXPECT_EQ(std::to_string(GetACP()), acp);
+  if (const char* acp = std::getenv("NDST_EXPECT_ACP")) {
+    EXPECT_EQ(std::to_string(GetACP()), acp);
+  }
 }
 
 TEST(Win32Files, AHeldRomCannotBeDeletedOrCreatedAsDestination) {

@@ -1,5 +1,7 @@
 #include "ui/win32/Application.h"
 
+#include <map>
+
 #include "platform/win32/Unicode.h"
 #include "ui/FormLayouts.h"
 
@@ -32,6 +34,29 @@ HFONT FormFont(bool bold) {
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
   return font;
+}
+
+HBITMAP Picture(int resourceId) {
+  static std::map<int, HBITMAP> pictures;
+  HBITMAP& picture = pictures[resourceId];
+  if (!picture)
+    picture = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(resourceId),
+                                              IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  return picture;
+}
+
+void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
+                 bool alpha) {
+  HDC memory = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(memory, picture);
+  if (alpha) {
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    AlphaBlend(dc, x, y, w, h, memory, srcX, srcY, w, h, blend);
+  } else {
+    BitBlt(dc, x, y, w, h, memory, srcX, srcY, SRCCOPY);
+  }
+  SelectObject(memory, old);
+  DeleteDC(memory);
 }
 
 void SetMainWindow(HWND window) {

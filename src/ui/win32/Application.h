@@ -18,6 +18,13 @@ std::string U8(const std::wstring& text);
 // The forms' font: Tahoma, 11 pixels high.
 HFONT FormFont(bool bold = false);
 
+// A picture of the program's resources, loaded once.
+HBITMAP Picture(int resourceId);
+// Draws part of a picture at (x, y): opaque, or blended by its
+// premultiplied alpha.
+void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
+                 bool alpha);
+
 // The error box: the message, titled with the application's title, above the
 // window that is active (or the main window).
 void ShowError(const std::string& message);

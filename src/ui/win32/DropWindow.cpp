@@ -25,34 +25,14 @@ const wchar_t kClass[] = L"TfrmKavrel";
 const wchar_t kLabelClass[] = L"TLabel";
 
 HBITMAP Background() {
-  static HBITMAP picture = static_cast<HBITMAP>(LoadImageW(
-      win32ui::Instance(), MAKEINTRESOURCEW(IDB_BACKGROUND), IMAGE_BITMAP, 0, 0,
-      LR_CREATEDIBSECTION));
-  return picture;
+  return win32ui::Picture(IDB_BACKGROUND);
 }
 
 HBITMAP Console() {
-  static HBITMAP picture = static_cast<HBITMAP>(LoadImageW(
-      win32ui::Instance(), MAKEINTRESOURCEW(IDB_CONSOLE), IMAGE_BITMAP, 0, 0,
-      LR_CREATEDIBSECTION));
-  return picture;
+  return win32ui::Picture(IDB_CONSOLE);
 }
 
-// Draws part of a picture at (x, y): opaque, or blended by its
-// premultiplied alpha.
-void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
-                 bool alpha) {
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, picture);
-  if (alpha) {
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, w, h, memory, srcX, srcY, w, h, blend);
-  } else {
-    BitBlt(dc, x, y, w, h, memory, srcX, srcY, SRCCOPY);
-  }
-  SelectObject(memory, old);
-  DeleteDC(memory);
-}
+using win32ui::DrawPicture;
 
 // The window takes the shape of the background's pixels that are not
 // fuchsia, one run of a row at a time.

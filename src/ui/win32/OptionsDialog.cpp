@@ -26,12 +26,6 @@ int Id(const char* name) {
   return win32ui::ControlId(Form(), ui::ControlNamed(Form(), name));
 }
 
-HBITMAP Header() {
-  static HBITMAP picture = static_cast<HBITMAP>(LoadImageW(
-      win32ui::Instance(), MAKEINTRESOURCEW(IDB_HEADER), IMAGE_BITMAP, 0, 0,
-      LR_CREATEDIBSECTION));
-  return picture;
-}
 
 bool InHeader(const ui::ControlLayout& c) {
   return c.parent && std::string(c.parent) == "pnlHeader";
@@ -238,14 +232,9 @@ void TfrmOptions::Paint() {
   RECT band{header.left, header.top, header.left + header.width, header.top + header.height};
   FillRect(dc, &band, GetSysColorBrush(COLOR_WINDOW));
   const ui::ControlLayout& image = ui::ControlNamed(Form(), "Image1");
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, Header());
-  BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  AlphaBlend(dc, header.left + image.left + (image.width - 48) / 2,
-             header.top + image.top + (image.height - 48) / 2, 48, 48, memory, 0, 0, 48, 48,
-             blend);
-  SelectObject(memory, old);
-  DeleteDC(memory);
+  win32ui::DrawPicture(dc, win32ui::Picture(IDB_HEADER),
+                       header.left + image.left + (image.width - 48) / 2,
+                       header.top + image.top + (image.height - 48) / 2, 0, 0, 48, 48, true);
   EndPaint(FHandle, &ps);
 }
 
