@@ -1,5 +1,14 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+
 #include "jobs/DropJob.h"
 #include "platform/Errors.h"
 #include "platform/FindFiles.h"
@@ -316,6 +325,46 @@ TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {
   EXPECT_EQ(planned.reports[0].result, real.reports[0].result);
   EXPECT_EQ(SizeOfFile(dir / "a.nds"), 0x8000);
 }
+
+#ifndef _WIN32
+// An append-only or immutable file cannot be opened for writing even by its
+// owner with write permission: the dry run must not take that for a yes.
+TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithALockedAttribute) {
+  for (const int flag : {FS_APPEND_FL, FS_IMMUTABLE_FL}) {
+    SCOPED_TRACE(flag == FS_APPEND_FL ? "append-only" : "immutable");
+    const std::string rom = dir / "locked.nds";
+    ASSERT_TRUE(WriteRom(rom, Rom(u"Tile", "ATLE")));
+    const int fd = open(rom.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    int flags = 0;
+    const bool locked = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= flag, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+    auto unlock = [&] {
+      flags &= ~flag;
+      ioctl(fd, FS_IOC_SETFLAGS, &flags);
+      close(fd);
+      std::remove(rom.c_str());
+    };
+    if (!locked) {
+      unlock();
+      GTEST_SKIP() << "this file system or user cannot lock a file's attributes";
+    }
+    TrimSetup.RenameROM = false;
+    options.stopOnError = false;
+    RecordingView planned, real;
+    BatchOptions dry = options;
+    dry.dryRun = true;
+    TrimDropList({rom}, planned, dry);
+    TrimDropList({rom}, real, options);
+    unlock();
+    ASSERT_EQ(planned.reports.size(), 1u);
+    ASSERT_EQ(real.reports.size(), 1u);
+    EXPECT_EQ(real.reports[0].kind, FileReport::Kind::kError);
+    EXPECT_EQ(planned.reports[0].kind, real.reports[0].kind) << planned.reports[0].message;
+    EXPECT_EQ(planned.reports[0].message, real.reports[0].message);
+  }
+}
+#endif
 
 TEST_F(DropTrim, SettingsChangedWhileMessagesRunApplyToLaterFiles) {
   ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));

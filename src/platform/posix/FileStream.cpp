@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <map>
+#include <mutex>
 
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
@@ -59,6 +63,29 @@ bool CanUseUnnamedFiles() {
   return ok;
 }
 
+// Whether the mount a file lies on is mounted read-only, asked once per
+// mount: a collection lies on a few mounts, not one per file.
+bool OnReadOnlyMount(int fd, uint64_t mountId) {
+  static std::mutex guard;
+  static std::map<uint64_t, bool> readOnly;
+  std::lock_guard<std::mutex> lock(guard);
+  const auto known = readOnly.find(mountId);
+  if (known != readOnly.end()) return known->second;
+  struct statvfs vfs;
+  if (fstatvfs(fd, &vfs) != 0) return true;  // unknown: not assumed writable
+  return readOnly[mountId] = (vfs.f_flag & ST_RDONLY) != 0;
+}
+
+// What a peek learns of the file in the one look it takes, enough to tell
+// most times without asking again whether the real run could write it.
+struct PeekFacts {
+  bool known = false;
+  bool ownerMayWrite = false;  // this process owns it and its owner may write
+  bool attributesKnown = false;   // the file system tells the two below
+  bool lockedAttributes = false;  // immutable or append-only
+  uint64_t mountId = 0;
+};
+
 }  // namespace
 
 struct TFileStream::Impl {
@@ -71,6 +98,7 @@ struct TFileStream::Impl {
   ino_t ino = 0;
   bool held = false;
   posix::HoldKind kind = posix::HoldKind::kReader;
+  PeekFacts peek;
 
   ~Impl() {
     if (held) posix::Release(dev, ino, kind);
@@ -105,7 +133,33 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   int fd = open(fileName.c_str(), flags, 0666);
   if (fd < 0) fail(errno);
   impl_->fd = fd;
-  if (fstat(fd, &st) != 0) fail(errno);
+  if (mode == OpenMode::kPeek) {
+    // A dry run asks later whether the file could be written; statx tells
+    // the owner, the locking attributes and the mount in the same look.
+    struct statx sx;
+    const unsigned want = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_INO |
+                          STATX_MNT_ID;
+    if (statx(fd, "", AT_EMPTY_PATH, want, &sx) == 0) {
+      st = {};
+      st.st_mode = sx.stx_mode;
+      st.st_size = static_cast<off_t>(sx.stx_size);
+      st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+      st.st_ino = sx.stx_ino;
+      const uint64_t locking = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
+      PeekFacts& peek = impl_->peek;
+      peek.known = (sx.stx_mask & (want & ~STATX_MNT_ID)) == (want & ~STATX_MNT_ID) &&
+                   (sx.stx_mask & STATX_MNT_ID);
+      static const uid_t self = geteuid();
+      peek.ownerMayWrite = sx.stx_uid == self && (sx.stx_mode & S_IWUSR);
+      peek.attributesKnown = (sx.stx_attributes_mask & locking) == locking;
+      peek.lockedAttributes = (sx.stx_attributes & locking) != 0;
+      peek.mountId = sx.stx_mnt_id;
+    } else if (fstat(fd, &st) != 0) {
+      fail(errno);
+    }
+  } else if (fstat(fd, &st) != 0) {
+    fail(errno);
+  }
   if (S_ISDIR(st.st_mode)) fail(EISDIR);
   if (!S_ISREG(st.st_mode)) fail(EPERM);
   // A file without write permission is read-only, for root too, as a
@@ -141,6 +195,16 @@ TFileStream::~TFileStream() = default;
 
 int TFileStream::WriteAccessError() const {
   if (S_ISREG(impl_->mode) && !(impl_->mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
+  // The owner's own write permission, no attribute that locks the file and
+  // a writable mount: opening it for writing would succeed. Anything else
+  // is asked of the system.
+  const PeekFacts& peek = impl_->peek;
+  // Opening for writing refuses these even where access() says yes, as it
+  // does for an append-only file.
+  if (peek.lockedAttributes) return EPERM;
+  if (peek.known && peek.ownerMayWrite && peek.attributesKnown &&
+      !OnReadOnlyMount(impl_->fd, peek.mountId))
+    return 0;
   // Asked of the open file, where the system can: no second path lookup.
   if (faccessat(impl_->fd, "", W_OK, AT_EMPTY_PATH) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
