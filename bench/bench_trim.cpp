@@ -52,7 +52,8 @@ void BM_PrepareDropList(benchmark::State& state) {
   }
   for (auto _ : state) {
     std::vector<std::string> list(names.begin(), names.begin() + static_cast<long>(count));
-    benchmark::DoNotOptimize(PrepareDropList(&list));
+    TDropList prepared;
+    benchmark::DoNotOptimize(PrepareDropList(&list, &prepared));
   }
   state.SetComplexityN(state.range(0));
 }

@@ -33,8 +33,10 @@ TEST_F(DropList, CleansFilesThenAppendsFolderContentsInDropOrder) {
   List list = {dir / "x.rom",      dir / "roms",  dir / "y.nds",
                dir / "gone.nds",   dir / "a.NDS", dir / "a.nds.bak",
                dir / "readme.txt", dir / "noext", dir / "empty"};
-  ASSERT_TRUE(PrepareDropList(&list));
-  EXPECT_EQ(list, (List{dir / "y.nds", dir / "gone.nds", dir / "a.NDS",
+  TDropList prepared;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared));
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(prepared.Paths(), (List{dir / "y.nds", dir / "gone.nds", dir / "a.NDS",
                         // roms: its own files first, then each subfolder depth first;
                         // hidden folders are searched, a folder named x.nds is not a file.
                         dir / "roms/a.nds", dir / "roms/b.nds", dir / "roms/.hidden/e.nds",
@@ -50,15 +52,17 @@ TEST_F(DropList, CleansFilesThenAppendsFolderContentsInDropOrder) {
 TEST_F(DropList, WithoutSubfoldersAndWithDuplicates) {
   TrimSetup.IncludeSubDirs = false;
   List list = {dir / "roms", dir / "roms/b.nds"};
-  ASSERT_TRUE(PrepareDropList(&list));
-  EXPECT_EQ(list, (List{dir / "roms/b.nds", dir / "roms/a.nds", dir / "roms/b.nds"}));
+  TDropList prepared;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared));
+  EXPECT_EQ(prepared.Paths(), (List{dir / "roms/b.nds", dir / "roms/a.nds", dir / "roms/b.nds"}));
 }
 
 TEST_F(DropList, EndsEarlyForNoListEmptyListAndOnlyNonRomFiles) {
-  EXPECT_FALSE(PrepareDropList(nullptr));
+  TDropList prepared;
+  EXPECT_FALSE(PrepareDropList(nullptr, &prepared));
   EXPECT_EQ(settings.trace.back(), "Invalid file list.");
   List empty;
-  EXPECT_FALSE(PrepareDropList(&empty));
+  EXPECT_FALSE(PrepareDropList(&empty, &prepared));
   EXPECT_EQ(settings.trace.back(), "Empty file list retrieved.");
 
   List junk = {dir / "readme.txt", dir / "x.rom"};
@@ -78,14 +82,47 @@ TEST_F(DropList, EmptyFoldersStillReachTheTrimLoop) {
   EXPECT_EQ(view.gaugeMax, 0);
 }
 
+// Names of every length, folders that change and a list far larger than one
+// block all come back as they went in, in order.
+TEST(CompactDropList, GivesBackEveryPathInOrder) {
+  TDropList list;
+  List expected;
+  std::vector<bool> plain;
+  for (int i = 0; i < 40000; ++i) {
+    if (i % 997 == 0) {
+      const std::string path = "named/" + std::string(static_cast<size_t>(i % 5000), 'n');
+      list.AddNamed(path);
+      expected.push_back(path);
+      plain.push_back(false);
+    }
+    if (i % 300 == 0) list.BeginFolder("/roms/set" + std::to_string(i / 300));
+    // 0 to 299 bytes: one- and two-byte lengths.
+    const std::string name = std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x');
+    list.AddFound(name, i % 3 == 0);
+    expected.push_back(JoinPath("/roms/set" + std::to_string(i / 300), name));
+    plain.push_back(i % 3 == 0);
+  }
+  EXPECT_EQ(list.Size(), expected.size());
+  EXPECT_EQ(list.Paths(), expected);
+  size_t k = 0;
+  for (const TDropList::Entry& e : list) {
+    ASSERT_EQ(e.plainFile, plain[k]) << k;
+    ASSERT_EQ(e.name.data()[e.name.size()], '\0') << k;  // handed to the system as it lies
+    ++k;
+  }
+  EXPECT_TRUE(TDropList().Paths().empty());
+}
+
 #ifndef _WIN32
 TEST_F(DropList, LinksToFoldersAreNotFollowed) {
   ASSERT_EQ(symlink("..", (dir / "roms/sub/loop").c_str()), 0);
   ASSERT_EQ(symlink("../y.nds", (dir / "roms/linked.nds").c_str()), 0);
   List list = {dir / "roms"};
-  ASSERT_TRUE(PrepareDropList(&list));
-  EXPECT_EQ(list.size(), 7u);  // the linked file counts, the loop does not
-  EXPECT_EQ(list[2], dir / "roms/linked.nds");
+  TDropList prepared;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared));
+  const List paths = prepared.Paths();
+  EXPECT_EQ(paths.size(), 7u);  // the linked file counts, the loop does not
+  EXPECT_EQ(paths[2], dir / "roms/linked.nds");
 }
 
 // Only names listed as plain files skip the look before opening: a link to
@@ -93,17 +130,18 @@ TEST_F(DropList, LinksToFoldersAreNotFollowed) {
 TEST_F(DropList, OnlyPlainFilesAreTakenAsPlainUnlooked) {
   ASSERT_EQ(symlink("/dev/null", (dir / "roms/device.nds").c_str()), 0);
   List list = {dir / "y.nds", dir / "roms"};
-  std::vector<char> plain;
   TrimSetup.IncludeSubDirs = false;
-  ASSERT_TRUE(PrepareDropList(&list, nullptr, &plain));
-  ASSERT_EQ(list, (List{dir / "y.nds", dir / "roms/a.nds", dir / "roms/b.nds",
-                        dir / "roms/device.nds"}));
-  EXPECT_EQ(plain, (std::vector<char>{0, 1, 1, 0}));
+  TDropList prepared;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared));
+  ASSERT_EQ(prepared.Paths(), (List{dir / "y.nds", dir / "roms/a.nds", dir / "roms/b.nds",
+                                    dir / "roms/device.nds"}));
+  std::vector<bool> plain;
+  for (const TDropList::Entry& e : prepared) plain.push_back(e.plainFile);
+  EXPECT_EQ(plain, (std::vector<bool>{false, true, true, false}));
   RecordingView view;
   BatchOptions options;
   options.stopOnError = false;
-  options.plainFiles = &plain;
-  TrimDropList(list, view, options);
+  TrimDropList(prepared, view, options);
   ASSERT_EQ(view.reports.size(), 4u);
   EXPECT_EQ(view.reports[3].kind, FileReport::Kind::kError);
   EXPECT_NE(view.reports[3].message.find("Operation not permitted"), std::string::npos)
@@ -113,8 +151,10 @@ TEST_F(DropList, OnlyPlainFilesAreTakenAsPlainUnlooked) {
 TEST_F(DropList, ALinkThatLeadsNowhereIsNoRomAndStopsNothing) {
   ASSERT_EQ(symlink("gone.nds", (dir / "roms/a-dangling.nds").c_str()), 0);
   List list = {dir / "roms"};
-  ASSERT_TRUE(PrepareDropList(&list));
-  EXPECT_EQ(std::count(list.begin(), list.end(), dir / "roms/a-dangling.nds"), 0);
+  TDropList prepared;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared));
+  const List paths = prepared.Paths();
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), dir / "roms/a-dangling.nds"), 0);
   // The window's batch, which stops at its first error, reaches every file.
   TrimSetup.IncludeSubDirs = false;
   RecordingView view;

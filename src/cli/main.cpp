@@ -181,7 +181,7 @@ int main(int argc, char** argv) {
   // JSON always tells whether a trim lost nothing.
   options.examineCut = losslessOnly || json;
   std::vector<SearchError> unread;
-  std::vector<char> plainFiles;
+  TDropList list;
   if (checksums) {
     // Read before any ROM: a DAT that cannot be used ends the run at once.
     std::unique_ptr<TDatFile> dat;
@@ -194,16 +194,15 @@ int main(int argc, char** argv) {
         return 2;
       }
     }
-    const bool any = PrepareDropList(&paths, &unread, &plainFiles);
+    const bool any = PrepareDropList(&paths, &list, &unread);
     for (const SearchError& e : unread) view.FolderUnread(e);
-    if (any) ChecksumDropList(paths, view, dat.get(), &plainFiles);
+    if (any) ChecksumDropList(list, view, dat.get());
     view.Finish();
     return view.AllSucceeded() ? 0 : 1;
   }
-  const bool trim = PrepareDropList(&paths, &unread, &plainFiles);
-  options.plainFiles = &plainFiles;
+  const bool trim = PrepareDropList(&paths, &list, &unread);
   for (const SearchError& e : unread) view.FolderUnread(e);
-  if (trim) TrimDropList(paths, view, options);
+  if (trim) TrimDropList(list, view, options);
   view.Finish();
   if (dryRun && !json) PrintError("Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;

@@ -74,11 +74,23 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
                        : platform::OpenMode::kOpenReadWriteDenyWrite,
               false) {}
 
-TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile)
-    // A name that trimming changes names another entry, one nobody listed.
-    : FStream(std::make_unique<platform::TFileStream>(
-          platform::Trim(fileName), mode,
-          knownPlainFile && platform::Trim(fileName) == fileName)) {
+namespace {
+
+// A name that trimming changes names another entry, one nobody listed.
+std::unique_ptr<platform::TFileStream> OpenTrimmed(const std::string& fileName,
+                                                   platform::OpenMode mode, bool knownPlainFile,
+                                                   platform::FileInFolder at) {
+  const bool blanks = !fileName.empty() && (static_cast<unsigned char>(fileName.front()) <= ' ' ||
+                                            static_cast<unsigned char>(fileName.back()) <= ' ');
+  if (!blanks) return std::make_unique<platform::TFileStream>(fileName, mode, knownPlainFile, at);
+  return std::make_unique<platform::TFileStream>(platform::Trim(fileName), mode, false);
+}
+
+}  // namespace
+
+TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile,
+                 platform::FileInFolder at)
+    : FStream(OpenTrimmed(fileName, mode, knownPlainFile, at)) {
   // Short files leave the rest of each copy zero.
   FStream->Seek(0);
   FStream->Read(FHeader.data(), FHeader.size());

@@ -55,8 +55,9 @@ class TNDSRom {
   // read it. A read-only instance (dry runs) can plan but not trim.
   // Raises EFOpenError naming the file.
   explicit TNDSRom(const std::string& fileName, bool readOnly = false);
-  // Opened as mode says; knownPlainFile as for TFileStream.
-  TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile);
+  // Opened as mode says; knownPlainFile and at as for TFileStream.
+  TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile,
+          platform::FileInFolder at = {});
   virtual ~TNDSRom();
 
   void GetHeader(TRomHeader& header) const { header = FHeader; }

@@ -180,24 +180,25 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + platform::kPathDelim + name;
 }
 
-void SearchFiles(const std::string& folder, std::vector<std::string>& list,
-                 const std::string& pattern, bool recursive, std::vector<SearchError>* unread,
-                 std::vector<char>* plain) {
+void SearchFiles(const std::string& folder, TDropList& list, const std::string& pattern,
+                 bool recursive, std::vector<SearchError>* unread) {
   // One read of the folder serves both passes: its matching files first,
   // then, depth first, its subfolders.
   int error = 0;
   const std::vector<platform::FoundEntry> entries =
       platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
   if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
+  bool begun = false;
   for (const platform::FoundEntry& e : entries)
     if (!e.isDirectory && platform::MatchesMask(e.name, pattern)) {
-      list.push_back(JoinPath(folder, e.name));
-      if (plain) plain->push_back(e.isPlainFile);
+      if (!begun) list.BeginFolder(folder);
+      begun = true;
+      list.AddFound(e.name, e.isPlainFile);
     }
   if (!recursive) return;
   for (const platform::FoundEntry& e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread, plain);
+      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread);
 }
 
 bool IsExistingFile(const std::string& path) {
@@ -210,6 +211,10 @@ bool IsExistingDir(const std::string& path) {
 
 void TraceLog(const std::string& message) {
   if (gTraceListener) gTraceListener(message, gTraceContext);
+}
+
+bool Tracing() {
+  return gTraceListener != nullptr;
 }
 
 void SetTraceListener(TraceListener listener, void* context) {

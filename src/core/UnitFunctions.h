@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/DropList.h"
+
 class TNDSRom;
 
 // The banner title in the language, made safe for a file name; English when
@@ -33,16 +35,15 @@ struct SearchError {
 // Appends every file in folder matching pattern, and with recursive those of
 // all subfolders, depth first; links to folders are not followed. Folders
 // that cannot be read add nothing; they are listed in *unread where given.
-// *plain, where given, gets an entry for every file added: whether it was
-// listed as a plain file itself (not a link).
-void SearchFiles(const std::string& folder, std::vector<std::string>& list,
-                 const std::string& pattern, bool recursive,
-                 std::vector<SearchError>* unread = nullptr, std::vector<char>* plain = nullptr);
+void SearchFiles(const std::string& folder, TDropList& list, const std::string& pattern,
+                 bool recursive, std::vector<SearchError>* unread = nullptr);
 bool IsExistingFile(const std::string& path);
 bool IsExistingDir(const std::string& path);
 
 // The batches' trace sink: it discards every message. Tests may listen.
 void TraceLog(const std::string& message);
+// Whether anyone listens: messages made for each file are built only then.
+bool Tracing();
 using TraceListener = void (*)(const std::string& message, void* context);
 void SetTraceListener(TraceListener listener, void* context);
 

@@ -62,17 +62,14 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
   return report;
 }
 
-int ChecksumDropList(const std::vector<std::string>& fileList, ChecksumView& view,
-                     const TDatFile* dat, const std::vector<char>* plainFiles) {
-  const int count = static_cast<int>(fileList.size());
-  view.ChecksumsStart(count, dat != nullptr);
+int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat) {
+  view.ChecksumsStart(static_cast<int>(list.Size()), dat != nullptr);
   int read = 0;
-  for (int i = 0; i < count; ++i) {
-    const bool plain = plainFiles && static_cast<size_t>(i) < plainFiles->size() &&
-                       (*plainFiles)[static_cast<size_t>(i)];
+  for (const TDropList::Entry& entry : list) {
+    const std::string source = entry.Path();
     ChecksumReport report;
     try {
-      report = ChecksumFile(fileList[static_cast<size_t>(i)], plain);
+      report = ChecksumFile(source, entry.plainFile);
       ++read;
       if (dat) {
         report.datChecked = true;
@@ -87,7 +84,7 @@ int ChecksumDropList(const std::vector<std::string>& fileList, ChecksumView& vie
       }
     } catch (const std::exception& e) {
       report = ChecksumReport();
-      report.source = fileList[static_cast<size_t>(i)];
+      report.source = source;
       report.error = e.what();
     }
     view.ChecksumDone(report);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DropList.h"
 #include "jobs/DatFile.h"
 #include "platform/Digest.h"
 
@@ -35,11 +36,9 @@ class ChecksumView {
 };
 
 // Reads each file once, opened read-only with writers kept out, and reports
-// it; a file that cannot be read is reported and the rest go on. plainFiles
-// as BatchOptions::plainFiles. Returns the number of files read.
-int ChecksumDropList(const std::vector<std::string>& fileList, ChecksumView& view,
-                     const TDatFile* dat = nullptr,
-                     const std::vector<char>* plainFiles = nullptr);
+// it; a file that cannot be read is reported and the rest go on. Returns
+// the number of files read.
+int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat = nullptr);
 
 // One file's report (without the DAT's verdict); raises what opening or
 // reading the file raises.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "core/NDSRom.h"
@@ -105,7 +106,7 @@ std::string PathKey(const std::string& path) {
 // what the real run would do with the names it takes on the way.
 class BatchLedger {
  public:
-  BatchLedger(const std::vector<std::string>& sources, bool dryRun)
+  BatchLedger(const TDropList& sources, bool dryRun)
       : sources_(sources), dryRun_(dryRun) {}
 
   bool DryRun() const { return dryRun_; }
@@ -206,8 +207,8 @@ class BatchLedger {
     if (!sourceIdsKnown_) {
       sourceIdsKnown_ = true;
       platform::FileId id;
-      for (const std::string& source : sources_)
-        if (platform::GetFileId(source, id)) sourceIds_.insert(id);
+      for (const TDropList::Entry& source : sources_)
+        if (platform::GetFileId(source.Path(), id)) sourceIds_.insert(id);
       for (const std::string& source : renamedSources_)
         if (platform::GetFileId(source, id)) sourceIds_.insert(id);
     }
@@ -219,7 +220,7 @@ class BatchLedger {
            Quote(source) + " earlier in this batch";
   }
 
-  const std::vector<std::string>& sources_;
+  const TDropList& sources_;
   const bool dryRun_;
   bool sourceIdsKnown_ = false;
   std::set<platform::FileId> sourceIds_;
@@ -354,9 +355,9 @@ std::string LossMessage(const TCutReport& cut) {
 }
 
 // Trims (or restores) one file of the drop list and fills in its report.
-TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int count,
-                    TrimView& view, const BatchOptions& options, BatchLedger& ledger,
-                    FileReport& report) {
+TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInFolder at,
+                    int number, int count, TrimView& view, const BatchOptions& options,
+                    BatchLedger& ledger, FileReport& report) {
   // Taken once per file: a copy opens its source for reading only, so a
   // read-only ROM or medium can still be copied.
   const uint8_t mode = TrimSetup.Mode;
@@ -370,11 +371,11 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
   TTrimResult result;
   std::string newName, unnamed;
   {
-    TNDSRom rom(source, openMode, plainFile);
+    TNDSRom rom(source, openMode, plainFile, at);
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
     if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
-    TraceLog("CurFile: " + ExtractFileName(source));
+    if (Tracing()) TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
     rom.SetSecureTrim(TrimSetup.SecureTrim);
     const bool restore = options.restore;
@@ -436,11 +437,6 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, int number, int c
   return result;
 }
 
-bool PlainFile(const BatchOptions& options, int index) {
-  const auto* plain = options.plainFiles;
-  return plain && static_cast<size_t>(index) < plain->size() && (*plain)[index];
-}
-
 void StartBatch(int count, TrimView& view) {
   view.SetGaugeMax(count);
   view.SetGaugeProgress(0);
@@ -451,7 +447,7 @@ void StartBatch(int count, TrimView& view) {
 void FinishFile(const FileReport& report, TrimView& view, int& success) {
   if (report.kind == FileReport::Kind::kResult) {
     view.SetHint(ResultText(report.result));
-    TraceLog(ResultTrace(report.result));
+    if (Tracing()) TraceLog(ResultTrace(report.result));
     if (report.result == trOK) ++success;
   }
   view.FileDone(report);
@@ -466,8 +462,8 @@ void EndBatch(int success, int count, TrimView& view) {
 
 }  // namespace
 
-bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError>* unread,
-                     std::vector<char>* plain) {
+bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
+                     std::vector<SearchError>* unread) {
   TraceLog("New file drop event.");
   if (!fileList) {
     TraceLog("Invalid file list.");
@@ -478,70 +474,66 @@ bool PrepareDropList(std::vector<std::string>* fileList, std::vector<SearchError
     return false;
   }
   TraceLog("Cleaning file list...");
-  // Entries are kept by moving them forward, one pass each: a drop of tens
-  // of thousands of names must not cost a quadratic number of moves.
-  std::vector<std::string>& list = *fileList;
-  std::vector<platform::EntryKind> kinds;
-  kinds.reserve(list.size());
-  size_t kept = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    const platform::EntryKind kind = platform::KindOf(list[i]);
-    if (kind == platform::EntryKind::kFile &&
-        platform::AsciiLowerCase(platform::ExtractFileExt(list[i])) != kRomExt)
-      continue;
-    if (kept != i) list[kept] = std::move(list[i]);
-    kinds.push_back(kind);
-    ++kept;
-  }
-  list.resize(kept);
-  TraceLog("Checking for directories...");
-  if (list.empty()) return false;
-
-  // The files stay in front; the folders' ROMs are appended straight to the
-  // list, so a large collection is held once, not twice.
+  // The named files go to the list at once, the folders are searched after
+  // them; *fileList is emptied on the way, so a large drop is held once.
   std::vector<std::string> folders;
-  kept = 0;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (kinds[i] == platform::EntryKind::kFolder) {
-      folders.push_back(std::move(list[i]));
-      continue;
-    }
-    if (kept != i) list[kept] = std::move(list[i]);
-    ++kept;
+  TDropList list;
+  for (std::string& path : *fileList) {
+    const platform::EntryKind kind = platform::KindOf(path);
+    if (kind == platform::EntryKind::kFolder)
+      folders.push_back(std::move(path));
+    else if (kind != platform::EntryKind::kFile ||
+             platform::AsciiLowerCase(platform::ExtractFileExt(path)) == kRomExt)
+      list.AddNamed(path);
+    std::string().swap(path);
   }
-  list.resize(kept);
-  // The files named in the drop itself are looked at when opened.
-  if (plain) plain->assign(kept, 0);
+  fileList->clear();
+  TraceLog("Checking for directories...");
+  if (list.Empty() && folders.empty()) return false;
+
+  const size_t named = list.Size();
   for (const std::string& folder : folders) {
     TraceLog("Dir detected: " + folder + "...");
-    const size_t before = list.size();
-    SearchFiles(folder, list, kRomPattern, TrimSetup.IncludeSubDirs, unread, plain);
-    TraceLog(std::to_string(list.size() - before) + " new files added.");
+    const size_t before = list.Size();
+    SearchFiles(folder, list, kRomPattern, TrimSetup.IncludeSubDirs, unread);
+    TraceLog(std::to_string(list.Size() - before) + " new files added.");
   }
-  TraceLog("Dir search complete: " + std::to_string(list.size() - kept) + " files added to list");
+  TraceLog("Dir search complete: " + std::to_string(list.Size() - named) +
+           " files added to list");
+  *out = std::move(list);
   return true;
 }
 
-int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
-                 const BatchOptions& options) {
-  const int count = static_cast<int>(fileList.size());
+int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& options) {
+  const int count = static_cast<int>(list.Size());
   int success = 0;
-  BatchLedger ledger(fileList, options.dryRun);
+  BatchLedger ledger(list, options.dryRun);
   TraceLog("---");
   TraceLog("New trim job: " + std::to_string(count) + " Files");
   TraceLog("---");
   StartBatch(count, view);
 
-  for (int i = 0; i < count; ++i) {
+  // The folder the files are in is held while the batch works in it.
+  const std::string* heldPath = nullptr;
+  std::unique_ptr<platform::TFolder> held;
+  int number = 0;
+  for (const TDropList::Entry& entry : list) {
+    ++number;
+    if (entry.folder != heldPath) {
+      heldPath = entry.folder;
+      held.reset();
+      if (heldPath) held = std::make_unique<platform::TFolder>(*heldPath);
+    }
+    const platform::FileInFolder at{held.get(), entry.name.data()};
     FileReport report;
-    report.source = fileList[static_cast<size_t>(i)];
+    report.source = entry.Path();
     if (options.stopOnError) {
-      report.result = TrimOne(report.source, PlainFile(options, i), i + 1, count, view, options,
+      report.result = TrimOne(report.source, entry.plainFile, at, number, count, view, options,
                               ledger, report);
     } else {
       try {
-        report.result = TrimOne(report.source, PlainFile(options, i), i + 1, count, view, options,
-                              ledger, report);
+        report.result = TrimOne(report.source, entry.plainFile, at, number, count, view, options,
+                                ledger, report);
       } catch (const std::exception& e) {
         report.kind = FileReport::Kind::kError;
         report.message = e.what();
@@ -556,20 +548,24 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
   return success;
 }
 
+int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
+                 const BatchOptions& options) {
+  return TrimDropList(TDropList(fileList), view, options);
+}
+
 void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
                             const BatchOptions& options) {
-  std::vector<char> plainFiles;
-  if (!PrepareDropList(fileList, nullptr, &plainFiles)) return;
-  BatchOptions withPlain = options;
-  withPlain.plainFiles = &plainFiles;
-  TrimDropList(*fileList, view, withPlain);
+  TDropList list;
+  if (!PrepareDropList(fileList, &list)) return;
+  TrimDropList(list, view, options);
 }
 
 void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
   const int count = static_cast<int>(args.size());
   int success = 0;
-  BatchLedger ledger(args, /*dryRun=*/false);
+  const TDropList sources(args);
+  BatchLedger ledger(sources, /*dryRun=*/false);
   StartBatch(count, view);
   for (int k = 1; k <= count; ++k) {
     const std::string& arg = args[static_cast<size_t>(k - 1)];

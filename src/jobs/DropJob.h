@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DropList.h"
 #include "core/UnitFunctions.h"
 #include "jobs/TrimView.h"
 
@@ -13,10 +14,6 @@ struct BatchOptions {
   bool stopOnError = true;
   // Open sources read-only and change nothing on disk; report the plan.
   bool dryRun = false;
-  // Where given, one entry per file of the list: whether the search listed
-  // it as a plain file just now, so it need not be looked at again before
-  // it is opened.
-  const std::vector<char>* plainFiles = nullptr;
   // Examine the bytes a trim would cut, and refuse (trFailed) a ROM whose
   // cut bytes are not all 0xFF fill: nothing is cut, written or renamed.
   bool losslessOnly = false;
@@ -29,19 +26,22 @@ struct BatchOptions {
   bool restore = false;
 };
 
-// Stage one: drops non-ROM files, replaces folders by the ROM files in them.
-// Returns false when the handler ends here (no list, nothing left after
-// cleaning); true when the trim loop follows, even for an empty list.
-// Folders that could not be searched are listed in *unread where given;
-// *plain, where given, gets BatchOptions::plainFiles for the list.
-bool PrepareDropList(std::vector<std::string>* fileList,
-                     std::vector<SearchError>* unread = nullptr,
-                     std::vector<char>* plain = nullptr);
+// Stage one: drops non-ROM files, replaces folders by the ROM files in them,
+// and moves what is left from *fileList to *list (named files first, then
+// each folder's ROMs). Returns false when the handler ends here (no list,
+// nothing left after cleaning); true when the trim loop follows, even for
+// an empty list. Folders that could not be searched are listed in *unread
+// where given.
+bool PrepareDropList(std::vector<std::string>* fileList, TDropList* list,
+                     std::vector<SearchError>* unread = nullptr);
 
 // Stage two: trims every entry following TrimSetup. Returns the number of
 // files trimmed (trOK). Errors propagate when options.stopOnError is set.
 // A copy never replaces one of the batch's sources or a file the batch has
 // written: that file fails, and the batch goes on.
+int TrimDropList(const TDropList& list, TrimView& view,
+                 const BatchOptions& options = BatchOptions());
+// The same for files named as they are.
 int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
                  const BatchOptions& options = BatchOptions());
 

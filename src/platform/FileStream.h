@@ -21,13 +21,38 @@ enum class OpenMode {
 
 class TReplacementFile;
 
+// A folder held open while a batch works in it, so that its files are
+// opened by their names and the system need not walk the whole path again
+// for each. Where it cannot be held (or the system opens by path only),
+// files are opened by their paths.
+class TFolder {
+ public:
+  explicit TFolder(const std::string& path);
+  ~TFolder();
+  TFolder(const TFolder&) = delete;
+  TFolder& operator=(const TFolder&) = delete;
+
+ private:
+  friend class TFileStream;
+  int fd_ = -1;
+};
+
+// Where a file lies: a held folder and the file's name in it.
+struct FileInFolder {
+  const TFolder* folder = nullptr;
+  const char* name = nullptr;  // NUL-terminated
+};
+
 class TFileStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (create mode); the
   // message names the full path and the system's reason. knownPlainFile says
   // the caller has just seen the name as a plain file (not a link) in its
   // folder, so it need not be looked at before it is opened.
-  TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile = false);
+  // Where given, at names the same file in a held folder, and the file is
+  // opened there; messages still name fileName.
+  TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile = false,
+              FileInFolder at = {});
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

@@ -53,9 +53,9 @@ TEST(Win32Unicode, NamesSplitAndSearchAlikeInEveryCodePage) {
   EXPECT_EQ(JoinPath(folder, "*.nds"), folder + "\\*.nds");
   const std::string rom = folder + "\\\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.nds";  // ゲーム.nds
   ASSERT_TRUE(WriteRom(rom, TitledRom(u"Game", "AGMJ")));
-  std::vector<std::string> list;
+  TDropList list;
   SearchFiles(folder, list, "*.nds", false);
-  EXPECT_EQ(list, std::vector<std::string>{rom});
+  EXPECT_EQ(list.Paths(), std::vector<std::string>{rom});
   EXPECT_EQ(platform::ExpandFileName("\xE8\xA1\xA8\\x.nds"), folder + "\\x.nds");
   EXPECT_EQ(platform::FileSizeOf(rom), SizeOfFile(rom));
   EXPECT_TRUE(platform::FileExists(rom));
@@ -118,9 +118,9 @@ TEST(Win32Files, SearchIgnoresCaseTakesHiddenFilesAndSkipsFolders) {
   for (const char* n : {"b.nds", "A.NDS", "hidden.nds", "c.nds.bak"})
     WriteAll(dir / (std::string("d/") + n), "x");
   SetFileAttributesA((dir / "d/hidden.nds").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-  std::vector<std::string> list;
+  TDropList list;
   SearchFiles(dir / "d", list, "*.nds", false);
-  EXPECT_EQ(list,
+  EXPECT_EQ(list.Paths(),
             (std::vector<std::string>{dir / "d/A.NDS", dir / "d/b.nds", dir / "d/hidden.nds"}));
 }
 
@@ -200,9 +200,9 @@ TEST(Win32Links, LinksToFoldersAreNotSearched) {
   const char* folder = std::getenv("NDST_LINKED_FOLDER");
   if (!folder) GTEST_SKIP() << "set NDST_LINKED_FOLDER to a folder whose sub\\loop links to it";
   ASSERT_TRUE(platform::DirectoryExists(std::string(folder) + "\\sub\\loop"));
-  std::vector<std::string> list;
+  TDropList list;
   SearchFiles(folder, list, "*.nds", true);
-  EXPECT_EQ(list, (std::vector<std::string>{std::string(folder) + "\\a.nds",
+  EXPECT_EQ(list.Paths(), (std::vector<std::string>{std::string(folder) + "\\a.nds",
                                             std::string(folder) + "\\sub\\b.nds"}));
 }
 

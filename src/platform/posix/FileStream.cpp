@@ -106,8 +106,19 @@ struct TFileStream::Impl {
   }
 };
 
-TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile)
+TFolder::TFolder(const std::string& path)
+    : fd_(open(path.empty() ? "." : path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+
+TFolder::~TFolder() {
+  if (fd_ >= 0) close(fd_);
+}
+
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownPlainFile,
+                         FileInFolder at)
     : fileName_(fileName), impl_(std::make_unique<Impl>()) {
+  const bool inFolder = at.folder && at.folder->fd_ >= 0 && at.name;
+  const int dirFd = inFolder ? at.folder->fd_ : AT_FDCWD;
+  const char* const path = inFolder ? at.name : fileName.c_str();
   const bool create = mode == OpenMode::kCreateExclusive;
   const bool readOnly = mode == OpenMode::kOpenReadDenyWrite || mode == OpenMode::kPeek;
   auto fail = [&](int e) {
@@ -120,7 +131,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   // opened (a pipe would block, a device could be written to). A name just
   // listed as a plain file needs no second look.
   struct stat st;
-  if (!knownPlainFile && stat(fileName.c_str(), &st) == 0) {
+  if (!knownPlainFile && fstatat(dirFd, path, &st, 0) == 0) {
     if (S_ISDIR(st.st_mode)) fail(EISDIR);
     if (!S_ISREG(st.st_mode)) fail(EPERM);
   }
@@ -130,7 +141,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   if (create) flags |= O_CREAT;
   // Writing past the file-size limit must be an error that can be undone.
   if (!readOnly) IgnoreFileSizeSignal();
-  int fd = open(fileName.c_str(), flags, 0666);
+  int fd = openat(dirFd, path, flags, 0666);
   if (fd < 0) fail(errno);
   impl_->fd = fd;
   if (mode == OpenMode::kPeek) {

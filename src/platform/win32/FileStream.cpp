@@ -29,7 +29,13 @@ struct TFileStream::Impl {
 
 // Whether a name is a plain file is asked of the open file here: opening
 // one is free of side effects for devices, which are refused by name.
-TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*knownPlainFile*/)
+// Files are opened by their full paths here.
+TFolder::TFolder(const std::string& /*path*/) {}
+
+TFolder::~TFolder() = default;
+
+TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*knownPlainFile*/,
+                         FileInFolder /*at*/)
     : fileName_(fileName), impl_(std::make_unique<Impl>()) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD share = FILE_SHARE_READ;
