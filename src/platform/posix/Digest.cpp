@@ -2,14 +2,15 @@
 
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
-#include <zlib.h>
 
 #include <utility>
+
+#include "platform/Crc32.h"
 
 namespace platform {
 
 struct TDigests::Impl {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0;
   md5_ctx md5;
   sha1_ctx sha1;
 };
@@ -29,7 +30,7 @@ std::unique_ptr<TDigests> TDigests::Clone() const {
 
 void TDigests::Update(const void* data, size_t count) {
   const auto* bytes = static_cast<const uint8_t*>(data);
-  impl_->crc = crc32_z(impl_->crc, bytes, count);
+  impl_->crc = Crc32(impl_->crc, bytes, count);
   md5_update(&impl_->md5, count, bytes);
   sha1_update(&impl_->sha1, count, bytes);
 }
@@ -39,8 +40,7 @@ TDigestSet TDigests::Finish() {
   uint8_t sha1[SHA1_DIGEST_SIZE];
   md5_digest(&impl_->md5, sizeof md5, md5);
   sha1_digest(&impl_->sha1, sizeof sha1, sha1);
-  return {Crc32Digits(static_cast<uint32_t>(impl_->crc)), HexDigits(md5, sizeof md5),
-          HexDigits(sha1, sizeof sha1)};
+  return {Crc32Digits(impl_->crc), HexDigits(md5, sizeof md5), HexDigits(sha1, sizeof sha1)};
 }
 
 }  // namespace platform

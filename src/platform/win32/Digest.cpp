@@ -1,14 +1,14 @@
-// MD5 and SHA-1 from the system's BCrypt; CRC32 from zlib, linked in.
+// MD5 and SHA-1 from the system's BCrypt.
 #include "platform/Digest.h"
 
 #include <windows.h>
 #include <bcrypt.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
 #include <utility>
 
+#include "platform/Crc32.h"
 #include "platform/Errors.h"
 
 namespace platform {
@@ -62,7 +62,7 @@ class Hash {
 }  // namespace
 
 struct TDigests::Impl {
-  uLong crc = crc32(0L, Z_NULL, 0);
+  uint32_t crc = 0;
   Hash md5{BCRYPT_MD5_ALGORITHM, "MD5"};
   Hash sha1{BCRYPT_SHA1_ALGORITHM, "SHA-1"};
 };
@@ -79,14 +79,13 @@ std::unique_ptr<TDigests> TDigests::Clone() const {
 
 void TDigests::Update(const void* data, size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
-  impl_->crc = crc32_z(impl_->crc, bytes, count);
+  impl_->crc = Crc32(impl_->crc, bytes, count);
   impl_->md5.Update(bytes, count);
   impl_->sha1.Update(bytes, count);
 }
 
 TDigestSet TDigests::Finish() {
-  return {Crc32Digits(static_cast<uint32_t>(impl_->crc)), impl_->md5.Finish(16),
-          impl_->sha1.Finish(20)};
+  return {Crc32Digits(impl_->crc), impl_->md5.Finish(16), impl_->sha1.Finish(20)};
 }
 
 }  // namespace platform

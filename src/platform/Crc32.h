@@ -1,0 +1,14 @@
+// CRC-32 as zip, PNG and DAT files give it: polynomial 0x04C11DB7, bits
+// reflected, the register inverted before and after.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// The CRC of the bytes fed so far followed by these `count` bytes; 0 starts
+// a new one. Pieces of any size, at any address, give what one call gives.
+uint32_t Crc32(uint32_t crc, const void* data, size_t count);
+
+}  // namespace platform
