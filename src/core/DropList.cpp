@@ -10,10 +10,27 @@ namespace {
 // Small blocks for a drop of a few files, growing to this for collections.
 constexpr size_t kMaxBlock = 64 * 1024;
 
-size_t LengthBytes(size_t length) {
+size_t NumberBytes(size_t n) {
   size_t bytes = 1;
-  while (length >>= 7) ++bytes;
+  while (n >>= 7) ++bytes;
   return bytes;
+}
+
+char* PutNumber(char* at, size_t n) {
+  do {
+    *at++ = static_cast<char>((n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+    n >>= 7;
+  } while (n);
+  return at;
+}
+
+const char* GetNumber(const char* at, size_t* n) {
+  *n = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    *n |= static_cast<size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return at;
+  }
 }
 
 }  // namespace
@@ -23,8 +40,16 @@ TDropList::TDropList(const std::vector<std::string>& paths) {
 }
 
 void TDropList::Append(Kind kind, std::string_view text) {
-  // The text ends in a NUL, so a name can be handed to the system as it lies.
-  const size_t need = 1 + LengthBytes(text.size()) + text.size() + 1;
+  size_t shared = 0;
+  if (kind == kFound || kind == kFoundPlain) {
+    const size_t most = std::min(text.size(), lastName_.size());
+    while (shared < most && text[shared] == lastName_[shared]) ++shared;
+    lastName_.assign(text.data(), text.size());
+  } else {
+    lastName_.clear();
+  }
+  const std::string_view rest = text.substr(shared);
+  const size_t need = 1 + NumberBytes(shared) + NumberBytes(rest.size()) + rest.size();
   if (blocks_.empty() || lastCapacity_ - blockSizes_.back() < need) {
     lastCapacity_ = std::max(need, std::min(kMaxBlock, std::max<size_t>(256, lastCapacity_ * 2)));
     blocks_.push_back(std::unique_ptr<char[]>(new char[lastCapacity_]));
@@ -32,13 +57,9 @@ void TDropList::Append(Kind kind, std::string_view text) {
   }
   char* at = blocks_.back().get() + blockSizes_.back();
   *at++ = static_cast<char>(kind);
-  size_t length = text.size();
-  do {
-    *at++ = static_cast<char>((length & 0x7F) | (length > 0x7F ? 0x80 : 0));
-    length >>= 7;
-  } while (length);
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
-  at[text.size()] = '\0';
+  at = PutNumber(at, shared);
+  at = PutNumber(at, rest.size());
+  if (!rest.empty()) std::memcpy(at, rest.data(), rest.size());
   blockSizes_.back() += need;
 }
 
@@ -85,21 +106,20 @@ void TDropList::Iterator::Load() {
       ++block_;
       offset_ = 0;
     }
-    const char* at = list_->blocks_[block_].get() + offset_;
+    const char* const start = list_->blocks_[block_].get();
+    const char* at = start + offset_;
     const auto kind = static_cast<Kind>(*at++);
-    size_t length = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const auto byte = static_cast<unsigned char>(*at++);
-      length |= static_cast<size_t>(byte & 0x7F) << shift;
-      if (!(byte & 0x80)) break;
-    }
-    offset_ = static_cast<size_t>(at - list_->blocks_[block_].get()) + length + 1;
+    size_t shared = 0, length = 0;
+    at = GetNumber(at, &shared);
+    at = GetNumber(at, &length);
+    offset_ = static_cast<size_t>(at - start) + length;
+    text_.resize(shared);
+    text_.append(at, length);
     if (kind == kFolder) {
       ++folder_;
       continue;
     }
     entry_.folder = kind == kNamed ? nullptr : &list_->folders_[folder_ - 1];
-    entry_.name = std::string_view(at, length);
     entry_.plainFile = kind == kFoundPlain;
     return;
   }

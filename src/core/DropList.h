@@ -32,7 +32,9 @@ class TDropList {
   struct Entry {
     // The folder of a found name; empty for a named file.
     const std::string* folder = nullptr;
-    // The name in the folder, or the whole path of a named file.
+    // The name in the folder, or the whole path of a named file; it ends in
+    // a NUL, so it can be handed to the system as it is. Valid until the
+    // iterator moves on.
     std::string_view name;
     bool plainFile = false;
     // The path the batch reports and opens.
@@ -43,8 +45,12 @@ class TDropList {
   // one is in use.
   class Iterator {
    public:
-    const Entry& operator*() const { return entry_; }
-    const Entry* operator->() const { return &entry_; }
+    // The name is pointed at here, so a copied iterator gives its own.
+    const Entry& operator*() const {
+      entry_.name = text_;
+      return entry_;
+    }
+    const Entry* operator->() const { return &**this; }
     Iterator& operator++();
     bool operator!=(const Iterator& other) const { return index_ != other.index_; }
 
@@ -58,7 +64,8 @@ class TDropList {
     size_t block_ = 0;   // where the next record starts
     size_t offset_ = 0;
     size_t folder_ = 0;  // the current folder's number
-    Entry entry_;
+    std::string text_;   // the current name or path
+    mutable Entry entry_;
   };
   Iterator begin() const { return Iterator(this, 0); }
   Iterator end() const { return Iterator(this, count_); }
@@ -68,9 +75,13 @@ class TDropList {
 
  private:
   // Records lie in blocks that never move: a record is a kind byte, the
-  // length of its text (7 bits a byte) and the text.
+  // number of leading bytes its text shares with the name before it in the
+  // same folder, the length of the rest and the rest; numbers take 7 bits a
+  // byte. A folder's names come sorted, so most of each is shared.
   enum Kind : uint8_t { kNamed, kFound, kFoundPlain, kFolder };
   void Append(Kind kind, std::string_view text);
+
+  std::string lastName_;  // the name before, in the current folder
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   std::vector<size_t> blockSizes_;  // bytes used in each block

@@ -74,23 +74,15 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
                        : platform::OpenMode::kOpenReadWriteDenyWrite,
               false) {}
 
-namespace {
-
-// A name that trimming changes names another entry, one nobody listed.
-std::unique_ptr<platform::TFileStream> OpenTrimmed(const std::string& fileName,
-                                                   platform::OpenMode mode, bool knownPlainFile,
-                                                   platform::FileInFolder at) {
+TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile,
+                 platform::FileInFolder at) {
+  // A name that trimming changes names another entry, one nobody listed.
   const bool blanks = !fileName.empty() && (static_cast<unsigned char>(fileName.front()) <= ' ' ||
                                             static_cast<unsigned char>(fileName.back()) <= ' ');
-  if (!blanks) return std::make_unique<platform::TFileStream>(fileName, mode, knownPlainFile, at);
-  return std::make_unique<platform::TFileStream>(platform::Trim(fileName), mode, false);
-}
-
-}  // namespace
-
-TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile,
-                 platform::FileInFolder at)
-    : FStream(OpenTrimmed(fileName, mode, knownPlainFile, at)) {
+  if (blanks)
+    FStream.emplace(platform::Trim(fileName), mode, false);
+  else
+    FStream.emplace(fileName, mode, knownPlainFile, at);
   // Short files leave the rest of each copy zero.
   FStream->Seek(0);
   FStream->Read(FHeader.data(), FHeader.size());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/FileStream.h"
@@ -120,7 +121,9 @@ class TNDSRom {
   TTrimResult RestoreToFile(const std::string& destination);
 
  private:
-  std::unique_ptr<platform::TFileStream> FStream;
+  // Held in place: one allocation fewer for each ROM of a batch. Reading
+  // moves its position, which const members may do.
+  mutable std::optional<platform::TFileStream> FStream;
   TRomHeader FHeader{};
   mutable TRomBanner FBanner{};
   mutable bool FBannerRead = false;

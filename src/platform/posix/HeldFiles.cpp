@@ -6,15 +6,19 @@
 
 #include <cerrno>
 
-#include <map>
+#include <algorithm>
 #include <mutex>
-#include <utility>
+#include <vector>
 
 namespace platform::posix {
 
 namespace {
 
-struct Holds {
+// A batch holds a file or two at a time: a short list, searched in place,
+// costs no allocation per file as a tree would.
+struct Hold {
+  dev_t dev;
+  ino_t ino;
   int readers = 0;
   int writers = 0;
 };
@@ -24,35 +28,39 @@ std::mutex& Lock() {
   return m;
 }
 
-std::map<std::pair<dev_t, ino_t>, Holds>& Table() {
-  static std::map<std::pair<dev_t, ino_t>, Holds> t;
+std::vector<Hold>& Table() {
+  static std::vector<Hold> t;
   return t;
+}
+
+std::vector<Hold>::iterator Find(dev_t dev, ino_t ino) {
+  return std::find_if(Table().begin(), Table().end(),
+                      [&](const Hold& h) { return h.dev == dev && h.ino == ino; });
 }
 
 }  // namespace
 
 bool TryHold(dev_t dev, ino_t ino, HoldKind kind) {
   std::lock_guard<std::mutex> g(Lock());
-  Holds& h = Table()[{dev, ino}];
-  if (h.writers > 0 || (kind == HoldKind::kWriter && h.readers > 0)) {
-    if (h.readers == 0 && h.writers == 0) Table().erase({dev, ino});
-    return false;
-  }
+  auto it = Find(dev, ino);
+  if (it == Table().end()) it = Table().insert(Table().end(), Hold{dev, ino});
+  Hold& h = *it;
+  if (h.writers > 0 || (kind == HoldKind::kWriter && h.readers > 0)) return false;
   (kind == HoldKind::kWriter ? h.writers : h.readers)++;
   return true;
 }
 
 void Release(dev_t dev, ino_t ino, HoldKind kind) {
   std::lock_guard<std::mutex> g(Lock());
-  auto it = Table().find({dev, ino});
+  auto it = Find(dev, ino);
   if (it == Table().end()) return;
-  (kind == HoldKind::kWriter ? it->second.writers : it->second.readers)--;
-  if (it->second.readers <= 0 && it->second.writers <= 0) Table().erase(it);
+  (kind == HoldKind::kWriter ? it->writers : it->readers)--;
+  if (it->readers <= 0 && it->writers <= 0) Table().erase(it);
 }
 
 bool IsHeld(dev_t dev, ino_t ino) {
   std::lock_guard<std::mutex> g(Lock());
-  return Table().count({dev, ino}) != 0;
+  return Find(dev, ino) != Table().end();
 }
 
 bool LockedElsewhere(const std::string& path) {
