@@ -469,7 +469,7 @@ TEST_F(DropTrim, TheDryRunPredictsNamesTakenEarlierInTheSameRun) {
 // Names as the folder lists them.
 List NamesIn(const std::string& folder) {
   List names;
-  for (const platform::FoundEntry& e : platform::FindEntries(folder, "*")) names.push_back(e.name);
+  for (const platform::FoundEntry e : platform::FindEntries(folder, "*")) names.emplace_back(e.name);
   return names;
 }
 
@@ -812,8 +812,10 @@ TEST_F(DropTrim, DryRunsOfRestoreAndTheLosslessCheckPredictTheRealRun) {
   };
   auto contents = [&](const std::string& folder) {
     std::string all;
-    for (const auto& e : platform::FindEntries(dir / folder, "*"))
-      all += e.name + ":" + (e.isDirectory ? "" : ReadAll(in(folder, e.name))) + ";";
+    for (const auto& e : platform::FindEntries(dir / folder, "*")) {
+      const std::string name(e.name);
+      all += name + ":" + (e.isDirectory ? "" : ReadAll(in(folder, name))) + ";";
+    }
     return all + "out:" + std::to_string(platform::FindEntries(in(folder, "out"), "*").size());
   };
   options.stopOnError = false;

@@ -118,7 +118,8 @@ TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinkedFolders) {
 
   std::vector<std::string> names;
   for (const FoundEntry& e : FindEntries(dir / "d", "*.nds"))
-    names.push_back(e.name + (e.isDirectory ? "/" : "") + (e.isLinkedFolder ? "@" : ""));
+    names.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") +
+                    (e.isLinkedFolder ? "@" : ""));
   EXPECT_EQ(names, (std::vector<std::string>{".hidden.nds", "A.NDS", "b.nds", "folder.nds/",
                                              "link.nds/@"}));
   EXPECT_EQ(FindEntries(dir / "d", "*.*").size(), 7u);
@@ -139,7 +140,7 @@ namespace {
 std::vector<std::string> NamesIn(const std::string& folder) {
   std::vector<std::string> names;
   for (const FoundEntry& e : FindEntries(folder, "*"))
-    if (e.name != "home") names.push_back(e.name);
+    if (e.name != "home") names.emplace_back(e.name);
   return names;
 }
 

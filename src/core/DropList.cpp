@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/UnitFunctions.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -86,7 +87,15 @@ std::vector<std::string> TDropList::Paths() const {
 }
 
 std::string TDropList::Entry::Path() const {
-  return folder ? JoinPath(*folder, std::string(name)) : std::string(name);
+  if (!folder) return std::string(name);
+  // As JoinPath joins them, in one allocation.
+  std::string path;
+  const bool delimited = !folder->empty() && platform::IsPathDelimiter(*folder, folder->size() - 1);
+  path.reserve(folder->size() + 1 + name.size());
+  path += *folder;
+  if (!delimited) path += platform::kPathDelim;
+  path += name;
+  return path;
 }
 
 TDropList::Iterator::Iterator(const TDropList* list, size_t index) : list_(list), index_(index) {

@@ -97,6 +97,8 @@ TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool know
 
 void TNDSRom::GetBanner(TRomBanner& banner) const {
   if (!FBannerRead) {
+    // Left unset until now: most ROMs of a batch never need it.
+    FBanner.fill(0);
     const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
     if (bannerOffset >= 0) {
       FStream->Seek(bannerOffset);

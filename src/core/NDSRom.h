@@ -125,7 +125,7 @@ class TNDSRom {
   // moves its position, which const members may do.
   mutable std::optional<platform::TFileStream> FStream;
   TRomHeader FHeader{};
-  mutable TRomBanner FBanner{};
+  mutable TRomBanner FBanner;  // zeroed and read on first use
   mutable bool FBannerRead = false;
   int64_t FSizeAtOpen = -1;
   bool FSecureTrim = true;

@@ -185,20 +185,21 @@ void SearchFiles(const std::string& folder, TDropList& list, const std::string& 
   // One read of the folder serves both passes: its matching files first,
   // then, depth first, its subfolders.
   int error = 0;
-  const std::vector<platform::FoundEntry> entries =
+  const platform::FoundEntries entries =
       platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
   if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
   bool begun = false;
-  for (const platform::FoundEntry& e : entries)
-    if (!e.isDirectory && platform::MatchesMask(e.name, pattern)) {
+  for (const platform::FoundEntry e : entries)
+    // Without subfolders the search matched the pattern already.
+    if (!e.isDirectory && (!recursive || platform::MatchesMask(e.name, pattern))) {
       if (!begun) list.BeginFolder(folder);
       begun = true;
       list.AddFound(e.name, e.isPlainFile);
     }
   if (!recursive) return;
-  for (const platform::FoundEntry& e : entries)
+  for (const platform::FoundEntry e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, e.name), list, pattern, recursive, unread);
+      SearchFiles(JoinPath(folder, std::string(e.name)), list, pattern, recursive, unread);
 }
 
 bool IsExistingFile(const std::string& path) {

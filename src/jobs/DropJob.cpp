@@ -196,8 +196,9 @@ class BatchLedger {
     auto [it, added] = saves_.try_emplace(PathKey(folder));
     if (added) {
       FolderSaves& saves = it->second;
-      for (const platform::FoundEntry& e : platform::FindEntries(folder, "*.sav", &saves.error))
-        if (!e.isDirectory) saves.names[platform::AsciiLowerCase(e.name)].push_back(e.name);
+      for (const platform::FoundEntry e : platform::FindEntries(folder, "*.sav", &saves.error))
+        if (!e.isDirectory)
+          saves.names[platform::AsciiLowerCase(std::string(e.name))].emplace_back(e.name);
     }
     return it->second;
   }

@@ -2,25 +2,82 @@
 // '?', hidden entries included, "." and ".." skipped.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
 
 struct FoundEntry {
-  std::string name;
+  // Valid as long as the FoundEntries it came from; it ends in a NUL.
+  std::string_view name;
   bool isDirectory;     // a folder, or a link to one
   bool isLinkedFolder;  // a symbolic link to a folder: never descended into
   bool isPlainFile = false;  // listed as a plain file itself, not through a link
+};
+
+// The entries of one folder. A folder of ten thousand names is held in a
+// few hundred kilobytes: the names side by side, sixteen bytes for each
+// entry besides, as every page a search touches costs time.
+class FoundEntries {
+ public:
+  void Add(std::string_view name, bool isDirectory, bool isLinkedFolder, bool isPlainFile);
+  // Byte order of the names, as std::string compares them.
+  void SortByName();
+
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  FoundEntry operator[](size_t index) const;
+
+  class const_iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = FoundEntry;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = FoundEntry;
+    const_iterator(const FoundEntries* entries, size_t index) : entries_(entries), index_(index) {}
+    FoundEntry operator*() const { return (*entries_)[index_]; }
+    const_iterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+    bool operator!=(const const_iterator& other) const { return index_ != other.index_; }
+
+   private:
+    const FoundEntries* entries_;
+    size_t index_;
+  };
+  const_iterator begin() const { return const_iterator(this, 0); }
+  const_iterator end() const { return const_iterator(this, items_.size()); }
+
+ private:
+  static constexpr size_t kBlockBits = 16;  // 64 KiB blocks of names
+  struct Item {
+    uint64_t head;      // the first eight bytes, for quick comparisons
+    uint32_t position;  // block number << kBlockBits | offset
+    uint16_t length;
+    uint8_t flags;
+  };
+  const char* NameAt(uint32_t position) const;
+
+  std::vector<Item> items_;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t lastUsed_ = 0;  // bytes used in the last block
 };
 
 // Entries of `folder` whose names match `pattern`, in name order; a
 // symbolic link that leads nowhere is no entry. A folder
 // that cannot be read yields nothing, and its system error code goes to
 // *error where given (0 when it could be read, matches or not).
-std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
-                                    int* error = nullptr);
+FoundEntries FindEntries(const std::string& folder, const std::string& pattern,
+                         int* error = nullptr);
 
-bool MatchesMask(const std::string& name, const std::string& mask);
+bool MatchesMask(std::string_view name, const std::string& mask);
 
 }  // namespace platform

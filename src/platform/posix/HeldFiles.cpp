@@ -23,27 +23,20 @@ struct Hold {
   int writers = 0;
 };
 
-std::mutex& Lock() {
-  static std::mutex m;
-  return m;
-}
-
-std::vector<Hold>& Table() {
-  static std::vector<Hold> t;
-  return t;
-}
+std::mutex gLock;
+std::vector<Hold> gTable;
 
 std::vector<Hold>::iterator Find(dev_t dev, ino_t ino) {
-  return std::find_if(Table().begin(), Table().end(),
+  return std::find_if(gTable.begin(), gTable.end(),
                       [&](const Hold& h) { return h.dev == dev && h.ino == ino; });
 }
 
 }  // namespace
 
 bool TryHold(dev_t dev, ino_t ino, HoldKind kind) {
-  std::lock_guard<std::mutex> g(Lock());
+  std::lock_guard<std::mutex> g(gLock);
   auto it = Find(dev, ino);
-  if (it == Table().end()) it = Table().insert(Table().end(), Hold{dev, ino});
+  if (it == gTable.end()) it = gTable.insert(gTable.end(), Hold{dev, ino});
   Hold& h = *it;
   if (h.writers > 0 || (kind == HoldKind::kWriter && h.readers > 0)) return false;
   (kind == HoldKind::kWriter ? h.writers : h.readers)++;
@@ -51,16 +44,16 @@ bool TryHold(dev_t dev, ino_t ino, HoldKind kind) {
 }
 
 void Release(dev_t dev, ino_t ino, HoldKind kind) {
-  std::lock_guard<std::mutex> g(Lock());
+  std::lock_guard<std::mutex> g(gLock);
   auto it = Find(dev, ino);
-  if (it == Table().end()) return;
+  if (it == gTable.end()) return;
   (kind == HoldKind::kWriter ? it->writers : it->readers)--;
-  if (it->readers <= 0 && it->writers <= 0) Table().erase(it);
+  if (it->readers <= 0 && it->writers <= 0) gTable.erase(it);
 }
 
 bool IsHeld(dev_t dev, ino_t ino) {
-  std::lock_guard<std::mutex> g(Lock());
-  return Find(dev, ino) != Table().end();
+  std::lock_guard<std::mutex> g(gLock);
+  return Find(dev, ino) != gTable.end();
 }
 
 bool LockedElsewhere(const std::string& path) {

@@ -30,9 +30,8 @@ bool IsLinkedFolder(const WIN32_FIND_DATAW& data, const std::wstring& folder) {
 
 }  // namespace
 
-std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string& pattern,
-                                    int* error) {
-  std::vector<FoundEntry> found;
+FoundEntries FindEntries(const std::string& folder, const std::string& pattern, int* error) {
+  FoundEntries found;
   std::wstring where =
       win32::WidePath(folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern);
   const std::wstring base = where.substr(0, where.find_last_of(L'\\') + 1);
@@ -52,10 +51,9 @@ std::vector<FoundEntry> FindEntries(const std::string& folder, const std::string
     if (!MatchesMask(name, pattern)) continue;
     const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    found.push_back({name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse});
+    found.Add(name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse);
   } while (FindNextFileW(find.get(), &data));
-  std::sort(found.begin(), found.end(),
-            [](const FoundEntry& a, const FoundEntry& b) { return a.name < b.name; });
+  found.SortByName();
   return found;
 }
 
