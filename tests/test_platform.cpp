@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +107,32 @@ TEST(FileOps, ExistenceTestsAndFolders) {
   EXPECT_TRUE(DirectoryExists(dir / "x/y/z"));
   EXPECT_FALSE(ForceDirectories(dir / "f/sub"));
   EXPECT_FALSE(EraseFile(dir / "x"));  // folders are not files
+}
+
+// Names that share their first eight bytes, names shorter than eight, bytes
+// above 0x7F and more names than one block holds: the order is std::string's.
+TEST(FindFiles, EntriesSortAsStringsDo) {
+  std::vector<std::string> names = {"abcdefghZ", "abcdefgh", "abcdefghA", "ab", "b", "a",
+                                    "\xC3\xA9t\xC3\xA9", "Zz", "abcdefgh~", "abcdefg"};
+  for (int i = 0; i < 9000; ++i)
+    names.push_back("game" + std::to_string((i * 7919) % 9000) + std::string(i % 9, '_'));
+  FoundEntries entries;
+  for (size_t i = 0; i < names.size(); ++i)
+    entries.Add(names[i], i % 2 == 0, i % 3 == 0, i % 5 == 0);
+  entries.SortByName();
+  std::vector<size_t> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+  ASSERT_EQ(entries.size(), names.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    const FoundEntry e = entries[k];
+    const size_t i = order[k];
+    ASSERT_EQ(e.name, names[i]) << k;
+    ASSERT_EQ(e.name.data()[e.name.size()], '\0') << k;
+    ASSERT_EQ(e.isDirectory, i % 2 == 0) << k;
+    ASSERT_EQ(e.isLinkedFolder, i % 3 == 0) << k;
+    ASSERT_EQ(e.isPlainFile, i % 5 == 0) << k;
+  }
 }
 
 TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinkedFolders) {
