@@ -82,7 +82,7 @@ struct PeekFacts {
   bool known = false;
   bool ownerMayWrite = false;  // this process owns it and its owner may write
   bool attributesKnown = false;   // the file system tells the two below
-  bool lockedAttributes = false;  // immutable or append-only
+  bool lockedAttributes = false;  // immutable, append-only or sealed by fs-verity
   uint64_t mountId = 0;
 };
 
@@ -163,7 +163,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
       static const uid_t self = geteuid();
       peek.ownerMayWrite = sx.stx_uid == self && (sx.stx_mode & S_IWUSR);
       peek.attributesKnown = (sx.stx_attributes_mask & locking) == locking;
-      peek.lockedAttributes = (sx.stx_attributes & locking) != 0;
+      // A file under fs-verity is never opened for writing either.
+      peek.lockedAttributes = (sx.stx_attributes & (locking | STATX_ATTR_VERITY)) != 0;
       peek.mountId = sx.stx_mnt_id;
     } else if (fstat(fd, &st) != 0) {
       fail(errno);
@@ -206,13 +207,13 @@ TFileStream::~TFileStream() = default;
 
 int TFileStream::WriteAccessError() const {
   if (S_ISREG(impl_->mode) && !(impl_->mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return EACCES;
-  // The owner's own write permission, no attribute that locks the file and
-  // a writable mount: opening it for writing would succeed. Anything else
-  // is asked of the system.
   const PeekFacts& peek = impl_->peek;
   // Opening for writing refuses these even where access() says yes, as it
   // does for an append-only file.
   if (peek.lockedAttributes) return EPERM;
+  // The owner's own write permission, no attribute that locks the file and
+  // a writable mount: opening it for writing would succeed. Anything else
+  // is asked of the system.
   if (peek.known && peek.ownerMayWrite && peek.attributesKnown &&
       !OnReadOnlyMount(impl_->fd, peek.mountId))
     return 0;
