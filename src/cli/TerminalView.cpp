@@ -144,12 +144,26 @@ void TerminalView::FileDone(const FileReport& report) {
   if (report.kind == FileReport::Kind::kResult && report.result == trOK) ++trimmed_;
   if (output_ == Output::kJson) {
     // Each file as it is done: memory stays the same however many there are.
-    PutLine((jsonFiles_++ ? ",\n" : "{\n  \"files\": [\n") + Indented(FileJson(report), 4));
+    PutJsonFile(FileJson(report));
     return;
   }
   if (output_ == Output::kQuiet && ok) return;
   ClearBar();
   PutLine(FormatLine(done_, max_, report, restoring_) + "\n");
+}
+
+// The JSON document is written as the files are done: its head comes with the
+// first file, each file object as it is done.
+void TerminalView::PutJsonFile(const std::string& object) {
+  PutLine((jsonFiles_++ ? ",\n" : "{\n  \"files\": [\n") + Indented(object, 4));
+}
+
+// The end of the files array and the unread folders, what both summaries
+// begin with.
+std::string TerminalView::JsonFilesEnd() const {
+  std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
+  if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+  return tail;
 }
 
 void TerminalView::FolderUnread(const SearchError& error) {
@@ -165,8 +179,7 @@ void TerminalView::Finish() {
   ClearBar();
   if (checksums_) return FinishChecksums();
   if (output_ == Output::kJson) {
-    std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
-    if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+    std::string tail = JsonFilesEnd();
     tail += "  \"trimmed\": " + std::to_string(trimmed_) + ",\n  \"total\": " +
             std::to_string(max_) + "\n}\n";
     platform::WriteText(out_, tail);
@@ -275,7 +288,7 @@ void TerminalView::ChecksumDone(const ChecksumReport& report) {
     allSucceeded_ = false;
   if (report.datMatched) ++datMatched_;
   if (output_ == Output::kJson) {
-    PutLine((jsonFiles_++ ? ",\n" : "{\n  \"files\": [\n") + Indented(ChecksumJson(report), 4));
+    PutJsonFile(ChecksumJson(report));
   } else if (output_ != Output::kQuiet || !read || (report.datChecked && !report.datMatched)) {
     ClearBar();
     PutLine(ChecksumLine(done_, max_, report) + "\n");
@@ -285,8 +298,7 @@ void TerminalView::ChecksumDone(const ChecksumReport& report) {
 
 void TerminalView::FinishChecksums() {
   if (output_ == Output::kJson) {
-    std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
-    if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+    std::string tail = JsonFilesEnd();
     if (withDat_) tail += "  \"dat_matched\": " + std::to_string(datMatched_) + ",\n";
     tail += "  \"checked\": " + std::to_string(checked_) + ",\n  \"total\": " +
             std::to_string(max_) + "\n}\n";

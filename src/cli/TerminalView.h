@@ -59,6 +59,8 @@ class TerminalView : public TrimView, public ChecksumView {
   void ClearBar();
   void DrawBar();
   void PutLine(const std::string& line);
+  void PutJsonFile(const std::string& object);
+  std::string JsonFilesEnd() const;
   void FinishChecksums();
   // The text with every line indented, the first after lead.
   static std::string Indented(const std::string& text, size_t by, const std::string& lead = "");

@@ -5,14 +5,10 @@
 #include <vector>
 
 #include "platform/Errors.h"
+#include "platform/Format.h"
 #include "platform/Strings.h"
 
 namespace {
-
-uint32_t LoadU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 std::string FieldText(const uint8_t* p, size_t size) {
   size_t n = 0;
@@ -22,11 +18,13 @@ std::string FieldText(const uint8_t* p, size_t size) {
 
 constexpr size_t kBlock = 1 << 20;
 
-// A block of fill to compare with: memcmp runs at the speed of memory.
+// Compared a piece at a time: memcmp runs at the speed of memory, and only a
+// piece that differs is counted byte by byte.
 constexpr size_t kFillBlock = 64 * 1024;
 
+// 0xFF fill to compare with and to pad with.
 const uint8_t* FillBlock() {
-  static const std::vector<uint8_t> fill(kFillBlock, 0xFF);
+  static const std::vector<uint8_t> fill(kBlock, 0xFF);
   return fill.data();
 }
 
@@ -48,22 +46,11 @@ int64_t CountNotFill(const uint8_t* p, size_t n, int64_t* first) {
 
 // Writes count bytes of 0xFF at the stream's position.
 void WriteFill(platform::TFileStream& stream, int64_t count) {
-  const std::vector<uint8_t> fill(static_cast<size_t>(std::min<int64_t>(count, kBlock)), 0xFF);
   while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<int64_t>(count, fill.size()));
-    stream.WriteBuffer(fill.data(), n);
+    const size_t n = static_cast<size_t>(std::min<int64_t>(count, kBlock));
+    stream.WriteBuffer(FillBlock(), n);
     count -= static_cast<int64_t>(n);
   }
-}
-
-std::string Hex(int64_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value & 15]);
-    value >>= 4;
-  } while (value > 0);
-  return "0x" + text;
 }
 
 }  // namespace
@@ -77,9 +64,7 @@ TNDSRom::TNDSRom(const std::string& fileName, bool readOnly)
 TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool knownPlainFile,
                  platform::FileInFolder at) {
   // A name that trimming changes names another entry, one nobody listed.
-  const bool blanks = !fileName.empty() && (static_cast<unsigned char>(fileName.front()) <= ' ' ||
-                                            static_cast<unsigned char>(fileName.back()) <= ' ');
-  if (blanks)
+  if (platform::HasOuterBlanks(fileName))
     FStream.emplace(platform::Trim(fileName), mode, false);
   else
     FStream.emplace(fileName, mode, knownPlainFile, at);
@@ -90,7 +75,7 @@ TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool know
     uint8_t total[4] = {};
     FStream->Seek(rom::kTotalUsedSize);
     FStream->Read(total, sizeof total);
-    FTotalUsedSize = LoadU32(total);
+    FTotalUsedSize = rom::LoadU32(total);
   }
   FSizeAtOpen = FStream->Size();
 }
@@ -99,7 +84,7 @@ void TNDSRom::GetBanner(TRomBanner& banner) const {
   if (!FBannerRead) {
     // Left unset until now: most ROMs of a batch never need it.
     FBanner.fill(0);
-    const int32_t bannerOffset = static_cast<int32_t>(LoadU32(&FHeader[rom::kBannerOffset]));
+    const int32_t bannerOffset = static_cast<int32_t>(rom::LoadU32(&FHeader[rom::kBannerOffset]));
     if (bannerOffset >= 0) {
       FStream->Seek(bannerOffset);
       FStream->Read(FBanner.data(), FBanner.size());
@@ -120,7 +105,7 @@ std::string TNDSRom::GameCode() const {
 }
 
 int32_t TNDSRom::UsedSize() const {
-  return rom::UsedSizeOf(LoadU32(&FHeader[rom::kUsedSize]), FHeader[rom::kUnitCode],
+  return rom::UsedSizeOf(rom::LoadU32(&FHeader[rom::kUsedSize]), FHeader[rom::kUnitCode],
                          FTotalUsedSize);
 }
 
@@ -268,6 +253,11 @@ TTrimResult TNDSRom::RestoreToFile(const std::string& destination) {
 
 namespace rom {
 
+uint32_t LoadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
 int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed) {
   // A DSi-enhanced or DSi-only image keeps its DSi area behind the NDS part;
   // cutting at the NDS size would lose its DSi mode.
@@ -287,8 +277,8 @@ std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileS
            std::to_string(kHeaderSize) + " bytes";
   const int64_t capacity = CapacityOf(capacityByte);
   if (capacity < 0)
-    return "its header's capacity byte (" + Hex(kCapacity) + ") is " + Hex(capacityByte) +
-           ": a capacity beyond 4 GiB";
+    return platform::Format("its header's capacity byte (0x%x) is 0x%x: a capacity beyond 4 GiB",
+                            {int64_t{kCapacity}, int64_t{capacityByte}});
   if (fileSize > capacity)
     return "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
            std::to_string(capacity) + " bytes)";

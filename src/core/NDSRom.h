@@ -31,6 +31,8 @@ constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // included.
 constexpr int64_t kTotalUsedSize = 0x210;
 
+// A little-endian 32-bit field of the header.
+uint32_t LoadU32(const uint8_t* p);
 // The header's rules on its own figures, for code that reads a file without
 // a TNDSRom. Bytes in use: the DSi area counts where there is one.
 int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed);

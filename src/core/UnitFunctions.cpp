@@ -62,24 +62,6 @@ std::u16string TrimUnits(const std::u16string& s) {
   return s.substr(b, e - b);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The first line of a title slot as a file name in UTF-8. A lone surrogate
 // has no UTF-8 form and would make a name no system can show; it is dropped.
 std::string WideTitle(const std::u16string& text) {
@@ -92,7 +74,7 @@ std::string WideTitle(const std::u16string& text) {
     } else if (c >= 0xD800 && c <= 0xDFFF) {
       continue;
     }
-    if (AllowedInWideTitle(c)) AppendUtf8(result, c);
+    if (AllowedInWideTitle(c)) platform::AppendUtf8(result, c);
   }
   // Windows drops trailing dots and blanks from a name, so a name that has
   // them could not be found again there.

@@ -11,11 +11,6 @@ namespace {
 
 constexpr size_t kBlock = size_t{1} << 20;
 
-uint32_t LoadU32(const std::vector<unsigned char>& d, size_t at) {
-  return static_cast<uint32_t>(d[at]) | static_cast<uint32_t>(d[at + 1]) << 8 |
-         static_cast<uint32_t>(d[at + 2]) << 16 | static_cast<uint32_t>(d[at + 3]) << 24;
-}
-
 }  // namespace
 
 ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
@@ -42,8 +37,9 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
   // The restored image starts with the same bytes: its digests go on from a
   // copy of these, fed the fill alone.
   // The rules of --restore, on the header's figures.
-  const int32_t used = rom::UsedSizeOf(LoadU32(head, rom::kUsedSize), head[rom::kUnitCode],
-                                       LoadU32(head, static_cast<size_t>(rom::kTotalUsedSize)));
+  const int32_t used =
+      rom::UsedSizeOf(rom::LoadU32(&head[rom::kUsedSize]), head[rom::kUnitCode],
+                      rom::LoadU32(&head[static_cast<size_t>(rom::kTotalUsedSize)]));
   report.restoredReason = rom::RestoreRefusal(used, head[rom::kCapacity], total);
   if (report.restoredReason.empty()) {
     const int64_t capacity = rom::CapacityOf(head[rom::kCapacity]);

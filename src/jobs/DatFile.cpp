@@ -3,8 +3,7 @@
 #include <cctype>
 
 #include "platform/Errors.h"
-#include "platform/FileOps.h"
-#include "platform/FileStream.h"
+#include "platform/TextFile.h"
 #include "platform/Xml.h"
 
 namespace {
@@ -29,31 +28,11 @@ std::string SizeValue(const std::string* value) {
   return first == std::string::npos ? "0" : value->substr(first);
 }
 
-std::string ReadDatText(const std::string& fileName) {
-  if (platform::KindOf(fileName) != platform::EntryKind::kFile)
-    throw platform::EFOpenError(platform::KindOf(fileName) == platform::EntryKind::kNone
-                                    ? "file not found"
-                                    : "not a file");
-  platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite);
-  const int64_t size = stream.Size();
-  if (size > TDatFile::kMaxFileSize)
-    throw platform::EReadError("larger than " + std::to_string(TDatFile::kMaxFileSize >> 20) +
-                               " MiB; no DAT file is that large");
-  std::string text(static_cast<size_t>(size), '\0');
-  size_t done = 0;
-  while (done < text.size()) {
-    const size_t n = stream.Read(&text[done], text.size() - done);
-    if (n == 0) break;
-    done += n;
-  }
-  text.resize(done);
-  return text;
-}
-
 }  // namespace
 
 TDatFile::TDatFile(const std::string& fileName) {
-  const std::string text = ReadDatText(fileName);
+  const std::string text =
+      platform::ReadFileBytes(fileName, static_cast<size_t>(TDatFile::kMaxFileSize));
   bool root = false;
   bool inGame = false;
   platform::ReadXmlElements(text, [&](const platform::TXmlElement& e) {

@@ -1,7 +1,6 @@
 #include "jobs/DropJob.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -321,6 +320,15 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
   report.target = newName;
 }
 
+// After a ROM is trimmed in place: its title name, or why it gets none.
+void GiveTitleName(const std::string& source, const std::string& newName,
+                   const std::string& unnamed, BatchLedger& ledger, FileReport& report) {
+  if (!unnamed.empty())
+    RefuseRename(report, unnamed);
+  else if (!newName.empty())
+    RenameRom(source, newName, ledger, report);
+}
+
 // What opening the source for writing would raise, for dry runs: asked of
 // the file the dry run has open (without keeping anyone out).
 void CheckWritable(const TNDSRom& rom, const std::string& source) {
@@ -343,16 +351,11 @@ void CheckTargetCreatable(const std::string& target) {
                                   "\". " + platform::SysErrorMessage(reason));
 }
 
-std::string HexOffset(int64_t offset) {
-  char text[32];
-  std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(offset));
-  return text;
-}
-
 // Why --lossless-only leaves a ROM as it is.
 std::string LossMessage(const TCutReport& cut) {
-  return "not lossless: " + std::to_string(cut.notFill) + " of the " + std::to_string(cut.length) +
-         " bytes to cut are not 0xFF fill, the first at offset " + HexOffset(cut.firstNotFill);
+  return platform::Format(
+      "not lossless: %d of the %d bytes to cut are not 0xFF fill, the first at offset 0x%x",
+      {cut.notFill, cut.length, cut.firstNotFill});
 }
 
 // Trims (or restores) one file of the drop list and fills in its report.
@@ -431,10 +434,7 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
                        (report.message.empty() ? std::string() : "; " + report.message);
   }  // the source is closed before it may be renamed
 
-  if (!unnamed.empty())
-    RefuseRename(report, unnamed);
-  else if (!newName.empty())
-    RenameRom(source, newName, ledger, report);
+  GiveTitleName(source, newName, unnamed, ledger, report);
   return result;
 }
 
@@ -585,10 +585,7 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       if (TrimSetup.RenameROM && rom.TargetUsable())
         newName = ExtractFilePath(arg) + TitleName(rom, &unnamed);
     }
-    if (!unnamed.empty())
-      RefuseRename(report, unnamed);
-    else if (!newName.empty())
-      RenameRom(arg, newName, ledger, report);
+    GiveTitleName(arg, newName, unnamed, ledger, report);
     FinishFile(report, view, success);
   }
   EndBatch(success, count, view);

@@ -35,6 +35,10 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b);
 }
 
+bool HasOuterBlanks(const std::string& s) {
+  return !s.empty() && (IsBlank(s.front()) || IsBlank(s.back()));
+}
+
 std::string TrimLeft(const std::string& s) {
   size_t b = 0;
   while (b < s.size() && IsBlank(s[b])) ++b;
@@ -215,6 +219,24 @@ bool IsValidUtf8(const std::string& s) {
   return true;
 }
 
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
 std::string Cp1252ToUtf8(const std::string& s) {
   // 0x80-0x9F differ from Latin-1; unassigned codes map to themselves.
   static const uint16_t k80[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
@@ -225,17 +247,7 @@ std::string Cp1252ToUtf8(const std::string& s) {
   out.reserve(s.size());
   for (char ch : s) {
     unsigned char c = static_cast<unsigned char>(ch);
-    uint32_t cp = (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : c;
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    AppendUtf8(out, (c >= 0x80 && c < 0xA0) ? k80[c - 0x80] : c);
   }
   return out;
 }

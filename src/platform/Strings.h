@@ -12,6 +12,8 @@ namespace platform {
 std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// Whether Trim would change s, found without a copy.
+bool HasOuterBlanks(const std::string& s);
 
 std::string AsciiLowerCase(std::string s);
 std::string AsciiUpperCase(std::string s);
@@ -36,6 +38,9 @@ std::string DequotedStr(const std::string& s, char quote = '"');
 std::vector<std::string> SplitLines(const std::string& text);
 
 bool IsValidUtf8(const std::string& s);
+// Appends the code point in UTF-8; a lone surrogate takes its three-byte
+// form (WTF-8), so names that hold one survive the trip.
+void AppendUtf8(std::string& out, char32_t c);
 // Windows-1252 bytes to UTF-8.
 std::string Cp1252ToUtf8(const std::string& s);
 

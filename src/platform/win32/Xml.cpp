@@ -8,6 +8,7 @@
 #include <xmllite.h>
 
 #include "platform/Errors.h"
+#include "platform/Format.h"
 #include "platform/win32/Unicode.h"
 
 namespace platform {
@@ -40,11 +41,7 @@ struct ComPtr {
 };
 
 std::string HexCode(HRESULT hr) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4)
-    out += kHex[(static_cast<unsigned long>(hr) >> shift) & 15];
-  return out;
+  return Format("0x%.8x", {int64_t{static_cast<uint32_t>(hr)}});
 }
 
 std::string Text(const wchar_t* text, UINT length) {
