@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "platform/System.h"
 #include "platform/TextFile.h"
 #include "support/TestDir.h"
 
@@ -111,6 +114,22 @@ TEST(FileOps, ExistenceTestsAndFolders) {
 
 // Names that share their first eight bytes, names shorter than eight, bytes
 // above 0x7F and more names than one block holds: the order is std::string's.
+// Copies go to the home folder by default; a home of "/" is the root, not
+// the current folder.
+TEST(System, DefaultCopyFolderIsTheHome) {
+  const char* saved = std::getenv("HOME");
+  const std::string before = saved ? saved : "";
+  for (const auto& [home, folder] : {std::pair<const char*, const char*>{"/", "/"},
+                                     {"/home/someone/", "/home/someone"}}) {
+    setenv("HOME", home, 1);
+    EXPECT_EQ(DefaultCopyFolder(), folder) << home;
+  }
+  if (saved)
+    setenv("HOME", before.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
 TEST(FindFiles, EntriesSortAsStringsDo) {
   std::vector<std::string> names = {"abcdefghZ", "abcdefgh", "abcdefghA", "ab", "b", "a",
                                     "\xC3\xA9t\xC3\xA9", "Zz", "abcdefgh~", "abcdefg"};

@@ -230,11 +230,18 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
   }
   std::string target = program;
   const std::string link = ProgramLink(verb);
-  unlink(link.c_str());
-  if (program.find('%') != std::string::npos || !IsValidUtf8(program)) {
+  const bool viaLink = program.find('%') != std::string::npos || !IsValidUtf8(program);
+  if (viaLink) {
+    // The new link takes the old one's place in one step: entries written
+    // before always lead to a program.
+    const std::string temp = link + ".tmp";
+    unlink(temp.c_str());
     if (!ForceDirectories(link.substr(0, link.rfind('/'))) ||
-        symlink(program.c_str(), link.c_str()) != 0)
-      throw ERegistryException("Cannot write \"" + link + "\". " + SysErrorMessage(errno));
+        symlink(program.c_str(), temp.c_str()) != 0 || rename(temp.c_str(), link.c_str()) != 0) {
+      const int error = errno;
+      unlink(temp.c_str());
+      throw ERegistryException("Cannot write \"" + link + "\". " + SysErrorMessage(error));
+    }
     target = link;
   }
   // Both files carry the same action: the caption and the command line.
@@ -250,15 +257,18 @@ bool RegisterShellVerb(const std::string& extension, const std::string& verb,
                           ";\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n\n[Desktop Action " + verb +
                           "]\n" + action + "Icon=ndstolvane\n",
                       0755);
+  if (!viaLink) unlink(link.c_str());  // no entry leads through it any more
   RunTool("update-desktop-database", ApplicationsFolder());
   return true;
 }
 
 bool UnregisterShellVerb(const std::string& extension, const std::string& verb) {
   if (FileTypeOfExtension(extension).empty() || !IsPlainName(verb)) return false;
+  // The entry that says the action is there goes first: killed part-way,
+  // nothing is left that claims an action whose link is gone.
+  const bool deleted = unlink((ApplicationsFolder() + "/" + EntryName(verb)).c_str()) == 0;
   unlink((ServiceMenuFolder() + "/" + EntryName(verb)).c_str());
   unlink(ProgramLink(verb).c_str());
-  const bool deleted = unlink((ApplicationsFolder() + "/" + EntryName(verb)).c_str()) == 0;
   if (deleted) RunTool("update-desktop-database", ApplicationsFolder());
   return deleted;
 }

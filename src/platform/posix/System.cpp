@@ -63,7 +63,8 @@ static bool HomeFolder(std::string& home) {
 
 std::string DefaultCopyFolder() {
   std::string home;
-  return HomeFolder(home) && !home.empty() ? home : std::string(".");
+  if (!HomeFolder(home)) return ".";
+  return home.empty() ? std::string("/") : home;  // a home of "/" is the root
 }
 
 std::string AppDataFolder() {
