@@ -8,7 +8,7 @@
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
-// afresh before every run, outside the timed span. Everything is written
+// afresh before every run that changes them, outside the timed span. Everything is written
 // under /dev/shm/ndst-bench-PID and BUILD_DIR/ndst-bench-PID, both removed
 // on exit, on failure and on SIGINT, SIGTERM or SIGHUP; folders left by a
 // run that was killed outright are removed by the next one.
@@ -129,14 +129,13 @@ int MakeFolderAt(int dfd, const std::string& name) {
 // Removes name (under dfd) and all below it; links are removed, never followed.
 // Names are deleted while reading and the folder read again until it is
 // empty: no list of names is kept, so the runner stays small (its memory is
-// copied into every child it forks, and so shows in their peak RSS).
-void RemoveAt(int dfd, const char* name) {
+// copied into every child it forks, and so shows in their peak RSS). A pass
+// that removes nothing ends it, so an entry that cannot go stops no one.
+// Returns whether name is gone.
+bool RemoveAt(int dfd, const char* name) {
   struct stat st;
-  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (!S_ISDIR(st.st_mode)) {
-    unlinkat(dfd, name, 0);
-    return;
-  }
+  if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return unlinkat(dfd, name, 0) == 0;
   const int fd = openat(dfd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd >= 0) {
     if (DIR* dir = fdopendir(fd)) {
@@ -145,8 +144,7 @@ void RemoveAt(int dfd, const char* name) {
         rewinddir(dir);
         while (dirent* e = readdir(dir)) {
           if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-          RemoveAt(fd, e->d_name);
-          removed = true;
+          if (RemoveAt(fd, e->d_name)) removed = true;
         }
       }
       closedir(dir);
@@ -154,7 +152,7 @@ void RemoveAt(int dfd, const char* name) {
       close(fd);
     }
   }
-  unlinkat(dfd, name, AT_REMOVEDIR);
+  return unlinkat(dfd, name, AT_REMOVEDIR) == 0;
 }
 
 void RemoveTree(const std::string& path) {
@@ -574,7 +572,7 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       const Run ours = Start({s.cli, "-n", "-q", "-r", "--no-rename", dir}, s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
       ExpectInOutput(s, " of 50000 ROM(s)", "ndstolvane-cli");
-      MakeCollection(dir, 50, 10, 100, 100);
+      // A dry run changes nothing: the reference walks the same collection.
       const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
       Check(ref, "the reference", s);
       RemoveTree(dir);
