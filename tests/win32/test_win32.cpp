@@ -206,19 +206,19 @@ TEST(Win32Links, LinksToFoldersAreNotSearched) {
                                             std::string(folder) + "\\sub\\b.nds"}));
 }
 
-std::string AppData() {
-  char path[MAX_PATH];
-  return SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path)) ? path : "";
+// The settings' folder and file, gone: the first start is a first start.
+void RemoveSettings(const std::string& folder, const std::string& file) {
+  platform::EraseFile(file);
+  RemoveDirectoryW(platform::win32::WidePath(folder).c_str());
 }
 
 TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   if (!MayTouchUserSettings()) GTEST_SKIP() << "would write the user's own settings";
   TestDir dir;
-  const std::string folder = AppData() + "\\NDS Kavrel";
+  const std::string folder = AppDataFolderForTests() + "\\NDS Kavrel";
   const std::string file = folder + "\\NDSTolvane.ini";
-  DeleteFileA(file.c_str());
-  RemoveDirectoryA(folder.c_str());
-  ASSERT_FALSE(AppData().empty());
+  RemoveSettings(folder, file);
+  ASSERT_FALSE(AppDataFolderForTests().empty());
   EXPECT_EQ(GetSettingsFileName(dir / "bin\\"), file);
   InitTrimSetup(GetSettingsFileName(dir / "bin\\"));
   EXPECT_EQ(
@@ -230,8 +230,7 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   MakeDir(dir / "bin");
   WriteAll(dir / "bin/NDSTolvane.ini", "");
   EXPECT_EQ(GetSettingsFileName(dir / "bin\\"), dir / "bin/NDSTolvane.ini");
-  DeleteFileA(file.c_str());
-  RemoveDirectoryA(folder.c_str());
+  RemoveSettings(folder, file);
 }
 
 // A user whose profile folder has letters beyond ASCII (and beyond the code

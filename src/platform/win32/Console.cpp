@@ -27,7 +27,7 @@ std::vector<std::string> CommandLineArguments(int argc, char** argv) {
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (!wide) return std::vector<std::string>(argv, argv + argc);
   std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(win32::Narrow(wide[i], wcslen(wide[i])));
+  for (int i = 0; i < count; ++i) args.push_back(win32::Narrow(wide[i]));
   LocalFree(wide);
   return args;
 }

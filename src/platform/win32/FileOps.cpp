@@ -7,29 +7,24 @@
 
 namespace platform {
 
+using win32::FilePath;
 using win32::IsDeviceName;
 using win32::kErrorDeviceName;
-using win32::WidePath;
 
 namespace {
 
 DWORD Attributes(const std::string& path) {
-  if (IsDeviceName(path)) {
-    SetLastError(kErrorDeviceName);
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  return GetFileAttributesW(WidePath(path).c_str());
+  std::wstring wide;
+  return FilePath(path, wide) ? GetFileAttributesW(wide.c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
 // A handle asking for access only (no data), or for writing, never shared
 // for deletion; null for a device name.
 win32::UniqueHandle Open(const std::string& path, DWORD access, DWORD share, DWORD flags) {
-  if (IsDeviceName(path)) {
-    SetLastError(kErrorDeviceName);
-    return nullptr;
-  }
+  std::wstring wide;
+  if (!FilePath(path, wide)) return nullptr;
   return win32::UniqueHandle(win32::Valid(
-      CreateFileW(WidePath(path).c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr)));
+      CreateFileW(wide.c_str(), access, share, nullptr, OPEN_EXISTING, flags, nullptr)));
 }
 
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
@@ -97,33 +92,28 @@ void SetLastSystemError(int code) {
 
 int64_t FileSizeOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (IsDeviceName(path) ||
-      !GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data))
+  std::wstring wide;
+  if (!FilePath(path, wide) || !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data))
     return -1;
   return (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool EraseFile(const std::string& path) {
-  if (IsDeviceName(path)) {
-    SetLastError(kErrorDeviceName);
-    return false;
-  }
-  return DeleteFileW(WidePath(path).c_str()) != 0;
+  std::wstring wide;
+  return FilePath(path, wide) && DeleteFileW(wide.c_str()) != 0;
 }
 
 bool RenameNoReplace(const std::string& existingName, const std::string& newName) {
-  if (IsDeviceName(existingName) || IsDeviceName(newName)) {
-    SetLastError(kErrorDeviceName);
-    return false;
-  }
+  std::wstring from, to;
   // Neither replacing nor copying: a name that is taken, or another volume,
   // is an error rather than a copy that could be cut short.
-  return MoveFileExW(WidePath(existingName).c_str(), WidePath(newName).c_str(), 0) != 0;
+  return FilePath(existingName, from) && FilePath(newName, to) &&
+         MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
 }
 
 bool SetArchiveOnlyAttributes(const std::string& path) {
-  return !IsDeviceName(path) &&
-         SetFileAttributesW(WidePath(path).c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
+  std::wstring wide;
+  return FilePath(path, wide) && SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_ARCHIVE) != 0;
 }
 
 namespace {
@@ -159,8 +149,8 @@ bool ForceWide(const std::wstring& p, size_t root) {
 }  // namespace
 
 bool ForceDirectories(const std::string& path) {
-  if (path.empty() || IsDeviceName(path)) return false;
-  std::wstring p = WidePath(path);
+  std::wstring p;
+  if (path.empty() || !FilePath(path, p)) return false;
   const size_t root = RootLength(p);
   if (root == 0) return false;
   while (p.size() > root && p.back() == L'\\') p.pop_back();

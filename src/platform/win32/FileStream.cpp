@@ -8,6 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
+#include "platform/win32/Handle.h"
 #include "platform/win32/Unicode.h"
 
 namespace platform {
@@ -157,6 +158,17 @@ int64_t TFileStream::KernelCopy(TFileStream&, int64_t) {
   return 0;
 }
 
+namespace {
+
+bool SetDeleteOnClose(HANDLE handle, bool value) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = value ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != 0;
+}
+
+}  // namespace
+
 TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileName) {
   auto fail = [&](DWORD code) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
@@ -166,14 +178,23 @@ TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileNa
   auto impl = std::make_unique<TFileStream::Impl>();
   for (unsigned attempt = 0; impl->handle == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
-    impl->handle = CreateFileW(win32::WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE,
-                               FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    impl->handle =
+        CreateFileW(win32::WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                    FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (impl->handle != INVALID_HANDLE_VALUE) {
       tempName_ = name;
     } else {
       const DWORD e = GetLastError();
       if ((e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) || attempt >= 100) fail(e);
     }
+  }
+  // Deleted by the system when the handle closes, also when the process is
+  // killed: nothing is left behind before Commit() takes that back.
+  if (!SetDeleteOnClose(impl->handle, true)) {
+    const DWORD e = GetLastError();
+    impl.reset();
+    DeleteFileW(win32::WidePath(tempName_).c_str());
+    fail(e);
   }
   stream_.reset(new TFileStream(target_, std::move(impl)));
 }
@@ -184,32 +205,23 @@ TReplacementFile::~TReplacementFile() {
   DeleteFileW(win32::WidePath(tempName_).c_str());
 }
 
-namespace {
-
-// Another program reading the old file without letting it be replaced
-// (a virus scanner, an editor) holds it for a moment: wait a little.
-bool ReplaceWithRetry(const std::wstring& from, const std::wstring& to, DWORD flags) {
-  for (int attempt = 0;; ++attempt) {
-    if (MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
-    const DWORD e = GetLastError();
-    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) ||
-        attempt >= 40)
-      return false;
-    Sleep(25);
-  }
-}
-
-}  // namespace
-
 void TReplacementFile::Commit(bool durable) {
   // Where an older file gives way, the new data must be on the disk first.
   if ((durable || replaces_) && !FlushFileBuffers(stream_->impl_->handle))
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " +
                       SysErrorMessage(static_cast<int>(GetLastError())));
+  // Kept from here on: it is complete.
+  if (!SetDeleteOnClose(stream_->impl_->handle, false))
+    throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
+                        SysErrorMessage(static_cast<int>(GetLastError())));
   stream_.reset();  // a file cannot take a new name while it is open
   const DWORD flags =
       MOVEFILE_REPLACE_EXISTING | (durable || replaces_ ? MOVEFILE_WRITE_THROUGH : 0);
-  if (!ReplaceWithRetry(win32::WidePath(tempName_), win32::WidePath(target_), flags))
+  // Another program reading the old file without letting it be replaced
+  // holds it for a moment: wait a little.
+  const std::wstring from = win32::WidePath(tempName_), to = win32::WidePath(target_);
+  if (!win32::RetryWhileHeld([&] { return MoveFileExW(from.c_str(), to.c_str(), flags) != 0; },
+                             /*deniedToo=*/true))
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
                         SysErrorMessage(static_cast<int>(GetLastError())));
   committed_ = true;

@@ -45,7 +45,7 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
   }
   if (!find) return found;
   do {
-    const std::string name = win32::Narrow(data.cFileName, wcslen(data.cFileName));
+    const std::string name = win32::Narrow(data.cFileName);
     if (name == "." || name == "..") continue;
     // The system matches short 8.3 names too, where the real name may not match.
     if (!MatchesMask(name, pattern)) continue;

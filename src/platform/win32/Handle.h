@@ -26,4 +26,24 @@ inline HANDLE Valid(HANDLE h) {
   return h == INVALID_HANDLE_VALUE ? nullptr : h;
 }
 
+// Runs attempt (true on success) again for up to a second while another
+// program holds the file without sharing it (a virus scanner, an editor, a
+// save of another copy of this program): the last error then says so. A
+// file that is open elsewhere also makes a replacing move fail with
+// ERROR_ACCESS_DENIED, which deniedToo lets be tried again.
+template <typename Attempt>
+bool RetryWhileHeld(Attempt attempt, bool deniedToo = false) {
+  for (int tries = 0;; ++tries) {
+    if (attempt()) return true;
+    const DWORD e = GetLastError();
+    const bool held = e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ||
+                      (deniedToo && e == ERROR_ACCESS_DENIED);
+    if (!held || tries >= 40) {
+      SetLastError(e);
+      return false;
+    }
+    Sleep(25);
+  }
+}
+
 }  // namespace platform::win32

@@ -50,14 +50,8 @@ std::string ExpandFileName(const std::string& path) {
     return IncludeTrailingPathDelimiter(ExpandFileName(folder.empty() ? "." : folder)) +
            ExtractFileName(path);
   }
-  const std::wstring wide = win32::Widen(path);
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return path;
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-  if (size == 0 || size >= full.size()) return path;
-  full.resize(size);
-  return win32::Narrow(full);
+  const std::wstring full = win32::FullPath(win32::Widen(path));
+  return full.empty() ? path : win32::Narrow(full);
 }
 
 }  // namespace platform

@@ -65,14 +65,6 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
   return true;
 }
 
-void TRegistry::CreateKey(const std::string& key) {
-  HKEY h = nullptr;
-  const LONG r = RegCreateKeyExW(root_, Widen(Bare(key)).c_str(), 0, nullptr,
-                                 REG_OPTION_NON_VOLATILE, access_, nullptr, &h, nullptr);
-  if (r != ERROR_SUCCESS) throw Refused("Failed to create key ", key, r);
-  RegCloseKey(h);
-}
-
 std::string TRegistry::ReadString(const std::string& name) const {
   if (!current_) return std::string();
   const std::wstring wideName = Widen(name);

@@ -23,8 +23,6 @@ class TRegistry {
   bool OpenKey(const std::string& key, bool canCreate);
   // As OpenKey; raises ERegistryException naming the key and the reason.
   void OpenOrRaise(const std::string& key, bool canCreate);
-  // Raises ERegistryException when the registry refuses.
-  void CreateKey(const std::string& key);
   // The current key's value as text; empty without such a value or key.
   // Raises ERegistryException for a value that is not text.
   std::string ReadString(const std::string& name) const;

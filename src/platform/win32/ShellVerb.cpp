@@ -27,39 +27,24 @@ std::string VerbKey(const std::string& type, const std::string& verb) {
 }
 
 // The key's default value; empty without the key or the value.
-std::string DefaultValue(TRegistry& reg, const std::string& key) {
-  if (!reg.KeyExists(key) || !reg.OpenKey(key, false)) return std::string();
-  std::string value;
-  try {
-    value = reg.ReadString("");
-  } catch (...) {
-    reg.CloseKey();
-    throw;
-  }
-  reg.CloseKey();
-  return value;
+std::string DefaultValue(HKEY root, const std::string& key) {
+  TRegistry reg(root, KEY_READ);
+  return reg.OpenKey(key, false) ? reg.ReadString("") : std::string();
 }
 
 // The extension's type as the system sees it: the user's own classes first,
 // then the merged view (on Windows) or the machine's classes (on Wine,
 // which merges nothing).
 std::string TypeName(const std::string& extension) {
-  TRegistry user(HKEY_CURRENT_USER, KEY_READ);
-  const std::string own = DefaultValue(user, ExtensionKey(extension));
+  const std::string own = DefaultValue(HKEY_CURRENT_USER, ExtensionKey(extension));
   if (!own.empty()) return own;
-  TRegistry merged(HKEY_CLASSES_ROOT, KEY_READ);
-  return DefaultValue(merged, "." + extension + "\\");
+  return DefaultValue(HKEY_CLASSES_ROOT, "." + extension + "\\");
 }
 
+// The registry object closes the key, also when the write is refused.
 void WriteDefault(TRegistry& reg, const std::string& key, const std::string& value) {
   reg.OpenOrRaise(key, true);
-  try {
-    reg.WriteString("", value);
-  } catch (...) {
-    reg.CloseKey();
-    throw;
-  }
-  reg.CloseKey();
+  reg.WriteString("", value);
 }
 
 }  // namespace

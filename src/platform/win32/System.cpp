@@ -27,7 +27,7 @@ std::string KnownFolder(REFKNOWNFOLDERID id) {
   wchar_t* path = nullptr;
   std::string result;
   if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_UNEXPAND, nullptr, &path)) && path)
-    result = win32::Narrow(path, wcslen(path));
+    result = win32::Narrow(path);
   CoTaskMemFree(path);
   return result;
 }
@@ -42,7 +42,7 @@ std::string SpecialFolderPath(void* ownerWindow, int csidl) {
   if (FAILED(SHGetFolderPathW(static_cast<HWND>(ownerWindow), csidl, nullptr, SHGFP_TYPE_CURRENT,
                               path)))
     return std::string();
-  return win32::Narrow(path, wcslen(path));
+  return win32::Narrow(path);
 }
 
 std::string DefaultCopyFolder() {
@@ -57,7 +57,7 @@ std::string AbbreviatedLanguageName() {
   const LCID ui = MAKELCID(GetUserDefaultUILanguage(), SORT_DEFAULT);
   wchar_t buffer[16] = {};
   if (GetLocaleInfoW(ui, LOCALE_SABBREVLANGNAME, buffer, 16) <= 0) return std::string();
-  return win32::Narrow(buffer, wcslen(buffer));
+  return win32::Narrow(buffer);
 }
 
 }  // namespace platform

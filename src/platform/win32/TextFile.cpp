@@ -21,18 +21,14 @@ std::string Reason(DWORD code = GetLastError()) {
 // a moment rather than taken as missing.
 HANDLE OpenForReading(const std::string& fileName) {
   const std::wstring path = win32::WidePath(fileName);
-  for (int attempt = 0;; ++attempt) {
-    const HANDLE h =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return h;
-    const DWORD e = GetLastError();
-    if ((e != ERROR_SHARING_VIOLATION && e != ERROR_LOCK_VIOLATION) || attempt >= 40) {
-      SetLastError(e);
-      return INVALID_HANDLE_VALUE;
-    }
-    Sleep(25);
-  }
+  HANDLE h = INVALID_HANDLE_VALUE;
+  win32::RetryWhileHeld([&] {
+    h = CreateFileW(path.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    return h != INVALID_HANDLE_VALUE;
+  });
+  return h;
 }
 
 }  // namespace

@@ -43,6 +43,20 @@ std::wstring Widen(const std::string& text) {
   return out;
 }
 
+std::string Narrow(const wchar_t* text) {
+  return Narrow(text, wcslen(text));
+}
+
+std::wstring FullPath(const std::wstring& path) {
+  DWORD size = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  size = GetFullPathNameW(path.c_str(), size, &full[0], nullptr);
+  if (size == 0 || size >= full.size()) return std::wstring();
+  full.resize(size);
+  return full;
+}
+
 std::string Narrow(const wchar_t* text, size_t length) {
   std::string out;
   out.reserve(length);
@@ -71,16 +85,21 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
 std::wstring WidePath(const std::string& path) {
   std::wstring wide = Widen(path);
   if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;
-  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return wide;
-  std::wstring full(size, L'\0');
-  size = GetFullPathNameW(wide.c_str(), size, &full[0], nullptr);
-  if (size == 0 || size >= full.size()) return wide;
-  full.resize(size);
+  const std::wstring full = FullPath(wide);
+  if (full.empty()) return wide;
   if (StartsWith(full, L"\\\\.\\")) return full;  // a device
   if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
   return full;
+}
+
+bool FilePath(const std::string& path, std::wstring& wide) {
+  if (IsDeviceName(path)) {
+    SetLastError(kErrorDeviceName);
+    return false;
+  }
+  wide = WidePath(path);
+  return true;
 }
 
 bool IsDeviceName(const std::string& path) {

@@ -13,6 +13,12 @@ std::string Narrow(const wchar_t* text, size_t length);
 inline std::string Narrow(const std::wstring& text) {
   return Narrow(text.data(), text.size());
 }
+// Up to the terminating NUL.
+std::string Narrow(const wchar_t* text);
+
+// The absolute form the system gives the path ("." and ".." folded, '/' as
+// '\'); empty when it gives none.
+std::wstring FullPath(const std::wstring& path);
 
 // A path for the wide file API: absolute paths (and relative ones, made
 // absolute) in the \\?\ form, which lifts the MAX_PATH limit; "." and ".."
@@ -24,5 +30,8 @@ std::wstring WidePath(const std::string& path);
 bool IsDeviceName(const std::string& path);
 // The error code the layer reports for such a name; SysErrorMessage knows it.
 constexpr unsigned long kErrorDeviceName = 0x20000001;  // the customer bit is set
+// The path for the file API, or false with the last error kErrorDeviceName
+// for a device name, which no file call may reach.
+bool FilePath(const std::string& path, std::wstring& wide);
 
 }  // namespace platform::win32

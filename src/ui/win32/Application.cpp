@@ -26,6 +26,13 @@ std::string U8(const std::wstring& text) {
   return platform::win32::Narrow(text);
 }
 
+std::wstring WindowText(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  text.resize(static_cast<size_t>(GetWindowTextW(window, &text[0], length + 1)));
+  return text;
+}
+
 HFONT FormFont(bool bold) {
   static HFONT normal = nullptr, heavy = nullptr;
   HFONT& font = bold ? heavy : normal;

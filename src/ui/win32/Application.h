@@ -14,6 +14,8 @@ HINSTANCE Instance();
 
 std::wstring W(const std::string& utf8);
 std::string U8(const std::wstring& text);
+// A window's or control's text.
+std::wstring WindowText(HWND window);
 
 // The forms' font: Tahoma, 11 pixels high.
 HFONT FormFont(bool bold = false);

@@ -74,21 +74,13 @@ HRGN SeeThroughRegion(HBITMAP picture) {
   return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
 }
 
-std::wstring TextOf(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  GetWindowTextW(window, &text[0], length + 1);
-  text.resize(static_cast<size_t>(length));
-  return text;
-}
-
 constexpr UINT kHintFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
 
 // The hint keeps its width and grows downwards where a font needs more
 // lines than its two, so that no text is cut off.
 void FitHint(HWND label) {
   const ui::ControlLayout& layout = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
-  const std::wstring text = TextOf(label);
+  const std::wstring text = win32ui::WindowText(label);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, win32ui::FormFont());
   RECT needed{0, 0, layout.width, 0};
@@ -130,7 +122,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       DrawPicture(dc, Background(), 0, 0, origin.x, origin.y, r.right, r.bottom, false);
       DrawPicture(dc, Console(), ui::kConsoleLeft - origin.x, ui::kConsoleTop - origin.y, 0, 0,
                   100, 100, true);
-      const std::wstring text = TextOf(hwnd);
+      const std::wstring text = win32ui::WindowText(hwnd);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
       HGDIOBJ old = SelectObject(dc, win32ui::FormFont());
@@ -147,7 +139,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 void RegisterClasses() {
   static const bool registered = [] {
     WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;  // replaced per window in WM_NCCREATE
+    wc.lpfnWndProc = DefWindowProcW;  // replaced once the window is made
     wc.hInstance = win32ui::Instance();
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.hIcon = LoadIconW(win32ui::Instance(), MAKEINTRESOURCEW(IDI_NDSTOLVANE));

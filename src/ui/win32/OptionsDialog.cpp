@@ -142,12 +142,7 @@ HWND TfrmOptions::Control(const char* name) const {
 }
 
 std::string TfrmOptions::Text(const char* name) const {
-  HWND control = Control(name);
-  const int length = GetWindowTextLengthW(control);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  GetWindowTextW(control, &text[0], length + 1);
-  text.resize(static_cast<size_t>(length));
-  return U8(text);
+  return U8(win32ui::WindowText(Control(name)));
 }
 
 void TfrmOptions::SetText(const char* name, const std::string& text) {

@@ -46,13 +46,12 @@ void UnregisterForm(HWND form) {
 void FitLabel(HWND label) {
   // Only single-line labels: the drop window's hint wraps in its box.
   if ((GetWindowLongW(label, GWL_STYLE) & SS_TYPEMASK) != SS_LEFTNOWORDWRAP) return;
-  const int length = GetWindowTextLengthW(label);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  GetWindowTextW(label, &text[0], length + 1);
+  const std::wstring text = WindowText(label);
   HDC dc = GetDC(label);
   HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
   RECT extent{0, 0, 0, 0};
-  DrawTextW(dc, text.c_str(), length, &extent, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+            DT_CALCRECT | DT_SINGLELINE);
   SelectObject(dc, old);
   ReleaseDC(label, dc);
   RECT r;
