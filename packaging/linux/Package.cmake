@@ -16,8 +16,8 @@ endif()
 find_program(HELP2MAN help2man)
 set(PKG_FILES)
 
-# Man pages from --help, so the options are written once. help2man runs the
-# window program too; offscreen it needs no display.
+# Man pages from --help, so the options are written once; the window
+# program answers --help before it needs a display.
 if(HELP2MAN)
   set(programs ndstolvane-cli "trim Nintendo DS ROM images from the command line")
   if(TARGET ndstolvane)
@@ -27,8 +27,7 @@ if(HELP2MAN)
     list(POP_FRONT programs program whatis)
     set(page ${PKG_OUT}/${program}.1)
     add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-              ${HELP2MAN} --no-info --no-discard-stderr --section=1 --name=${whatis}
+      COMMAND ${HELP2MAN} --no-info --no-discard-stderr --section=1 --name=${whatis}
               --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${GZIP} -9nf ${page}
       DEPENDS ${program}

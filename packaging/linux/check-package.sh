@@ -43,7 +43,7 @@ usr="$root/usr"
 # One version everywhere: the package, both programs, the release notes.
 [ "$("$usr/bin/ndstolvane-cli" --version)" = "ndstolvane-cli $version" ] ||
   fail "ndstolvane-cli --version: $("$usr/bin/ndstolvane-cli" --version) for package $version"
-window_version=$(QT_QPA_PLATFORM=offscreen "$usr/bin/ndstolvane" --version)
+window_version=$("$usr/bin/ndstolvane" --version)
 [ "$window_version" = "ndstolvane $version" ] || fail "ndstolvane --version: $window_version"
 changelog_version=$(zcat "$usr/share/doc/ndstolvane/changelog.gz" | sed -n '1s/^ndstolvane (\([^)]*\)).*/\1/p')
 [ "$changelog_version" = "$version" ] ||

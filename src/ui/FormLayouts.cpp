@@ -70,7 +70,7 @@ const FormLayout& OptionsDialogForm() {
            "Filename for \"New File Trim\" if \"Rename ROM\" is disabled (use %s for old "
            "filename):",
            -1},
-          {"edNewFilePattern", K::kEdit, "gbTrimOptions", 20, 76, 421, 21, 0, "%s (trimmed).nds",
+          {"edNewFilePattern", K::kEdit, "gbTrimOptions", 20, 76, 421, 21, 0, kDefaultPattern,
            3},
           {"btnDefaultPattern", K::kButton, "gbTrimOptions", 447, 76, 91, 21, 20210, "Default", 4},
           {"lblTrimAndCopy", K::kLabel, "gbTrimOptions", 20, 111, 190, 13, 20211,

@@ -333,9 +333,6 @@ class TestWindow : public QObject {
   }
 
   void dropOfANameThatIsNotUtf8() {
-#ifdef Q_OS_WIN
-    QSKIP("names are in the ANSI code page there");
-#endif
     CreateForms();
     const std::string raw = Path("caf\xE9.nds");  // Latin-1, not valid UTF-8
     QVERIFY(WriteRom(raw, TitledRom(u"Cafe", "ACFE")));

@@ -10,14 +10,10 @@
 namespace {
 
 // The file's name as the platform layer takes it.
+// The bytes of the name as the URL carries them, so that names which are not
+// valid UTF-8 survive.
 std::string LocalPath(const QUrl& url) {
-#ifdef Q_OS_WIN
-  return url.toLocalFile().toUtf8().toStdString();
-#else
-  // The bytes of the name as the URL carries them, so that names which are
-  // not valid UTF-8 survive.
   return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
-#endif
 }
 
 std::vector<std::string> LocalPaths(const QMimeData* data) {

@@ -62,9 +62,6 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   pal.setColor(QPalette::Window, Qt::white);
   setPalette(pal);
   setAutoFillBackground(true);
-  QFont font("Tahoma");
-  font.setPixelSize(11);
-  setFont(font);
   setMouseTracking(true);
 
   const ui::FormLayout& layout = ui::DropWindowForm();

@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,6 +70,10 @@ QObject* Create(ControlKind kind, QWidget* parent) {
 }  // namespace
 
 void BuildForm(QWidget* form, const ui::FormLayout& layout) {
+  // Both forms' font: Tahoma, 11 pixels high.
+  QFont font("Tahoma");
+  font.setPixelSize(11);
+  form->setFont(font);
   form->setObjectName(layout.name);
   form->setWindowTitle(layout.caption);
   if (layout.tag) SetTag(form, layout.tag);

@@ -43,10 +43,6 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  QFont font("Tahoma");
-  font.setPixelSize(11);
-  setFont(font);
-
   const ui::FormLayout& layout = ui::OptionsDialogForm();
   BuildForm(this, layout);
   pnlHeader = Control<TPanel>(this, "pnlHeader");
