@@ -465,10 +465,9 @@ TEST_F(Cli, AFolderThatCannotBeReadIsAnError) {
   MakeDir(dir / "deep");
   const std::string level(200, 'd');
   std::vector<int> levels = {open("deep", O_RDONLY | O_DIRECTORY)};
-  for (int i = 0; i < 25; ++i) {
-    ASSERT_EQ(mkdirat(levels.back(), level.c_str(), 0777), 0);
-    levels.push_back(openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
-  }
+  ASSERT_GE(levels[0], 0);
+  // Before the first level is made: a failed assertion on the way down must
+  // not leave a tree no path can reach.
   struct Remover {
     std::vector<int>& levels;
     const std::string& level;
@@ -480,6 +479,10 @@ TEST_F(Cli, AFolderThatCannotBeReadIsAnError) {
       }
     }
   } remover{levels, level};
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_EQ(mkdirat(levels.back(), level.c_str(), 0777), 0);
+    levels.push_back(openat(levels.back(), level.c_str(), O_RDONLY | O_DIRECTORY));
+  }
   for (const char* json : {"--rename", "--json"}) {
     RunResult r = Run({json, "-r", "deep"});
     EXPECT_EQ(r.exitCode, 1) << r.out;

@@ -7,8 +7,6 @@
 #include <unistd.h>
 #endif
 
-#include <cstdio>
-
 #include "jobs/DropJob.h"
 #include "platform/Errors.h"
 #include "platform/FindFiles.h"
@@ -343,7 +341,7 @@ TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithALockedAttribute) {
       flags &= ~flag;
       ioctl(fd, FS_IOC_SETFLAGS, &flags);
       close(fd);
-      std::remove(rom.c_str());
+      RemoveFile(rom);
     };
     if (!locked) {
       unlock();

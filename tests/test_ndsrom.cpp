@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <sys/resource.h>
+#include "support/FileSizeLimit.h"
 #endif
 
 #include "core/NDSRom.h"
@@ -357,14 +357,11 @@ TEST(NDSRom, ARestoreThatFailsHalfWayLeavesTheFileAsItWas) {
   const std::string trimmed = ReadAll(dir / "g.nds");
   {
     TNDSRom rom(dir / "g.nds");
-    // As `ulimit -f`: the padding stops half way with EFBIG.
-    rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = 0x10000;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    EXPECT_THROW(rom.RestoreInPlace(), platform::EWriteError);
-    setrlimit(RLIMIT_FSIZE, &old);
+    {
+      // As `ulimit -f`: the padding stops half way with EFBIG.
+      FileSizeLimit limit(0x10000);
+      EXPECT_THROW(rom.RestoreInPlace(), platform::EWriteError);
+    }
     EXPECT_EQ(rom.FileSize(), kRetailUsed + 512);
   }
   EXPECT_EQ(ReadAll(dir / "g.nds"), trimmed);

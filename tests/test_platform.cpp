@@ -14,6 +14,7 @@
 #include "platform/Strings.h"
 #include "platform/System.h"
 #include "platform/TextFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestDir.h"
 
 using namespace platform;
@@ -189,21 +190,6 @@ std::vector<std::string> NamesIn(const std::string& folder) {
     if (e.name != "home") names.emplace_back(e.name);
   return names;
 }
-
-// Limits the size of files this process writes, as `ulimit -f` does.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-
- private:
-  rlimit old_;
-};
 
 }  // namespace
 
