@@ -556,7 +556,7 @@ bool WriteRetail(const std::string& path, bool dirty = false, uint8_t capacitySh
     image[0x9000] = 0x00;
     image[0x3FFFF] = 0x12;
   }
-  return WriteAll(path, std::string(image.begin(), image.end()));
+  return WriteImage(path, image);
 }
 
 const char kDirtyMessage[] =

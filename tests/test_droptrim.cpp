@@ -607,13 +607,13 @@ RomLayout Retail() {
 }
 
 // The retail image with two bytes of data where its fill should be.
-void WriteDirty(const std::string& path, const std::string& gameCode = "ATGE") {
+bool WriteDirty(const std::string& path, const std::string& gameCode = "ATGE") {
   RomLayout s = Retail();
   s.gameCode = gameCode;
   std::vector<uint8_t> image = BuildRom(s);
   image[0x9000] = 0x12;
   image[0x20000] = 0x00;
-  WriteAll(path, std::string(image.begin(), image.end()));
+  return WriteImage(path, image);
 }
 
 TEST_F(DropTrim, LosslessOnlyLeavesACutThatWouldLoseDataAsItIsInEveryMode) {
@@ -634,7 +634,7 @@ TEST_F(DropTrim, LosslessOnlyLeavesACutThatWouldLoseDataAsItIsInEveryMode) {
     TrimSetup.Mode = c.mode;
     TrimSetup.RenameROM = c.rename;
     ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
-    WriteDirty(dir / "dirty.nds");
+    ASSERT_TRUE(WriteDirty(dir / "dirty.nds"));
     WriteAll(dir / "dirty.sav", "save");
     const std::string dirty = ReadAll(dir / "dirty.nds");
     const std::string retail = ReadAll(dir / "retail.nds");
@@ -667,7 +667,7 @@ TEST_F(DropTrim, LosslessOnlyLeavesACutThatWouldLoseDataAsItIsInEveryMode) {
 }
 
 TEST_F(DropTrim, TheCutIsReportedWithoutRefusingWhenOnlyExamined) {
-  WriteDirty(dir / "dirty.nds");
+  ASSERT_TRUE(WriteDirty(dir / "dirty.nds"));
   ASSERT_TRUE(WriteRom(dir / "retail.nds", Retail()));
   WriteAll(dir / "junk.nds", std::string(1000, '\0'));
   TrimSetup.RenameROM = false;
@@ -797,7 +797,7 @@ TEST_F(DropTrim, DryRunsOfRestoreAndTheLosslessCheckPredictTheRealRun) {
   auto fill = [&](const std::string& folder) {
     MakeDir(dir / folder);
     MakeDir(in(folder, "out"));
-    WriteDirty(in(folder, "dirty.nds"), "ATGD");  // a title name of its own
+    ASSERT_TRUE(WriteDirty(in(folder, "dirty.nds"), "ATGD"));  // a title name of its own
     ASSERT_TRUE(WriteRom(in(folder, "retail.nds"), Retail()));
     RomLayout trimmed = Retail();
     trimmed.fileSize = 0x8200;

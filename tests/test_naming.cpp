@@ -19,13 +19,16 @@ std::string TitleOf(std::map<std::string, std::u16string> titles, const std::str
   return GetGameTitle(&rom, language, unicode);
 }
 
+// A title slot table, the language asked for and the name expected.
+struct TitleCase {
+  const char* name;
+  std::map<std::string, std::u16string> titles;
+  const char* language;
+  const char* expected;
+};
+
 TEST(Naming, GameTitleExamples) {
-  struct Case {
-    const char* name;
-    std::map<std::string, std::u16string> titles;
-    const char* language;
-    const char* expected;
-  } cases[] = {
+  const TitleCase cases[] = {
       {"first line only", {{"english", u"Tile Garden\nKit Games"}}, "English", "Tile Garden"},
       {"empty German slot falls back",
        {{"english", u"Tile Garden\nKit Games"}},
@@ -52,18 +55,13 @@ TEST(Naming, GameTitleExamples) {
       {"no fallback for English", {{"german", u"Nur Deutsch"}}, "English", ""},
       {"tab inside is dropped", {{"english", u"A\tB"}}, "English", "AB"},
   };
-  for (const Case& c : cases) EXPECT_EQ(TitleOf(c.titles, c.language), c.expected) << c.name;
+  for (const TitleCase& c : cases) EXPECT_EQ(TitleOf(c.titles, c.language), c.expected) << c.name;
   EXPECT_EQ(GetGameTitle(nullptr, "English"), "");
 }
 
 // The wide rule keeps every character Windows and FAT cards allow, as UTF-8.
 TEST(Naming, UnicodeTitles) {
-  struct Case {
-    const char* name;
-    std::map<std::string, std::u16string> titles;
-    const char* language;
-    const char* expected;
-  } cases[] = {
+  const TitleCase cases[] = {
       {"Japanese", {{"english", u"\u30b2\u30fc\u30e0\nNintendo"}}, "English",
        "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0"},
       {"Polish", {{"english", u"\u0141\u00f3d\u017a"}}, "English", "\xC5\x81\xC3\xB3" "d\xC5\xBA"},
@@ -88,7 +86,7 @@ TEST(Naming, UnicodeTitles) {
       {"nothing allowed", {{"english", u"<>:\"/\\|?*"}}, "English", ""},
       {"only dots", {{"english", u"..."}}, "English", ""},
   };
-  for (const Case& c : cases)
+  for (const TitleCase& c : cases)
     EXPECT_EQ(TitleOf(c.titles, c.language, true), c.expected) << c.name;
   // Without the setting the ASCII rule holds.
   EXPECT_EQ(TitleOf({{"english", u"\u0141\u00f3d\u017a."}}, "English"), "Adz.");

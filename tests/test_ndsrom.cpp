@@ -256,7 +256,7 @@ TEST(NDSRom, ExamineCutCountsEveryByteThatIsNotFillAcrossBlocks) {
   std::vector<uint8_t> image = BuildRom(s);
   const int64_t dirty[] = {0x8200 + 3, 0x100000 - 1, 0x100000, 0x2FFFFF, 0x3FFFFF};
   for (int64_t at : dirty) image[static_cast<size_t>(at)] = 0x00;
-  ASSERT_TRUE(WriteAll(dir / "g.nds", std::string(image.begin(), image.end())));
+  ASSERT_TRUE(WriteImage(dir / "g.nds", image));
   TNDSRom rom(dir / "g.nds");
   TCutReport cut = rom.ExamineCut();
   EXPECT_EQ(cut.from, 0x8200);

@@ -78,6 +78,9 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
 }
 
 bool WriteRom(const std::string& path, const RomLayout& layout) {
-  const std::vector<uint8_t> d = BuildRom(layout);
-  return WriteAll(path, std::string(d.begin(), d.end()));
+  return WriteImage(path, BuildRom(layout));
+}
+
+bool WriteImage(const std::string& path, const std::vector<uint8_t>& image) {
+  return WriteAll(path, std::string(image.begin(), image.end()));
 }

@@ -34,3 +34,5 @@ RomLayout RetailRom(uint32_t usedSize, uint8_t capacityShift);
 std::vector<uint8_t> BuildRom(const RomLayout& layout);
 // Writes the image; returns false when the file cannot be written.
 bool WriteRom(const std::string& path, const RomLayout& layout);
+// Writes an image as it is, for tests that change bytes of a built one.
+bool WriteImage(const std::string& path, const std::vector<uint8_t>& image);
