@@ -507,66 +507,48 @@ TEST_F(DropTrim, ACaseOnlyRenameIsCarriedOutAndPredictedAlike) {
   }
 }
 
-#ifndef _WIN32  // names with a leading dot are hidden here, not on Windows
-TEST_F(DropTrim, ATitleNameThatWouldHideTheFileIsNotTaken) {
+// A title that cannot name the file names nothing: the ROM keeps its name
+// (a refused rename), a copy takes the name it has unrenamed, with a note.
+// With names in every script, a title with nothing a file name may hold; and
+// where a leading dot hides a file, a title name starting with one.
+TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
+  const char* const kHides = "would hide the file";
+  const char* const kNothing = "its title has no character a file name may hold";
   struct Case {
     std::u16string title;
-    bool appendLang;
+    const char* code;
+    bool appendLang, unicode;
     uint8_t mode;
     const char* target;  // relative to the test folder; empty: no target
+    const char* why;
   } cases[] = {
-      {u"", false, tmDirectTrim, ""},  // ".nds"
-      {u".hidden", true, tmDirectTrim, ""},
-      {u".hidden", true, tmNewFileTrim, "tile (trimmed).nds"},
-      {u".hidden", true, tmTrimAndCopy, "out/tile.nds"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.mode) + (c.appendLang ? " region" : ""));
-    RemoveFile(dir / "tile (trimmed).nds");
-    RemoveFile(dir / "out/tile.nds");
-    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(c.title, "ATGE")));
-    TrimSetup.Mode = c.mode;
-    TrimSetup.AppendLang = c.appendLang;
-    TrimSetup.CopyDest = dir / "out";
-    view.reports.clear();
-    Trim({dir / "tile.nds"});
-    ASSERT_EQ(view.reports.size(), 1u);
-    const FileReport& r = view.reports[0];
-    EXPECT_EQ(r.result, trOK);
-    EXPECT_EQ(r.target, *c.target ? dir / c.target : "");
-    EXPECT_NE(r.message.find("would hide the file"), std::string::npos) << r.message;
-    EXPECT_EQ(r.renameRefused, c.mode == tmDirectTrim);
-    EXPECT_TRUE(Exists(dir / "tile.nds"));
-    EXPECT_TRUE(Exists(dir / "tile.sav"));
-  }
-}
+#ifndef _WIN32  // names with a leading dot are hidden here, not on Windows
+      {u"", "ATGE", false, false, tmDirectTrim, "", kHides},  // ".nds"
+      {u".hidden", "ATGE", true, false, tmDirectTrim, "", kHides},
+      {u".hidden", "ATGE", true, false, tmNewFileTrim, "tile (trimmed).nds", kHides},
+      {u".hidden", "ATGE", true, false, tmTrimAndCopy, "out/tile.nds", kHides},
 #endif
-
-// With names in every script a title with nothing a file name may hold
-// names nothing: the ROM keeps its name, a copy the name it has unrenamed.
-TEST_F(DropTrim, AnEmptyUnicodeTitleNamesNothing) {
-  struct Case {
-    uint8_t mode;
-    const char* target;  // relative to the test folder; empty: no target
-  } cases[] = {
-      {tmDirectTrim, ""},
-      {tmNewFileTrim, "tile (trimmed).nds"},
-      {tmTrimAndCopy, "out/tile.nds"},
+      {u" ?*:. \nKit Games", "ATGJ", true, true, tmDirectTrim, "", kNothing},
+      {u" ?*:. \nKit Games", "ATGJ", true, true, tmNewFileTrim, "tile (trimmed).nds", kNothing},
+      {u" ?*:. \nKit Games", "ATGJ", true, true, tmTrimAndCopy, "out/tile.nds", kNothing},
   };
-  TrimSetup.UnicodeNames = true;
   TrimSetup.CopyDest = dir / "out";
   for (const Case& c : cases) {
-    SCOPED_TRACE(int(c.mode));
-    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(u" ?*:. \nKit Games", "ATGJ")));
+    SCOPED_TRACE(std::to_string(c.mode) + (c.appendLang ? " region" : "") +
+                 (c.unicode ? " unicode" : ""));
+    RemoveFile(dir / "tile (trimmed).nds");
+    RemoveFile(dir / "out/tile.nds");
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(c.title, c.code)));
     TrimSetup.Mode = c.mode;
+    TrimSetup.AppendLang = c.appendLang;
+    TrimSetup.UnicodeNames = c.unicode;
     view.reports.clear();
     Trim({dir / "tile.nds"});
     ASSERT_EQ(view.reports.size(), 1u);
     const FileReport& r = view.reports[0];
     EXPECT_EQ(r.result, trOK);
     EXPECT_EQ(r.target, *c.target ? dir / c.target : "");
-    EXPECT_NE(r.message.find("its title has no character a file name may hold"), std::string::npos)
-        << r.message;
+    EXPECT_NE(r.message.find(c.why), std::string::npos) << r.message;
     EXPECT_EQ(r.renameRefused, c.mode == tmDirectTrim);
     EXPECT_TRUE(Exists(dir / "tile.nds"));
     EXPECT_TRUE(Exists(dir / "tile.sav"));
