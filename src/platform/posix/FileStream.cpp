@@ -79,9 +79,9 @@ bool OnReadOnlyMount(int fd, uint64_t mountId) {
 // What a peek learns of the file in the one look it takes, enough to tell
 // most times without asking again whether the real run could write it.
 struct PeekFacts {
-  bool known = false;
-  bool ownerMayWrite = false;  // this process owns it and its owner may write
-  bool attributesKnown = false;   // the file system tells the two below
+  // This process owns it, its owner may write it, and the file system tells
+  // its locking attributes: only the mount may still refuse.
+  bool ownerMayWrite = false;
   bool lockedAttributes = false;  // immutable, append-only or sealed by fs-verity
   uint64_t mountId = 0;
 };
@@ -158,11 +158,10 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
       st.st_ino = sx.stx_ino;
       const uint64_t locking = STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND;
       PeekFacts& peek = impl_->peek;
-      peek.known = (sx.stx_mask & (want & ~STATX_MNT_ID)) == (want & ~STATX_MNT_ID) &&
-                   (sx.stx_mask & STATX_MNT_ID);
       static const uid_t self = geteuid();
-      peek.ownerMayWrite = sx.stx_uid == self && (sx.stx_mode & S_IWUSR);
-      peek.attributesKnown = (sx.stx_attributes_mask & locking) == locking;
+      peek.ownerMayWrite = (sx.stx_mask & want) == want && sx.stx_uid == self &&
+                           (sx.stx_mode & S_IWUSR) &&
+                           (sx.stx_attributes_mask & locking) == locking;
       // A file under fs-verity is never opened for writing either.
       peek.lockedAttributes = (sx.stx_attributes & (locking | STATX_ATTR_VERITY)) != 0;
       peek.mountId = sx.stx_mnt_id;
@@ -214,9 +213,7 @@ int TFileStream::WriteAccessError() const {
   // The owner's own write permission, no attribute that locks the file and
   // a writable mount: opening it for writing would succeed. Anything else
   // is asked of the system.
-  if (peek.known && peek.ownerMayWrite && peek.attributesKnown &&
-      !OnReadOnlyMount(impl_->fd, peek.mountId))
-    return 0;
+  if (peek.ownerMayWrite && !OnReadOnlyMount(impl_->fd, peek.mountId)) return 0;
   // Asked of the open file, where the system can: no second path lookup.
   if (faccessat(impl_->fd, "", W_OK, AT_EMPTY_PATH) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
