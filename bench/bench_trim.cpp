@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "core/NDSRom.h"
-#include "jobs/DropJob.h"
+#include "jobs/DropBatch.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 

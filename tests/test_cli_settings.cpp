@@ -8,7 +8,7 @@
 #include <functional>
 #include <map>
 
-#include "core/UnitLanguage.h"
+#include "core/LanguageTable.h"
 #include "platform/Format.h"
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #endif
 
-#include "jobs/DropJob.h"
+#include "jobs/DropBatch.h"
 #include "support/RecordingView.h"
 #include "support/TestDir.h"
 

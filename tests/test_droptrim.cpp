@@ -7,7 +7,7 @@
 #include <unistd.h>
 #endif
 
-#include "jobs/DropJob.h"
+#include "jobs/DropBatch.h"
 #include "platform/Errors.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "core/MyIniFiles.h"
+#include "core/IniFile.h"
 #include "support/TestDir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TrimSetup.h"
-#include "core/UnitLanguage.h"
+#include "core/LanguageTable.h"
 #include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"

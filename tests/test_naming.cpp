@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/NDSRom.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Paths.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"

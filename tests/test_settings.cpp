@@ -4,7 +4,7 @@
 #endif
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "support/TestDir.h"
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/ShellVerb.h"
 #include "support/RunProgram.h"

@@ -13,7 +13,7 @@ RequestExecutionLevel user
 !define VERSION "@PROJECT_VERSION@"
 !define STAGE "@DIST_STAGE@"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\NDS Tolvane"
-; What the window program writes for "Trim this ROM" (src/core/ShellIntegration.cpp,
+; What the window program writes for "Trim this ROM" (src/core/ShellEntry.cpp,
 ; src/platform/win32/ShellVerb.cpp).
 !define CLASSES "Software\Classes"
 !define VERB "TrimWithKavrel"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/TrimView.h"
 

@@ -7,10 +7,10 @@
 
 #include "cli/TerminalView.h"
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
 #include "jobs/ChecksumJob.h"
-#include "jobs/DropJob.h"
+#include "jobs/DropBatch.h"
 #include "platform/Console.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
-#include "jobs/DropJob.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
+#include "jobs/DropBatch.h"
 #include "platform/Strings.h"
 
 namespace ui {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "jobs/TrimView.h"
 
 class RecordingView : public TrimView {

@@ -27,8 +27,8 @@
 #include <memory>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
 #include "platform/Format.h"
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"

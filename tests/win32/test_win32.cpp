@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/MyIniFiles.h"
+#include "core/IniFile.h"
 #include "core/NDSRom.h"
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
-#include "jobs/DropJob.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
+#include "jobs/DropBatch.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/FileStream.h"

@@ -5,7 +5,7 @@
 // After windows.h.
 #include <sddl.h>
 
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"

@@ -13,9 +13,9 @@
 #include <QWindow>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
-#include "jobs/DropJob.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
+#include "jobs/DropBatch.h"
 #include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/DropTarget.h"

@@ -13,7 +13,7 @@
 #include <QShowEvent>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/FormBuilder.h"

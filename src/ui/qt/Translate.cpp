@@ -11,7 +11,7 @@
 #include <QWidget>
 #include <algorithm>
 
-#include "core/UnitLanguage.h"
+#include "core/LanguageTable.h"
 #include "ui/qt/Panel.h"
 
 namespace {

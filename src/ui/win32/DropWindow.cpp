@@ -7,9 +7,9 @@
 #include <exception>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
-#include "core/UnitLanguage.h"
-#include "jobs/DropJob.h"
+#include "core/TitleName.h"
+#include "core/LanguageTable.h"
+#include "jobs/DropBatch.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/DropTarget.h"
 #include "ui/win32/Gauge.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Resources.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/UnitLanguage.h"
+#include "core/LanguageTable.h"
 #include "ui/win32/Application.h"
 
 namespace win32ui {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/DropList.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "jobs/TrimView.h"
 
 struct BatchOptions {

@@ -1,4 +1,4 @@
-#include "jobs/DropJob.h"
+#include "jobs/DropBatch.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,7 +8,7 @@
 
 #include "core/NDSRom.h"
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/FileStream.h"

@@ -1,4 +1,4 @@
-#include "core/UnitLanguage.h"
+#include "core/LanguageTable.h"
 
 #include "core/TrimSetup.h"
 #include "platform/FileOps.h"

@@ -1,4 +1,4 @@
-#include "core/MyIniFiles.h"
+#include "core/IniFile.h"
 
 #include <exception>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 
 class TLanguageHandler {
  public:

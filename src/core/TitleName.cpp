@@ -1,4 +1,4 @@
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 
 #include "core/NDSRom.h"
 #include "platform/Errors.h"

@@ -1,4 +1,4 @@
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
 

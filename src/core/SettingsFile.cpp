@@ -1,7 +1,7 @@
 // Where the trim settings live, and their load and save.
-#include "core/MyIniFiles.h"
+#include "core/IniFile.h"
 #include "core/TrimSetup.h"
-#include "core/UnitFunctions.h"
+#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
