@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "jobs/DropBatch.h"
+#include "jobs/CommandLineBatch.h"
 #include "platform/Errors.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"

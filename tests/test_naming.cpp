@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/FileSearch.h"
 #include "core/NDSRom.h"
 #include "core/TitleName.h"
 #include "platform/Paths.h"

@@ -3,8 +3,8 @@
 #include <sys/resource.h>
 #endif
 
+#include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "support/TestDir.h"
 

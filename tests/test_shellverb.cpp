@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "core/TitleName.h"
+#include "core/ShellEntry.h"
 #include "platform/Errors.h"
 #include "platform/ShellVerb.h"
 #include "support/RunProgram.h"

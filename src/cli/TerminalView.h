@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TitleName.h"
+#include "core/FileSearch.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/TrimView.h"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "cli/TerminalView.h"
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/SettingsFile.h"
+#include "core/TrimSetup.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/DropBatch.h"
 #include "platform/Console.h"

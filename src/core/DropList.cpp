@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/TitleName.h"
+#include "core/FileSearch.h"
 #include "platform/Paths.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TitleName.h"
+#include "core/KnownFolders.h"
 
 class TLanguageHandler {
  public:

@@ -1,7 +1,7 @@
-// Where the trim settings live, and their load and save.
+#include "core/SettingsFile.h"
+
 #include "core/IniFile.h"
 #include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -14,16 +14,6 @@ const char kSettingsFolder[] = "NDS Kavrel";
 const char kSection[] = "Options";
 
 }  // namespace
-
-std::string GetSpecialFolderPath(void* owner, int folder) {
-  return platform::SpecialFolderPath(owner, folder);
-}
-
-std::string ProgramFolder() {
-  const std::string program = platform::ProgramFileName();
-  if (program.empty()) return std::string();
-  return platform::ExtractFilePath(program);
-}
 
 std::string GetSettingsFileName(const std::string& programFolder) {
   // Without a known folder a bare name would land in the current folder.

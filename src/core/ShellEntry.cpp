@@ -1,4 +1,5 @@
-#include "core/TitleName.h"
+#include "core/ShellEntry.h"
+
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
 

@@ -1,9 +1,6 @@
 #include "core/TitleName.h"
 
 #include "core/NDSRom.h"
-#include "platform/Errors.h"
-#include "platform/FileOps.h"
-#include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
@@ -84,9 +81,6 @@ std::string WideTitle(const std::u16string& text) {
   return e == std::string::npos || e < b ? std::string() : result.substr(b, e - b + 1);
 }
 
-TraceListener gTraceListener = nullptr;
-void* gTraceContext = nullptr;
-
 }  // namespace
 
 std::string NarrowWideText(const uint8_t* field, size_t size) {
@@ -103,8 +97,7 @@ std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool u
   const std::string lang = platform::AsciiLowerCase(Trim(language));
   if (unicode) {
     std::u16string text = TrimUnits(SlotUnits(&banner[SlotOffset(lang)], kTitleSlotSize));
-    if (lang != "english" && text.empty())
-      text = SlotUnits(&banner[kEnglishSlot], kTitleSlotSize);
+    if (lang != "english" && text.empty()) text = SlotUnits(&banner[kEnglishSlot], kTitleSlotSize);
     return WideTitle(text);
   }
   std::string text = Trim(NarrowWideText(&banner[SlotOffset(lang)], kTitleSlotSize));
@@ -155,52 +148,4 @@ std::string ExtractBaseName(const std::string& path) {
 
 std::string ComposeTitleName(const std::string& title, const std::string& letter, bool appendLang) {
   return appendLang ? title + " (" + letter + ").nds" : title + ".nds";
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && platform::IsPathDelimiter(folder, folder.size() - 1)) return folder + name;
-  return folder + platform::kPathDelim + name;
-}
-
-void SearchFiles(const std::string& folder, TDropList& list, const std::string& pattern,
-                 bool recursive, std::vector<SearchError>* unread) {
-  // One read of the folder serves both passes: its matching files first,
-  // then, depth first, its subfolders.
-  int error = 0;
-  const platform::FoundEntries entries =
-      platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
-  if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
-  bool begun = false;
-  for (const platform::FoundEntry e : entries)
-    // Without subfolders the search matched the pattern already.
-    if (!e.isDirectory && (!recursive || platform::MatchesMask(e.name, pattern))) {
-      if (!begun) list.BeginFolder(folder);
-      begun = true;
-      list.AddFound(e.name, e.isPlainFile);
-    }
-  if (!recursive) return;
-  for (const platform::FoundEntry e : entries)
-    if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, std::string(e.name)), list, pattern, recursive, unread);
-}
-
-bool IsExistingFile(const std::string& path) {
-  return platform::KindOf(path) == platform::EntryKind::kFile;
-}
-
-bool IsExistingDir(const std::string& path) {
-  return platform::KindOf(path) == platform::EntryKind::kFolder;
-}
-
-void TraceLog(const std::string& message) {
-  if (gTraceListener) gTraceListener(message, gTraceContext);
-}
-
-bool Tracing() {
-  return gTraceListener != nullptr;
-}
-
-void SetTraceListener(TraceListener listener, void* context) {
-  gTraceListener = listener;
-  gTraceContext = context;
 }

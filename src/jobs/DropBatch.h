@@ -1,30 +1,13 @@
-// The drop handler's two stages and the command-line batch.
+// A drop's batch: the list made from the dropped paths, then every file in it trimmed.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "core/DropList.h"
-#include "core/TitleName.h"
+#include "core/FileSearch.h"
+#include "jobs/BatchOptions.h"
 #include "jobs/TrimView.h"
-
-struct BatchOptions {
-  // The window ends the batch at the first error; the terminal reports it
-  // and goes on with the next file.
-  bool stopOnError = true;
-  // Open sources read-only and change nothing on disk; report the plan.
-  bool dryRun = false;
-  // Examine the bytes a trim would cut, and refuse (trFailed) a ROM whose
-  // cut bytes are not all 0xFF fill: nothing is cut, written or renamed.
-  bool losslessOnly = false;
-  // Examine the cut and report it (FileReport::lossless) without refusing
-  // anything; losslessOnly examines it too.
-  bool examineCut = false;
-  // Pad each image back to its chip capacity with 0xFF instead of trimming.
-  // In place it is never renamed; copies are named as trimmed copies are.
-  // The cut is not examined.
-  bool restore = false;
-};
 
 // Stage one: drops non-ROM files, replaces folders by the ROM files in them,
 // and moves what is left from *fileList to *list (named files first, then
@@ -48,7 +31,3 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
 // Both stages, as the drop window runs them for one drop.
 void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
                             const BatchOptions& options = BatchOptions());
-
-// The start-up batch: every argument trimmed in place, then renamed with its
-// save file when RenameROM is set. Errors end it.
-void TrimCommandLine(const std::vector<std::string>& args, TrimView& view);

@@ -5,9 +5,10 @@
 #include <memory>
 #include <stdexcept>
 
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/SettingsFile.h"
+#include "core/TrimSetup.h"
+#include "jobs/CommandLineBatch.h"
 #include "jobs/DropBatch.h"
 #include "platform/Strings.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Trace.h"
 #include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "jobs/TrimView.h"
 
 class RecordingView : public TrimView {

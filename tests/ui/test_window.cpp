@@ -26,9 +26,10 @@
 #include <QWindow>
 #include <memory>
 
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/SettingsFile.h"
+#include "core/ShellEntry.h"
+#include "core/TrimSetup.h"
 #include "platform/Format.h"
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"

@@ -8,11 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
+#include "core/FileSearch.h"
 #include "core/IniFile.h"
-#include "core/NDSRom.h"
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/NDSRom.h"
+#include "core/SettingsFile.h"
+#include "core/TitleName.h"
+#include "core/TrimSetup.h"
 #include "jobs/DropBatch.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"

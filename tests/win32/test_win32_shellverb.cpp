@@ -5,7 +5,7 @@
 // After windows.h.
 #include <sddl.h>
 
-#include "core/TitleName.h"
+#include "core/ShellEntry.h"
 #include "platform/Errors.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"

@@ -12,9 +12,9 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/SettingsFile.h"
+#include "core/TrimSetup.h"
 #include "jobs/DropBatch.h"
 #include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"

@@ -12,8 +12,9 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "core/SettingsFile.h"
+#include "core/ShellEntry.h"
 #include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "ui/FormLayouts.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/FormBuilder.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "core/LanguageTable.h"
+#include "core/SettingsFile.h"
+#include "core/TrimSetup.h"
 #include "jobs/DropBatch.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/DropTarget.h"

@@ -4,8 +4,9 @@
 
 #include <algorithm>
 
+#include "core/SettingsFile.h"
+#include "core/ShellEntry.h"
 #include "core/TrimSetup.h"
-#include "core/TitleName.h"
 #include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/Resources.h"

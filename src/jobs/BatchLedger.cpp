@@ -1,0 +1,131 @@
+#include "jobs/BatchLedger.h"
+
+#include <algorithm>
+
+#include "core/TitleName.h"
+#include "jobs/TargetName.h"
+#include "platform/FindFiles.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+
+using platform::ExtractFilePath;
+
+namespace batch {
+
+std::string PathKey(const std::string& path) {
+  const std::string full = platform::ExpandFileName(path);
+  std::vector<std::string> parts;
+  // The drive ("C:") of a Windows path is never folded away.
+  const size_t keep = platform::IsPathDelimiter(full, 0) ? 0 : 1;
+  for (size_t start = 0; start <= full.size();) {
+    size_t end = start;
+    while (end < full.size() && !platform::IsPathDelimiter(full, end)) ++end;
+    const std::string part = full.substr(start, end - start);
+    if (part == "..") {
+      if (parts.size() > keep) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string key = keep ? std::string() : std::string(1, platform::kPathDelim);
+  for (size_t i = 0; i < parts.size(); ++i)
+    key += (i ? std::string(1, platform::kPathDelim) : "") + parts[i];
+  return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
+}
+
+std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target) {
+  const auto planned = planned_.find(PathKey(target));
+  if (planned != planned_.end()) return WrittenBefore(target, planned->second);
+  platform::FileId id;
+  if (!platform::GetFileId(target, id)) return std::string();
+  const auto written = written_.find(id);
+  if (written != written_.end()) return WrittenBefore(target, written->second);
+  if (!SourceIds().count(id)) return std::string();
+  platform::FileId own;
+  if (platform::GetFileId(source, own) && own == id) return std::string();
+  return "not written: " + Quote(target) + " is one of this batch's sources";
+}
+
+void BatchLedger::CopyWritten(const std::string& source, const std::string& target) {
+  planned_[PathKey(target)] = source;
+  platform::FileId id;
+  if (!dryRun_ && platform::GetFileId(target, id)) written_[id] = source;
+}
+
+bool BatchLedger::NameTaken(const std::string& path) const {
+  const std::string key = PathKey(path);
+  if (taken_.count(key)) return true;
+  if (vacated_.count(key)) return false;
+  return platform::KindOf(path) != platform::EntryKind::kNone;
+}
+
+void BatchLedger::Renamed(const std::string& from, const std::string& to, bool isRom) {
+  if (dryRun_) {
+    taken_.erase(PathKey(from));
+    vacated_.insert(PathKey(from));
+    vacated_.erase(PathKey(to));
+    taken_.insert(PathKey(to));
+  } else if (isRom) {
+    // Still one of the sources under its new name.
+    renamedSources_.push_back(to);
+    platform::FileId id;
+    if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
+  }
+  if (isRom) return;
+  auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from)));
+  if (fromIndex != saves_.end()) {
+    auto& names =
+        fromIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(from))];
+    names.erase(std::remove(names.begin(), names.end(), platform::ExtractFileName(from)),
+                names.end());
+  }
+  auto toIndex = saves_.find(PathKey(platform::ExtractFilePath(to)));
+  if (toIndex != saves_.end())
+    toIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
+        platform::ExtractFileName(to));
+}
+
+std::vector<std::string> BatchLedger::SavesOf(const std::string& rom, int* error) {
+  const std::string folder = ExtractFilePath(rom);
+  const std::string want = ExtractBaseName(rom) + kSaveExt;
+  FolderSaves& saves = SaveIndex(folder);
+  *error = saves.error;
+  const auto& names = saves.names[platform::AsciiLowerCase(want)];
+  std::vector<std::string> found;
+  for (const std::string& name : names) {
+    if (name == want) return {folder + name};
+    found.push_back(folder + name);
+  }
+  return found;
+}
+
+BatchLedger::FolderSaves& BatchLedger::SaveIndex(const std::string& folder) {
+  auto [it, added] = saves_.try_emplace(PathKey(folder));
+  if (added) {
+    FolderSaves& saves = it->second;
+    for (const platform::FoundEntry e : platform::FindEntries(folder, "*.sav", &saves.error))
+      if (!e.isDirectory)
+        saves.names[platform::AsciiLowerCase(std::string(e.name))].emplace_back(e.name);
+  }
+  return it->second;
+}
+
+const std::set<platform::FileId>& BatchLedger::SourceIds() {
+  if (!sourceIdsKnown_) {
+    sourceIdsKnown_ = true;
+    platform::FileId id;
+    for (const TDropList::Entry& source : sources_)
+      if (platform::GetFileId(source.Path(), id)) sourceIds_.insert(id);
+    for (const std::string& source : renamedSources_)
+      if (platform::GetFileId(source, id)) sourceIds_.insert(id);
+  }
+  return sourceIds_;
+}
+
+std::string BatchLedger::WrittenBefore(const std::string& target, const std::string& source) const {
+  return "not written: " + Quote(target) + (dryRun_ ? " would be" : " was") + " written from " +
+         Quote(source) + " earlier in this batch";
+}
+
+}  // namespace batch

@@ -1,0 +1,74 @@
+// What one batch has written and renamed so far, and the path keys it
+// compares names by.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/DropList.h"
+#include "platform/FileOps.h"
+
+namespace batch {
+
+constexpr char kSaveExt[] = ".sav";
+
+// Paths compared as the file system compares names: absolute, with "." and
+// ".." folded and delimiters single, so that "roms/a.nds" and
+// "./roms/../roms/a.nds" in one drop are one name.
+std::string PathKey(const std::string& path);
+
+// What one batch has written and renamed so far, so that it never writes
+// over its own sources or its own copies, and so that a dry run predicts
+// what the real run would do with the names it takes on the way.
+class BatchLedger {
+ public:
+  BatchLedger(const TDropList& sources, bool dryRun) : sources_(sources), dryRun_(dryRun) {}
+
+  bool DryRun() const { return dryRun_; }
+
+  // Why a copy of source must not be written to target; empty when it may.
+  // A target that is the source itself is left to the create error.
+  std::string CopyRefusal(const std::string& source, const std::string& target);
+
+  void CopyWritten(const std::string& source, const std::string& target);
+
+  // Whether a rename to path finds the name taken, counting the renames a
+  // dry run has only planned.
+  bool NameTaken(const std::string& path) const;
+
+  void Renamed(const std::string& from, const std::string& to, bool isRom);
+
+  // The save files of a ROM: its base name with ".sav" beside it, found
+  // without regard to letter case; the exact spelling wins where it exists.
+  // *error: why the folder could not be searched, 0 when it could.
+  std::vector<std::string> SavesOf(const std::string& rom, int* error);
+
+ private:
+  struct FolderSaves {
+    int error = 0;
+    // Lower-cased name to the names in the folder that fold to it.
+    std::map<std::string, std::vector<std::string>> names;
+  };
+
+  // One read of a folder serves every ROM in it.
+  FolderSaves& SaveIndex(const std::string& folder);
+
+  // Asked for only once a target exists.
+  const std::set<platform::FileId>& SourceIds();
+
+  std::string WrittenBefore(const std::string& target, const std::string& source) const;
+
+  const TDropList& sources_;
+  const bool dryRun_;
+  bool sourceIdsKnown_ = false;
+  std::set<platform::FileId> sourceIds_;
+  std::vector<std::string> renamedSources_;
+  std::map<std::string, std::string> planned_;       // target key -> source
+  std::map<platform::FileId, std::string> written_;  // target -> source
+  std::set<std::string> taken_, vacated_;            // dry runs' renames
+  std::map<std::string, FolderSaves> saves_;         // folder key -> .sav names
+};
+
+}  // namespace batch

@@ -1,0 +1,20 @@
+// How a batch runs: what it does with each file, and what it does on an error.
+#pragma once
+
+struct BatchOptions {
+  // The window ends the batch at the first error; the terminal reports it
+  // and goes on with the next file.
+  bool stopOnError = true;
+  // Open sources read-only and change nothing on disk; report the plan.
+  bool dryRun = false;
+  // Examine the bytes a trim would cut, and refuse (trFailed) a ROM whose
+  // cut bytes are not all 0xFF fill: nothing is cut, written or renamed.
+  bool losslessOnly = false;
+  // Examine the cut and report it (FileReport::lossless) without refusing
+  // anything; losslessOnly examines it too.
+  bool examineCut = false;
+  // Pad each image back to its chip capacity with 0xFF instead of trimming.
+  // In place it is never renamed; copies are named as trimmed copies are.
+  // The cut is not examined.
+  bool restore = false;
+};

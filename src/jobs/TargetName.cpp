@@ -1,0 +1,53 @@
+#include "jobs/TargetName.h"
+
+#include "core/NDSRom.h"
+#include "core/TitleName.h"
+#include "core/TrimSetup.h"
+#include "platform/FileOps.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+using platform::ExtractFileName;
+using platform::ExtractFilePath;
+
+namespace batch {
+
+std::string TitleName(const TNDSRom& rom, std::string* unnamed) {
+  const std::string title = GetGameTitle(&rom, TrimSetup.RenameLang, TrimSetup.UnicodeNames);
+  if (TrimSetup.UnicodeNames && title.empty()) {
+    *unnamed = "its title has no character a file name may hold";
+    return std::string();
+  }
+  return ComposeTitleName(title, GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
+}
+
+bool HiddenName(const std::string& name) {
+  return platform::kLeadingDotHides && !name.empty() && name[0] == '.';
+}
+
+std::string HiddenNameMessage(const std::string& name) {
+  return "its title name \"" + name + "\" would hide the file";
+}
+
+std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
+                          std::string* note) {
+  const bool intoCopyDest = mode != tmNewFileTrim;
+  const std::string folder = intoCopyDest
+                                 ? platform::IncludeTrailingPathDelimiter(TrimSetup.CopyDest)
+                                 : ExtractFilePath(source);
+  if (TrimSetup.RenameROM) {
+    std::string unnamed;
+    const std::string title = TitleName(rom, &unnamed);
+    if (unnamed.empty() && !HiddenName(title)) return folder + title;
+    *note = "named as without renaming: " + (unnamed.empty() ? HiddenNameMessage(title) : unnamed);
+  }
+  if (!intoCopyDest)
+    return folder + platform::Format(TrimSetup.NamePattern, {ExtractBaseName(source)});
+  return folder + ExtractFileName(source);
+}
+
+std::string Quote(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+}  // namespace batch

@@ -1,0 +1,30 @@
+// The names a batch gives its results: a ROM's title name by the settings,
+// and the path of a trimmed copy.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TNDSRom;
+
+namespace batch {
+
+// The ROM's title name; empty when it gets none, and *unnamed says why. The
+// ASCII rule names even an empty title, as it always has.
+std::string TitleName(const TNDSRom& rom, std::string* unnamed);
+
+// Where a leading dot hides a file, a title name that starts with one would
+// make the ROM seem to vanish.
+bool HiddenName(const std::string& name);
+std::string HiddenNameMessage(const std::string& name);
+
+// The new file's path in the copy modes; every mode above tmNewFileTrim
+// copies into CopyDest. A title name that would hide the copy gives way to
+// the name the copy has without renaming, and *note says why.
+std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
+                          std::string* note);
+
+// A path in double quotes, as messages show it.
+std::string Quote(const std::string& path);
+
+}  // namespace batch
