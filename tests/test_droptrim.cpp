@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -850,5 +851,58 @@ TEST_F(DropTrim, DryRunsOfRestoreAndTheLosslessCheckPredictTheRealRun) {
     }
   }
 }
+
+#ifndef _WIN32  // links need no privilege here
+// In a shared folder anyone may put a link where a copy will go: the link
+// gives way, and what it names is never written, wherever it points.
+TEST_F(DropTrim, ALinkAtTheTargetsNameGivesWayAndWhatItNamesStays) {
+  MakeDir(dir / "elsewhere");
+  WriteAll(dir / "elsewhere/victim.txt", "keep me");
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Other", "AOTE")));
+  const std::string otherRom = ReadAll(dir / "other.nds");
+  struct Case {
+    uint8_t mode;
+    bool restore;
+    const char* target;  // where the copy goes, relative to the test folder
+  } cases[] = {
+      {tmTrimAndCopy, false, "out/Tile Garden (U).nds"},
+      {tmNewFileTrim, false, "Tile Garden (U).nds"},
+      {tmTrimAndCopy, true, "out/Tile Garden (U).nds"},
+  };
+  const char* pointsAt[] = {"elsewhere/victim.txt", "other.nds", "elsewhere/new.nds"};
+  ASSERT_TRUE(WriteRom(dir / "tile.nds", Retail()));
+  TrimSetup.CopyDest = dir / "out";
+  for (const Case& c : cases) {
+    // A restore starts from a trimmed image.
+    if (c.restore)
+      ASSERT_TRUE(WriteAll(dir / "tile.nds", ReadAll(dir / "tile.nds").substr(0, 0x8200)));
+    const std::string source = ReadAll(dir / "tile.nds");
+    for (const char* at : pointsAt) {
+      for (bool dryRun : {true, false}) {
+        SCOPED_TRACE(std::string(c.target) + " -> " + at + (dryRun ? " (dry run)" : ""));
+        RemoveFile(dir / c.target);
+        ASSERT_EQ(symlink((dir / at).c_str(), (dir / c.target).c_str()), 0);
+        TrimSetup.Mode = c.mode;
+        options.dryRun = dryRun;
+        options.restore = c.restore;
+        view.reports.clear();
+        EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+        ASSERT_EQ(view.reports.size(), 1u);
+        EXPECT_EQ(view.reports[0].target, dir / c.target);
+        struct stat st;
+        ASSERT_EQ(lstat((dir / c.target).c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), dryRun);
+        if (!dryRun) {
+          EXPECT_EQ(SizeOfFile(dir / c.target), c.restore ? kCapacity : 0x8200);
+        }
+        EXPECT_EQ(ReadAll(dir / "elsewhere/victim.txt"), "keep me");
+        EXPECT_EQ(ReadAll(dir / "other.nds"), otherRom);
+        EXPECT_FALSE(Exists(dir / "elsewhere/new.nds"));
+        EXPECT_EQ(ReadAll(dir / "tile.nds"), source);
+      }
+    }
+  }
+}
+#endif
 
 }  // namespace

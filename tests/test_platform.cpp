@@ -216,10 +216,11 @@ TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
   EXPECT_EQ(st.st_mode & 0777, 0640u) << "a replaced file keeps its permissions";
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"game.nds"});
 
-  // A link is followed: the file behind it is replaced, the link stays.
+  // Followed where asked (the settings file): the file behind it is
+  // replaced, the link stays.
   ASSERT_EQ(symlink("game.nds", (dir / "link.nds").c_str()), 0);
   {
-    TReplacementFile file(dir / "link.nds");
+    TReplacementFile file(dir / "link.nds", platform::LinkAtName::kFollow);
     file.Stream().WriteBuffer("via link", 8);
     file.Commit(/*durable=*/true);
   }
@@ -227,6 +228,17 @@ TEST(ReplacementFile, TakesTheNameOnlyWhenCommitted) {
   struct stat lst;
   ASSERT_EQ(lstat((dir / "link.nds").c_str(), &lst), 0);
   EXPECT_TRUE(S_ISLNK(lst.st_mode));
+
+  // Else the link itself gives way, and what it names stays.
+  {
+    TReplacementFile file(dir / "link.nds");
+    file.Stream().WriteBuffer("own", 3);
+    file.Commit();
+  }
+  EXPECT_EQ(ReadAll(dir / "game.nds"), "via link");
+  ASSERT_EQ(lstat((dir / "link.nds").c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISREG(lst.st_mode));
+  EXPECT_EQ(ReadAll(dir / "link.nds"), "own");
 }
 
 TEST(ReplacementFile, RefusesWhatMustNotBeReplaced) {

@@ -47,12 +47,23 @@ inline bool IsSameFile(const std::string& a, const std::string& b) {
 // why not. For a folder: whether files may be created in it, where the system
 // can tell without creating one (not on Windows).
 int WriteAccessError(const std::string& path);
+// What a new file that takes a name does with a symbolic link there.
+enum class LinkAtName {
+  // The link itself gives way, whatever it names (a copy's target: in a
+  // shared folder a link there must not aim the write at another file).
+  kReplace,
+  // The file it names is replaced and the link stays (the settings file).
+  kFollow,
+};
+
 // 0 when a new file may take the name path, replacing a file that is there,
 // else the system's error code for why not: a folder or no plain file,
 // read-only or not writable by this user, or held by a stream of this
 // process (under any of its names) or locked by another one. *exists says
-// whether a file is there. TReplacementFile and dry runs ask the same.
-int ReplaceError(const std::string& path, bool* exists = nullptr);
+// whether a file is there (a link that gives way is none). TReplacementFile
+// and dry runs ask the same.
+int ReplaceError(const std::string& path, bool* exists = nullptr,
+                 LinkAtName link = LinkAtName::kReplace);
 // The system's error code for a missing folder, which a dry run predicts.
 extern const int kPathNotFound;
 

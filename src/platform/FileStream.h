@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileOps.h"
+
 namespace platform {
 
 enum class OpenMode {
@@ -116,20 +118,20 @@ std::string TemporarySibling(const std::string& path, unsigned attempt);
 // takes the real name only in Commit(), replacing a file of that name at
 // that moment. Destroyed before Commit(), it leaves nothing behind under the
 // real name; a file that was there stays as it was. A symbolic link at
-// fileName is followed: the file it names is the one replaced.
+// fileName gives way itself unless link says to follow it.
 class TReplacementFile {
  public:
   // Raises EFCreateError naming fileName when that file may not be replaced:
   // a folder or no plain file, read-only, held by a stream of this process
   // (the source of a copy, whatever path names it) or locked by another one,
   // or when the temporary file cannot be made.
-  explicit TReplacementFile(const std::string& fileName);
+  explicit TReplacementFile(const std::string& fileName, LinkAtName link = LinkAtName::kReplace);
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
 
   TFileStream& Stream() { return *stream_; }
-  // The real file's path (links followed).
+  // The path the data takes (a followed link resolved).
   const std::string& FileName() const { return target_; }
   // Gives the data its name, flushed to the disk first where it replaces a
   // file, or where durable asks for it (settings). Raises EFCreateError or
@@ -142,6 +144,7 @@ class TReplacementFile {
   std::unique_ptr<TFileStream> stream_;
   bool replaces_ = false;  // a file of that name was there
   bool committed_ = false;
+  LinkAtName link_;
 };
 
 }  // namespace platform

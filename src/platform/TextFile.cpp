@@ -38,7 +38,8 @@ void WriteLines(const std::string& fileName, const std::vector<std::string>& lin
 }
 
 void WriteFileBytes(const std::string& fileName, const std::string& data) {
-  TReplacementFile file(fileName);
+  // A settings file kept elsewhere through a link stays there.
+  TReplacementFile file(fileName, LinkAtName::kFollow);
   file.Stream().WriteBuffer(data.data(), data.size());
   file.Commit(/*durable=*/true);
 }

@@ -39,10 +39,15 @@ void SetLastSystemError(int code) {
 
 const int kPathNotFound = ENOENT;
 
-int ReplaceError(const std::string& path, bool* exists) {
+int ReplaceError(const std::string& path, bool* exists, LinkAtName link) {
   if (exists) *exists = false;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (link == LinkAtName::kReplace) {
+    if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (S_ISLNK(st.st_mode)) return 0;
+  } else if (stat(path.c_str(), &st) != 0) {
+    return errno == ENOENT ? 0 : errno;
+  }
   if (S_ISDIR(st.st_mode)) return EISDIR;
   if (!S_ISREG(st.st_mode)) return EPERM;
   // Read-only files stay, for root too, as they do on Windows; so does a

@@ -334,14 +334,15 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
   return copied;
 }
 
-TReplacementFile::TReplacementFile(const std::string& fileName) : target_(FollowLinks(fileName)) {
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
+    : target_(link == LinkAtName::kFollow ? FollowLinks(fileName) : fileName), link_(link) {
   IgnoreFileSizeSignal();
   auto fail = [&](int e) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
   };
-  if (const int e = ReplaceError(target_, &replaces_)) fail(e);
+  if (const int e = ReplaceError(target_, &replaces_, link)) fail(e);
   struct stat st;
-  if (replaces_ && stat(target_.c_str(), &st) != 0) fail(errno);
+  if (replaces_ && lstat(target_.c_str(), &st) != 0) fail(errno);
 
   const std::string folder = ExtractFilePath(target_).empty() ? "." : ExtractFilePath(target_);
   auto impl = std::make_unique<TFileStream::Impl>();
@@ -377,9 +378,12 @@ void TReplacementFile::Commit(bool durable) {
   // the name moves, or a power cut could leave neither.
   if ((durable || replaces_) && fdatasync(fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
-  // The source of a copy may have been opened since the check.
+  // The source of a copy may have been opened since the check. A link that
+  // gives way is not what it names.
   struct stat st;
-  if (stat(target_.c_str(), &st) == 0 && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
+  const int looked =
+      link_ == LinkAtName::kFollow ? stat(target_.c_str(), &st) : lstat(target_.c_str(), &st);
+  if (looked == 0 && S_ISREG(st.st_mode) && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
   for (unsigned attempt = 0; tempName_.empty(); ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);

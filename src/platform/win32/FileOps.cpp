@@ -47,7 +47,9 @@ int WriteProbe(const std::string& path) {
 
 const int kPathNotFound = ERROR_PATH_NOT_FOUND;
 
-int ReplaceError(const std::string& path, bool* exists) {
+// The file's attributes are those of a link itself, and the replacement
+// renames over the link: it gives way either way.
+int ReplaceError(const std::string& path, bool* exists, LinkAtName) {
   if (exists) *exists = false;
   if (IsDeviceName(path)) return static_cast<int>(kErrorDeviceName);
   const DWORD a = Attributes(path);

@@ -169,7 +169,9 @@ bool SetDeleteOnClose(HANDLE handle, bool value) {
 
 }  // namespace
 
-TReplacementFile::TReplacementFile(const std::string& fileName) : target_(fileName) {
+// MoveFileEx renames over a link at the name: it gives way in both modes.
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
+    : target_(fileName), link_(link) {
   auto fail = [&](DWORD code) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
                         SysErrorMessage(static_cast<int>(code)));
