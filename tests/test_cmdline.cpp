@@ -45,6 +45,14 @@ TEST_F(CommandLine, AFileThatIsNoRomKeepsItsNameAndContent) {
   EXPECT_EQ(view.reports[0].result, trFailed);
 }
 
+TEST_F(CommandLine, ABannerBehindTheCutStillNamesTheRom) {
+  RomLayout layout = TitledRom(u"Sky", "ASKE");
+  layout.bannerOffset = 0x6000;
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", layout));
+  TrimCommandLine({dir / "sky.nds"}, view);
+  EXPECT_EQ(SizeOfFile(dir / "Sky (U).nds"), 0x4200);
+}
+
 TEST_F(CommandLine, NoArgumentsChangeNothing) {
   TrimCommandLine({}, view);
   EXPECT_TRUE(view.hints.empty());

@@ -304,6 +304,24 @@ TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   EXPECT_FALSE(Exists(dir / "no-such-folder"));
 }
 
+// The trim cuts a banner that lies behind the size in use: the title is read
+// before the cut, so the real run names the ROM as the dry run said.
+TEST_F(DropTrim, ABannerBehindTheCutNamesTheRomAsTheDryRunSaid) {
+  RomLayout layout = Rom(u"Tile Garden", "ATGE");
+  layout.bannerOffset = 0x6000;
+  for (bool dryRun : {true, false}) {
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", layout));
+    options.dryRun = dryRun;
+    view.reports.clear();
+    EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
+    EXPECT_EQ(view.reports[0].message, "");
+  }
+  EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+}
+
 TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {
   // Whether the file can be written depends on the system and the user (root
   // writes anything on POSIX): the prediction must match the real run.
@@ -511,10 +529,12 @@ TEST_F(DropTrim, ACaseOnlyRenameIsCarriedOutAndPredictedAlike) {
 // A title that cannot name the file names nothing: the ROM keeps its name
 // (a refused rename), a copy takes the name it has unrenamed, with a note.
 // With names in every script, a title with nothing a file name may hold; and
-// where a leading dot hides a file, a title name starting with one.
+// where a leading dot hides a file, a title name starting with one. A ROM
+// whose header points at no banner, or at one past its end, has no title.
 TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
   const char* const kHides = "would hide the file";
   const char* const kNothing = "its title has no character a file name may hold";
+  const char* const kNoTitle = "it has no title";
   struct Case {
     std::u16string title;
     const char* code;
@@ -522,6 +542,7 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
     uint8_t mode;
     const char* target;  // relative to the test folder; empty: no target
     const char* why;
+    int32_t banner = 0x1000;
   } cases[] = {
 #ifndef _WIN32  // names with a leading dot are hidden here, not on Windows
       {u"", "ATGE", false, false, tmDirectTrim, "", kHides},  // ".nds"
@@ -532,6 +553,10 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmDirectTrim, "", kNothing},
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmNewFileTrim, "tile (trimmed).nds", kNothing},
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmTrimAndCopy, "out/tile.nds", kNothing},
+      {u"Tile Garden", "ATGJ", true, false, tmDirectTrim, "", kNoTitle, 0},
+      {u"Tile Garden", "ATGJ", true, true, tmDirectTrim, "", kNoTitle, 0x8000},
+      {u"Tile Garden", "ATGJ", false, false, tmNewFileTrim, "tile (trimmed).nds", kNoTitle, 0},
+      {u"Tile Garden", "ATGJ", true, false, tmTrimAndCopy, "out/tile.nds", kNoTitle, 0x20000},
   };
   TrimSetup.CopyDest = dir / "out";
   for (const Case& c : cases) {
@@ -539,7 +564,9 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
                  (c.unicode ? " unicode" : ""));
     RemoveFile(dir / "tile (trimmed).nds");
     RemoveFile(dir / "out/tile.nds");
-    ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(c.title, c.code)));
+    RomLayout layout = Rom(c.title, c.code);
+    layout.bannerOffset = c.banner;
+    ASSERT_TRUE(WriteRom(dir / "tile.nds", layout));
     TrimSetup.Mode = c.mode;
     TrimSetup.AppendLang = c.appendLang;
     TrimSetup.UnicodeNames = c.unicode;
@@ -874,8 +901,9 @@ TEST_F(DropTrim, ALinkAtTheTargetsNameGivesWayAndWhatItNamesStays) {
   TrimSetup.CopyDest = dir / "out";
   for (const Case& c : cases) {
     // A restore starts from a trimmed image.
-    if (c.restore)
+    if (c.restore) {
       ASSERT_TRUE(WriteAll(dir / "tile.nds", ReadAll(dir / "tile.nds").substr(0, 0x8200)));
+    }
     const std::string source = ReadAll(dir / "tile.nds");
     for (const char* at : pointsAt) {
       for (bool dryRun : {true, false}) {

@@ -80,13 +80,17 @@ TNDSRom::TNDSRom(const std::string& fileName, platform::OpenMode mode, bool know
   FSizeAtOpen = FStream->Size();
 }
 
+bool TNDSRom::HasBanner() const {
+  const uint32_t bannerOffset = rom::LoadU32(&FHeader[rom::kBannerOffset]);
+  return bannerOffset != 0 && bannerOffset < FSizeAtOpen;
+}
+
 void TNDSRom::GetBanner(TRomBanner& banner) const {
   if (!FBannerRead) {
     // Left unset until now: most ROMs of a batch never need it.
     FBanner.fill(0);
-    const int32_t bannerOffset = static_cast<int32_t>(rom::LoadU32(&FHeader[rom::kBannerOffset]));
-    if (bannerOffset >= 0) {
-      FStream->Seek(bannerOffset);
+    if (HasBanner()) {
+      FStream->Seek(rom::LoadU32(&FHeader[rom::kBannerOffset]));
       FStream->Read(FBanner.data(), FBanner.size());
     }
     FBannerRead = true;

@@ -64,8 +64,11 @@ class TNDSRom {
   virtual ~TNDSRom();
 
   void GetHeader(TRomHeader& header) const { header = FHeader; }
-  // Read on first use: only title names need it.
+  // Read on first use: only title names need it. All zeros without one.
   void GetBanner(TRomBanner& banner) const;
+  // Whether the header points at a banner within the file as it was opened:
+  // an offset of 0 means none, and one past the end finds nothing.
+  bool HasBanner() const;
   void SetSecureTrim(bool value) { FSecureTrim = value; }
   bool SecureTrim() const { return FSecureTrim; }
 

@@ -30,11 +30,12 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       view.SetHint(StatusLine(k, count, rom.HeaderTitle()));
       view.ProcessMessages();
       rom.SetSecureTrim(TrimSetup.SecureTrim);
-      report.result = rom.TrimInPlace();
-      report.sizeAfter = rom.FileSize();
-      // A file that is no ROM image keeps its name.
+      // A file that is no ROM image keeps its name; a banner behind the cut
+      // is read before it.
       if (TrimSetup.RenameROM && rom.TargetUsable())
         newName = ExtractFilePath(arg) + TitleName(rom, &unnamed);
+      report.result = rom.TrimInPlace();
+      report.sizeAfter = rom.FileSize();
     }
     GiveTitleName(arg, newName, unnamed, ledger, report);
     FinishFile(report, view, success);

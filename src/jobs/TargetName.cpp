@@ -13,6 +13,10 @@ using platform::ExtractFilePath;
 namespace batch {
 
 std::string TitleName(const TNDSRom& rom, std::string* unnamed) {
+  if (!rom.HasBanner()) {
+    *unnamed = "it has no title";
+    return std::string();
+  }
   const std::string title = GetGameTitle(&rom, TrimSetup.RenameLang, TrimSetup.UnicodeNames);
   if (TrimSetup.UnicodeNames && title.empty()) {
     *unnamed = "its title has no character a file name may hold";

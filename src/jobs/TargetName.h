@@ -9,8 +9,9 @@ class TNDSRom;
 
 namespace batch {
 
-// The ROM's title name; empty when it gets none, and *unnamed says why. The
-// ASCII rule names even an empty title, as it always has.
+// The ROM's title name; empty when it gets none, and *unnamed says why: a
+// ROM without a banner has no title. The ASCII rule names even an empty
+// title, as it always has.
 std::string TitleName(const TNDSRom& rom, std::string* unnamed);
 
 // Where a leading dot hides a file, a title name that starts with one would

@@ -96,9 +96,11 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
       result = options.dryRun ? rom.PlanRestore() : rom.RestoreInPlace();
       report.sizeAfter = options.dryRun ? rom.Capacity() : rom.FileSize();
     } else if (inPlace) {
+      // The banner may lie behind the cut: the name is read first, as the
+      // dry run reads it.
+      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom, &unnamed);
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
-      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom, &unnamed);
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, &note);
