@@ -443,6 +443,13 @@ TEST_F(Cli, NamesCannotForgeLinesOrReachTheTerminal) {
   EXPECT_EQ(r.out,
             "[1/1] roms/x.nds: error: y\\n2 of 2 ROM(s) trimmed.\\x1b[2J\\\\.nds: Trim OK!\n"
             "1 of 1 ROM(s) trimmed.\n");
+
+  // Nor turn a line around, or hide part of it: a C1 control, a
+  // right-to-left override and a byte-order mark show as their numbers.
+  const std::string turned = "a\xC2\x85\xE2\x80\xAEsdn.\xEF\xBB\xBF";
+  ASSERT_TRUE(WriteRom(dir / ("roms/" + turned + ".nds"), Rom(u"Turned", "ATNE")));
+  r = Run({"--no-rename", "roms/" + turned + ".nds"});
+  EXPECT_EQ(r.out, "[1/1] roms/a\\xc2\\x85\\u202esdn.\\ufeff.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
 }
 
 TEST_F(Cli, JsonKeepsNamesThatAreNoUtf8) {

@@ -10,6 +10,7 @@
 
 #include "jobs/DropBatch.h"
 #include "platform/Errors.h"
+#include "platform/FileOps.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "support/RecordingView.h"
@@ -320,6 +321,29 @@ TEST_F(DropTrim, ABannerBehindTheCutNamesTheRomAsTheDryRunSaid) {
   }
   EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+}
+
+// A title of 128 Japanese characters is 384 bytes of UTF-8: the name is cut
+// to fit, the dry run says the very name the real run gives, and the save
+// takes the same one.
+TEST_F(DropTrim, ALongTitleIsCutSoTheRomAndItsSaveCanTakeTheName) {
+  TrimSetup.UnicodeNames = true;
+  ASSERT_TRUE(WriteRom(dir / "tile.nds", Rom(std::u16string(128, u'\u30b2'), "ATGJ")));
+  std::string planned;
+  for (bool dryRun : {true, false}) {
+    options.dryRun = dryRun;
+    view.reports.clear();
+    EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
+    ASSERT_EQ(view.reports.size(), 1u);
+    EXPECT_EQ(view.reports[0].message, "");
+    if (dryRun) planned = view.reports[0].target;
+  }
+  EXPECT_EQ(view.reports[0].target, planned);
+  const std::string name = platform::ExtractFileName(planned);
+  EXPECT_LE(platform::NameLength(name), 255u);
+  EXPECT_EQ(name.substr(name.size() - 8), " (J).nds");
+  EXPECT_EQ(SizeOfFile(planned), 0x4200);
+  EXPECT_EQ(ReadAll(planned.substr(0, planned.size() - 4) + ".sav"), "save");
 }
 
 TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {

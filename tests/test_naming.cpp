@@ -84,6 +84,10 @@ TEST(Naming, UnicodeTitles) {
       {"leading dot stays", {{"english", u".hack  "}}, "English", ".hack"},
       {"blanks left by dropped characters trimmed", {{"english", u"?? \u00c0 ::"}}, "English",
        "\xC3\x80"},
+      {"invisible and reordering characters dropped",
+       {{"english", u"A\u0085B\u200EC\u202ED\u2067E\u2028F\uFEFFG\u061C"}},
+       "English",
+       "ABCDEFG"},
       {"nothing allowed", {{"english", u"<>:\"/\\|?*"}}, "English", ""},
       {"only dots", {{"english", u"..."}}, "English", ""},
   };
@@ -113,6 +117,35 @@ TEST(Naming, BaseNamesAndComposedNames) {
   EXPECT_EQ(ComposeTitleName("Tile Garden", "", true), "Tile Garden ().nds");
   EXPECT_EQ(ComposeTitleName("", "U", false), ".nds");
   EXPECT_EQ(ComposeTitleName("", "U", true), " (U).nds");
+}
+
+// Names must fit the file system: a title is cut at a character boundary,
+// counted as the system counts (bytes here, UTF-16 units on Windows).
+TEST(Naming, FitTitleCutsAtACharacterSoTheNameFits) {
+  const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // three characters
+  struct Case {
+    std::string title, tail;
+    size_t limit;
+    std::string expected;
+  } cases[] = {
+      {"Tile Garden", " (U).nds", 19, "Tile Garden"},
+      {"Tile Garden", " (U).nds", 18, "Tile Garde"},
+      {"Tile Garden", ".nds", 10, "Tile G"},
+      {"Tile. Garden", ".nds", 10, "Tile"},  // the dot and blank a cut leaves go
+      {"Tile", ".nds", 4, ""},
+#ifdef _WIN32
+      {game, " (J).nds", 10, "\xE3\x82\xB2\xE3\x83\xBC"},
+      {"Go \xF0\x9F\x8E\xAE!", ".nds", 9, "Go \xF0\x9F\x8E\xAE"},
+      {"Go \xF0\x9F\x8E\xAE!", ".nds", 8, "Go"},
+#else
+      {game, " (J).nds", 15, "\xE3\x82\xB2\xE3\x83\xBC"},
+      {game, " (J).nds", 13, "\xE3\x82\xB2"},
+      {"Go \xF0\x9F\x8E\xAE!", ".nds", 11, "Go \xF0\x9F\x8E\xAE"},
+      {"Go \xF0\x9F\x8E\xAE!", ".nds", 10, "Go"},
+#endif
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitTitle(c.title, c.tail, c.limit), c.expected) << c.title << " " << c.limit;
 }
 
 TEST(Naming, NarrowWideTextKeepsLowBytesAndZeros) {

@@ -22,6 +22,14 @@ size_t Utf8SequenceAt(const std::string& text, size_t i) {
   return platform::IsValidUtf8(text.substr(i, n)) ? n : 0;
 }
 
+// The code point of the valid n-byte UTF-8 sequence at text[i].
+char32_t CodePoint(const std::string& text, size_t i, size_t n) {
+  static const unsigned char kLeadBits[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t code = static_cast<unsigned char>(text[i]) & kLeadBits[n];
+  for (size_t k = 1; k < n; ++k) code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  return code;
+}
+
 std::string Base64(const std::string& bytes) {
   static const char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -80,7 +88,14 @@ std::string TerminalView::Escape(const std::string& text) {
     // C1 controls (U+0080..U+009F) act on terminals too.
     const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
     if (n > 1 && !c1) {
-      out.append(text, i, n);
+      const char32_t code = CodePoint(text, i, n);
+      if (platform::IsInvisibleFormatter(code)) {
+        // Shown by its number: it could turn the rest of the line around.
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(code >> shift) & 15];
+      } else {
+        out.append(text, i, n);
+      }
       i += n;
       continue;
     }

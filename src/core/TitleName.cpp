@@ -1,6 +1,7 @@
 #include "core/TitleName.h"
 
 #include "core/NDSRom.h"
+#include "platform/FileOps.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
@@ -38,9 +39,10 @@ bool AllowedInTitle(unsigned char c) {
   }
 }
 
-// The wide rule: what Windows and FAT refuse in a name, and nothing else.
+// The wide rule: what Windows and FAT refuse in a name, and the characters
+// nobody sees: C1 controls and the invisible formatters.
 bool AllowedInWideTitle(char32_t c) {
-  if (c < 0x20 || c == 0x7F) return false;
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || platform::IsInvisibleFormatter(c)) return false;
   return c > 0x7F || AllowedInTitle(static_cast<unsigned char>(c));
 }
 
@@ -144,6 +146,19 @@ std::string ExtractBaseName(const std::string& path) {
   std::string name = platform::ExtractFileName(Trim(path));
   size_t dot = name.rfind('.');
   return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::string FitTitle(const std::string& title, const std::string& tail, size_t limit) {
+  if (platform::NameLength(title + tail) <= limit) return title;
+  std::string fitted = title;
+  while (!fitted.empty() && platform::NameLength(fitted + tail) > limit) {
+    // Back to the lead byte of the last character.
+    size_t end = fitted.size() - 1;
+    while (end > 0 && (static_cast<unsigned char>(fitted[end]) & 0xC0) == 0x80) --end;
+    fitted.resize(end);
+  }
+  const size_t last = fitted.find_last_not_of(". ");
+  return last == std::string::npos ? std::string() : fitted.substr(0, last + 1);
 }
 
 std::string ComposeTitleName(const std::string& title, const std::string& letter, bool appendLang) {

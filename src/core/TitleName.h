@@ -21,3 +21,9 @@ std::string ExtractBaseName(const std::string& path);
 
 // The ROM's new name: title + ".nds", or title + " (" + letter + ").nds".
 std::string ComposeTitleName(const std::string& title, const std::string& letter, bool appendLang);
+
+// The title cut at a character boundary so that title + tail is at most
+// limit long, as platform::NameLength counts; the blanks and dots a cut
+// leaves at its end go too, as Windows would drop them. Empty when not even
+// one character fits.
+std::string FitTitle(const std::string& title, const std::string& tail, size_t limit);

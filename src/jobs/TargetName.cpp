@@ -12,7 +12,7 @@ using platform::ExtractFilePath;
 
 namespace batch {
 
-std::string TitleName(const TNDSRom& rom, std::string* unnamed) {
+std::string TitleName(const TNDSRom& rom, const std::string& folder, std::string* unnamed) {
   if (!rom.HasBanner()) {
     *unnamed = "it has no title";
     return std::string();
@@ -22,7 +22,15 @@ std::string TitleName(const TNDSRom& rom, std::string* unnamed) {
     *unnamed = "its title has no character a file name may hold";
     return std::string();
   }
-  return ComposeTitleName(title, GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
+  // The save's name is as long: ".sav" for ".nds".
+  const std::string tail =
+      ComposeTitleName("", GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
+  const std::string fitted = FitTitle(title, tail, platform::MaxNameLength(folder));
+  if (fitted.empty() && !title.empty()) {
+    *unnamed = "its title name would be too long for a file name there";
+    return std::string();
+  }
+  return fitted + tail;
 }
 
 bool HiddenName(const std::string& name) {
@@ -41,7 +49,7 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
                                  : ExtractFilePath(source);
   if (TrimSetup.RenameROM) {
     std::string unnamed;
-    const std::string title = TitleName(rom, &unnamed);
+    const std::string title = TitleName(rom, folder, &unnamed);
     if (unnamed.empty() && !HiddenName(title)) return folder + title;
     *note = "named as without renaming: " + (unnamed.empty() ? HiddenNameMessage(title) : unnamed);
   }

@@ -11,8 +11,9 @@ namespace batch {
 
 // The ROM's title name; empty when it gets none, and *unnamed says why: a
 // ROM without a banner has no title. The ASCII rule names even an empty
-// title, as it always has.
-std::string TitleName(const TNDSRom& rom, std::string* unnamed);
+// title, as it always has. The title is shortened where the name would be
+// too long for folder's file system.
+std::string TitleName(const TNDSRom& rom, const std::string& folder, std::string* unnamed);
 
 // Where a leading dot hides a file, a title name that starts with one would
 // make the ROM seem to vanish.

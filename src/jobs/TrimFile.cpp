@@ -98,7 +98,8 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
     } else if (inPlace) {
       // The banner may lie behind the cut: the name is read first, as the
       // dry run reads it.
-      if (TrimSetup.RenameROM) newName = ExtractFilePath(source) + TitleName(rom, &unnamed);
+      if (TrimSetup.RenameROM)
+        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), &unnamed);
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
     } else {

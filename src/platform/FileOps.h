@@ -18,6 +18,14 @@ inline bool DirectoryExists(const std::string& path) {
   return KindOf(path) == EntryKind::kFolder;
 }
 
+// The longest name an entry of folder may have, in the units NameLength
+// counts: bytes on Linux (what the folder's file system allows, at most 255,
+// which FAT and exFAT cards take as well), UTF-16 code units on Windows.
+// 255 where the system cannot tell.
+size_t MaxNameLength(const std::string& folder);
+// The name's length as MaxNameLength counts it.
+size_t NameLength(const std::string& name);
+
 // Whether two names on this system can differ only in letter case.
 extern const bool kNamesIgnoreCase;
 // Whether a name that starts with a dot hides its file from listings.

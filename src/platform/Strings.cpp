@@ -184,6 +184,11 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+bool IsInvisibleFormatter(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || c == 0x2028 || c == 0x2029 || c == 0xFEFF;
+}
+
 bool IsValidUtf8(const std::string& s) {
   size_t i = 0;
   const size_t n = s.size();

@@ -38,6 +38,10 @@ std::string DequotedStr(const std::string& s, char quote = '"');
 std::vector<std::string> SplitLines(const std::string& text);
 
 bool IsValidUtf8(const std::string& s);
+// Characters that show nothing yet change how the text around them reads:
+// the marks and embeddings that turn text around (one can make a name or a
+// line read backwards), line and paragraph separators, the byte-order mark.
+bool IsInvisibleFormatter(char32_t c);
 // Appends the code point in UTF-8; a lone surrogate takes its three-byte
 // form (WTF-8), so names that hold one survive the trip.
 void AppendUtf8(std::string& out, char32_t c);

@@ -18,6 +18,17 @@ EntryKind KindOf(const std::string& path) {
   return S_ISDIR(st.st_mode) ? EntryKind::kFolder : EntryKind::kFile;
 }
 
+size_t MaxNameLength(const std::string& folder) {
+  // vfat says 1530 (255 characters of UTF-8), but a card's limit is 255
+  // UTF-16 units, which 255 bytes never exceed.
+  const long max = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return max > 0 && max < 255 ? static_cast<size_t>(max) : 255;
+}
+
+size_t NameLength(const std::string& name) {
+  return name.size();
+}
+
 const bool kNamesIgnoreCase = false;
 const bool kLeadingDotHides = true;
 

@@ -73,6 +73,19 @@ EntryKind KindOf(const std::string& path) {
   return (a & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::kFolder : EntryKind::kFile;
 }
 
+// NTFS, FAT and exFAT all take 255 UTF-16 units.
+size_t MaxNameLength(const std::string&) {
+  return 255;
+}
+
+size_t NameLength(const std::string& name) {
+  size_t units = 0;
+  for (unsigned char c : name)
+    // A lead byte starts a character; four-byte ones need two units.
+    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+  return units;
+}
+
 const bool kNamesIgnoreCase = true;
 const bool kLeadingDotHides = false;
 
