@@ -145,6 +145,20 @@ class ShellVerb : public ::testing::Test {
     EXPECT_EQ(r.exitCode, 0) << r.err;
     return r.out;
   }
+  // The user's uca.xml is the original with our action added at its end,
+  // once, and well-formed.
+  void ExpectOursAddedTo(const std::string& original) const {
+    const std::string merged = ReadAll(UserUca());
+    const size_t end = original.rfind("</actions>");
+    EXPECT_EQ(merged.substr(0, end), original.substr(0, end));
+    EXPECT_EQ(merged.substr(merged.size() - (original.size() - end)), original.substr(end));
+    const std::string id = "<unique-id>ndstolvane-trimwithkavrel-nds</unique-id>";
+    const size_t ours = merged.find(id, end);
+    EXPECT_NE(ours, std::string::npos) << merged;
+    EXPECT_EQ(merged.find(id, ours + 1), std::string::npos) << merged;
+    RunResult xml = RunProgram("/usr/bin/xmllint", {"--noout", UserUca()});
+    EXPECT_EQ(xml.exitCode, 0) << xml.err;
+  }
   // What Thunar's menu holds for each file.
   std::string ThunarMenu(const std::vector<std::string>& files) const {
     std::vector<std::string> args = {"/usr/bin/python3", kHelper, "thunar"};
@@ -321,12 +335,7 @@ TEST_F(ShellVerb, TheUsersThunarActionsStayAsTheyAre) {
   WriteAll(UserUca(), own);
   ASSERT_TRUE(RegisterShellVerb("nds", kVerb, "Trim this ROM", program));
   ASSERT_TRUE(RegisterShellVerb("nds", kVerb, "Trim this ROM", program));  // one action still
-  const std::string merged = ReadAll(UserUca());
-  EXPECT_EQ(merged.substr(0, own.size() - 11), own.substr(0, own.size() - 11));
-  const std::string id = "<unique-id>ndstolvane-trimwithkavrel-nds</unique-id>";
-  EXPECT_EQ(merged.find(id, merged.find(id, own.size() - 11) + 1), std::string::npos);
-  RunResult xml = RunProgram("/usr/bin/xmllint", {"--noout", UserUca()});
-  EXPECT_EQ(xml.exitCode, 0) << xml.err;
+  ExpectOursAddedTo(own);
   EXPECT_EQ(ThunarMenu({dir / "a.nds"}), dir / "a.nds" + ": Checksum|Trim this ROM\n");
 
   EXPECT_TRUE(UnregisterShellVerb("nds", kVerb));
@@ -354,9 +363,7 @@ TEST_F(ShellVerb, ThunarsOwnFileWhereTheUserHasNone) {
       "    <command>exo-open %f</command>\n    <directories/>\n  </action>\n\n</actions>\n";
   WriteAll(SystemUca(), system);
   ASSERT_TRUE(RegisterShellVerb("nds", kVerb, "Trim this ROM", program));
-  const std::string merged = ReadAll(UserUca());
-  EXPECT_EQ(merged.substr(0, system.size() - 11), system.substr(0, system.size() - 11));
-  EXPECT_NE(merged.find("ndstolvane-trimwithkavrel-nds"), std::string::npos);
+  ExpectOursAddedTo(system);
   EXPECT_EQ(ThunarMenu({dir / "a.nds"}), dir / "a.nds" + ": Trim this ROM\n");
   ASSERT_TRUE(UnregisterShellVerb("nds", kVerb));
   EXPECT_FALSE(Exists(UserUca()));
@@ -469,6 +476,17 @@ TEST_F(ShellVerb, NothingIsWrittenOverOrHalfWritten) {
   }
   EXPECT_FALSE(ShellVerbExists("nds", kVerb));
   EXPECT_FALSE(Exists(DolphinFile()));
+
+  // A registration killed part-way leaves whole entries and, at most, a
+  // hidden temporary file that no file manager reads; unticking takes both.
+  RemoveFile(Data("file-manager/actions"));
+  ASSERT_TRUE(RegisterShellVerb("nds", kVerb, "Trim this ROM", program));
+  const std::string leftover = Data("nemo/actions/.ndstolvane-trimwithkavrel-nds.nemo_action.tmp");
+  WriteAll(leftover, "[Nemo Action]\nName=Trim");
+  RemoveFile(NemoFile());
+  EXPECT_TRUE(ShellVerbExists("nds", kVerb));
+  EXPECT_TRUE(UnregisterShellVerb("nds", kVerb));
+  EXPECT_FALSE(Exists(leftover));
 
   // Names that would leave their folders.
   EXPECT_THROW(RegisterShellVerb("../x", kVerb, "T", program), ERegistryException);

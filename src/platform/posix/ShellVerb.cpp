@@ -154,16 +154,21 @@ void CheckText(const std::string& what, const std::string& text) {
                                "\" holds characters a file manager's entry cannot carry.");
 }
 
-// Replaces the file in one step, so no half-written entry is ever seen. The
-// temporary name is hidden and ends in ".tmp", and the file gets its mode
-// only when complete: no file manager reads it as an entry meanwhile.
-void WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
+// Where a file is written before it takes its name: hidden, and ending in
+// ".tmp", so no file manager reads it as an entry meanwhile.
+std::string TempNameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
-  const std::string folder = path.substr(0, slash);
+  return path.substr(0, slash) + "/." + path.substr(slash + 1) + ".tmp";
+}
+
+// Replaces the file in one step, so no half-written entry is ever seen; the
+// file gets its mode only when complete.
+void WriteFileAtomically(const std::string& path, const std::string& text, mode_t mode) {
+  const std::string folder = path.substr(0, path.rfind('/'));
   if (!ForceDirectories(folder))
     throw ERegistryException("Cannot create the folder \"" + folder + "\". " +
                              SysErrorMessage(errno));
-  const std::string temp = folder + "/." + path.substr(slash + 1) + ".tmp";
+  const std::string temp = TempNameOf(path);
   int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) throw ERegistryException("Cannot write \"" + path + "\". " + SysErrorMessage(errno));
   size_t done = 0;
@@ -190,8 +195,7 @@ void WriteFileAtomically(const std::string& path, const std::string& text, mode_
 // Removes the file and a temporary one that a killed write left; true when
 // the file itself was there.
 bool RemoveOwnFile(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  unlink((path.substr(0, slash) + "/." + path.substr(slash + 1) + ".tmp").c_str());
+  unlink(TempNameOf(path).c_str());
   return unlink(path.c_str()) == 0;
 }
 
@@ -279,6 +283,7 @@ bool ThunarTextWithAction(const std::string& id, const std::string& action, std:
 // Takes our action out of the user's uca.xml; a file that is left as the
 // system's copy goes, so that Thunar reads the system's one again.
 bool RemoveThunarAction(const std::string& id) {
+  unlink(TempNameOf(UserThunarFile()).c_str());  // what a killed write left
   std::string text;
   if (!ReadUserThunarFile(text)) return false;
   try {
@@ -289,7 +294,9 @@ bool RemoveThunarAction(const std::string& id) {
   }
   std::string system;
   const std::string systemPath = SystemThunarFile();
-  if (!systemPath.empty() && ReadText(systemPath, system) && system == text)
+  struct stat st;
+  if (!systemPath.empty() && ReadText(systemPath, system) && system == text &&
+      lstat(UserThunarFile().c_str(), &st) == 0 && S_ISREG(st.st_mode))
     return unlink(UserThunarFile().c_str()) == 0;
   WriteUserThunarFile(text);
   return true;
@@ -307,7 +314,7 @@ bool HasOwnThunarAction(const std::string& id) {
 // The link to an odd program path, replacing the old one in one step:
 // entries written before always lead to a program.
 void WriteProgramLink(const std::string& link, const std::string& program) {
-  const std::string temp = link + ".tmp";
+  const std::string temp = TempNameOf(link);
   unlink(temp.c_str());
   if (!ForceDirectories(link.substr(0, link.rfind('/'))) ||
       symlink(program.c_str(), temp.c_str()) != 0 || rename(temp.c_str(), link.c_str()) != 0) {
@@ -407,7 +414,7 @@ bool UnregisterShellVerb(const std::string& extension, const std::string& verb) 
   for (const std::string& f : EarlierFiles(verb)) earlier |= RemoveOwnFile(f);
   if (earlier) RunTool("update-desktop-database", DataHome() + "/applications");
   // Last: until now every entry still leads to the program.
-  unlink(ProgramLink(verb).c_str());
+  RemoveOwnFile(ProgramLink(verb));
   return removed || earlier;
 }
 
