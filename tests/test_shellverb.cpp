@@ -310,7 +310,18 @@ TEST_F(ShellVerb, EachFileManagerOffersItForRomsOnlyWithAllChosenFilesInOneRun) 
   EXPECT_FALSE(UnregisterShellVerb("nds", kVerb));
 }
 
-TEST_F(ShellVerb, TheUsersThunarActionsStayAsTheyAre) {
+TEST_F(ShellVerb, TheUsersOwnActionsStayAsTheyAre) {
+  // Beside ours in every folder, and the user's choice of programs.
+  const std::map<std::string, std::string> others = {
+      {Data("kio/servicemenus/mine.desktop"), "[Desktop Entry]\nType=Service\n"},
+      {Data("nemo/actions/mine.nemo_action"), "[Nemo Action]\nName=Mine\n"},
+      {Data("file-manager/actions/mine.desktop"), "[Desktop Entry]\nType=Action\n"},
+      {Data("nautilus/scripts/Mine"), "#!/bin/sh\n# ndstolvane-trimwithkavrel-nds-not\n"},
+      {dir / "home/.config/mimeapps.list", "[Default Applications]\nx/y=z.desktop\n"}};
+  for (const auto& [path, text] : others) {
+    MakePath(path.substr(0, path.rfind('/')));
+    WriteAll(path, text);
+  }
   MakePath(dir / "home/.config/Thunar");
   const std::string own =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -342,6 +353,7 @@ TEST_F(ShellVerb, TheUsersThunarActionsStayAsTheyAre) {
   EXPECT_EQ(ReadAll(UserUca()), own);
   EXPECT_FALSE(UnregisterShellVerb("nds", kVerb));
   EXPECT_EQ(ReadAll(UserUca()), own);
+  for (const auto& [path, text] : others) EXPECT_EQ(ReadAll(path), text) << path;
 }
 
 TEST_F(ShellVerb, ThunarsOwnFileWhereTheUserHasNone) {
