@@ -18,6 +18,9 @@ RequestExecutionLevel user
 !define CLASSES "Software\Classes"
 !define VERB "TrimWithKavrel"
 !define OWN_TYPE "ndsfile"
+; Windows' own "Open with", which registering makes the double-click of a
+; type that had no verb, so that a double-click never trims.
+!define OPEN_WITH_COMMAND "%SystemRoot%\system32\rundll32.exe %SystemRoot%\system32\shell32.dll,OpenAs_RunDLL %1"
 
 Name "${PRODUCT}"
 OutFile "@DIST_SETUP@"
@@ -75,11 +78,20 @@ Section
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-; Removes "Trim this ROM" under the type $0, then that type's keys when our
+; Removes "Trim this ROM" under the type $0, and the "Open with" that came
+; with it (known by its exact command), then that type's keys when our
 ; entry was all they held.
 Function un.RemoveVerb
   ${If} $0 != ""
     DeleteRegKey HKCU "${CLASSES}\$0\shell\${VERB}"
+    ReadRegStr $1 HKCU "${CLASSES}\$0\shell\openas\command" ""
+    ${If} $1 == "${OPEN_WITH_COMMAND}"
+      DeleteRegKey HKCU "${CLASSES}\$0\shell\openas"
+      ReadRegStr $1 HKCU "${CLASSES}\$0\shell" ""
+      ${If} $1 == "openas"
+        DeleteRegValue HKCU "${CLASSES}\$0\shell" ""
+      ${EndIf}
+    ${EndIf}
     DeleteRegKey /ifempty HKCU "${CLASSES}\$0\shell"
     DeleteRegKey /ifempty HKCU "${CLASSES}\$0"
   ${EndIf}

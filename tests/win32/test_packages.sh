@@ -112,8 +112,25 @@ $expected"
   echo "ok: $name"
 }
 
-# The user's own type that the program wrote, as on a Windows without one.
+# The user's own type that the program writes on a Windows without one:
+# Windows' "Open with" as the double-click (an expandable string: in an
+# ANSI .reg file, Wine reads its bytes as ANSI text), and our verb.
+open_with_reg=$(printf '%s' '%SystemRoot%\system32\rundll32.exe %SystemRoot%\system32\shell32.dll,OpenAs_RunDLL %1' |
+  od -An -v -tx1 | tr -s ' \n' ',' | sed 's/^,//')00
 run_case "the program's own type" "
+[$classes\\.nds]
+@=\"ndsfile\"
+[$classes\\ndsfile\\shell]
+@=\"openas\"
+[$classes\\ndsfile\\shell\\openas\\command]
+@=hex(2):$open_with_reg
+[$classes\\ndsfile\\shell\\TrimWithKavrel]
+@=$verb
+[$classes\\ndsfile\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" ""
+
+# As an earlier version wrote it: our verb alone.
+run_case "the program's own type from before" "
 [$classes\\.nds]
 @=\"ndsfile\"
 [$classes\\ndsfile\\shell\\TrimWithKavrel]

@@ -5,10 +5,14 @@
 // After windows.h.
 #include <sddl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "core/ShellEntry.h"
 #include "platform/Errors.h"
 #include "platform/ShellVerb.h"
 #include "platform/System.h"
+#include "platform/win32/Registry.h"
 #include "platform/win32/Unicode.h"
 
 namespace {
@@ -19,7 +23,11 @@ using platform::win32::Widen;
 const char kUser[] = "Software\\Classes\\";
 const char kVerb[] = "TrimWithKavrel";
 
-// A key's default value, or "<no key>" / "<no value>".
+const char kOpenWith[] =
+    "%SystemRoot%\\system32\\rundll32.exe %SystemRoot%\\system32\\shell32.dll,OpenAs_RunDLL %1";
+
+// A key's default value, or "<no key>" / "<no value>"; an expandable one
+// is marked "(expand)".
 std::string Default(HKEY root, const std::string& key) {
   HKEY h;
   if (RegOpenKeyExW(root, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return "<no key>";
@@ -28,7 +36,8 @@ std::string Default(HKEY root, const std::string& key) {
   const LONG r =
       RegQueryValueExW(h, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
   RegCloseKey(h);
-  return r == ERROR_SUCCESS ? Narrow(value, wcslen(value)) : "<no value>";
+  if (r != ERROR_SUCCESS) return "<no value>";
+  return (type == REG_EXPAND_SZ ? "(expand)" : "") + Narrow(value, wcslen(value));
 }
 
 std::string User(const std::string& key) {
@@ -39,20 +48,8 @@ std::string Machine(const std::string& key) {
   return Default(HKEY_LOCAL_MACHINE, kUser + key);
 }
 
-// The names of a key's subkeys.
 std::vector<std::string> Subkeys(HKEY root, const std::string& key) {
-  std::vector<std::string> names;
-  HKEY h;
-  if (RegOpenKeyExW(root, Widen(key).c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return names;
-  wchar_t name[256];
-  for (DWORD i = 0;; ++i) {
-    DWORD size = 256;
-    if (RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-      break;
-    names.push_back(Narrow(name, size));
-  }
-  RegCloseKey(h);
-  return names;
+  return platform::win32::TRegistry(root, KEY_READ).SubkeyNames(key);
 }
 
 void SetDefault(HKEY root, const std::string& key, const std::string& value) {
@@ -64,6 +61,34 @@ void SetDefault(HKEY root, const std::string& key, const std::string& value) {
   RegSetValueExW(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(wide.c_str()),
                  static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
   RegCloseKey(h);
+}
+
+// What a double-click on a file of the type runs, by Windows' rules, over
+// the user's classes and the machine's (which Wine does not merge): the
+// first verb named in the shell key's default value that the type has
+// (names separated by commas or blanks); else "open"; else the first verb
+// in the registry's order; "" for none.
+std::string DoubleClickVerb(const std::string& type) {
+  std::vector<std::string> verbs = Subkeys(HKEY_CURRENT_USER, kUser + type + "\\shell");
+  for (const std::string& v : Subkeys(HKEY_LOCAL_MACHINE, kUser + type + "\\shell"))
+    verbs.push_back(v);
+  auto has = [&](const std::string& name) {
+    for (const std::string& v : verbs)
+      if (_stricmp(v.c_str(), name.c_str()) == 0) return true;
+    return false;
+  };
+  std::string listed = User(type + "\\shell");
+  if (listed.front() == '<') listed = Machine(type + "\\shell");
+  for (size_t at = 0; at < listed.size();) {
+    const size_t end = std::min(listed.find_first_of(", ", at), listed.size());
+    if (end > at && has(listed.substr(at, end - at))) return listed.substr(at, end - at);
+    at = end + 1;
+  }
+  if (has("open")) return "open";
+  std::string first;
+  for (const std::string& v : verbs)
+    if (first.empty() || _stricmp(v.c_str(), first.c_str()) < 0) first = v;
+  return first;
 }
 
 bool UnderWine() {
@@ -111,6 +136,10 @@ TEST_F(Win32ShellVerb, RegistersForTheUserOnlyAndUnregistersThere) {
   EXPECT_EQ(User("ndsfile"), "<no value>");
   EXPECT_EQ(User("ndsfile\\shell\\TrimWithKavrel"), "Trim this ROM");
   EXPECT_EQ(User("ndsfile\\shell\\TrimWithKavrel\\command"), command);
+  // A double-click asks which program to use, as before: the first rule.
+  EXPECT_EQ(User("ndsfile\\shell"), "openas");
+  EXPECT_EQ(User("ndsfile\\shell\\openas\\command"), std::string("(expand)") + kOpenWith);
+  EXPECT_EQ(DoubleClickVerb("ndsfile"), "openas");
   EXPECT_TRUE(platform::ShellVerbExists("nds", kVerb));
   EXPECT_EQ(Machine(".nds"), "<no key>");
   EXPECT_EQ(Machine("ndsfile"), "<no key>");
@@ -123,8 +152,70 @@ TEST_F(Win32ShellVerb, RegistersForTheUserOnlyAndUnregistersThere) {
   EXPECT_FALSE(platform::ShellVerbExists("nds", kVerb));
   EXPECT_EQ(User(".nds"), "ndsfile");
   EXPECT_EQ(User("ndsfile\\shell"), "<no value>");
-  EXPECT_EQ(User("ndsfile\\shell\\TrimWithKavrel"), "<no key>");
+  EXPECT_EQ(Subkeys(HKEY_CURRENT_USER, "Software\\Classes\\ndsfile\\shell"),
+            std::vector<std::string>{});
   EXPECT_FALSE(platform::UnregisterShellVerb("nds", kVerb));
+}
+
+TEST_F(Win32ShellVerb, ADoubleClickNeverTrims) {
+  // Another program's type as the machine has it, or the user's own type
+  // from an earlier version, which held our verb alone.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> machine;  // key under the type, default
+    bool earlierOwnType;
+    const char* before;  // the double-click's verb before registering
+    const char* pinned;  // the user's shell key's default value afterwards
+  };
+  const Case cases[] = {
+      {"an emulator's open",
+       {{"shell\\open\\command", "emu.exe \"%1\""}},
+       false,
+       "open",
+       "<no value>"},
+      {"a named default",
+       {{"shell", "view"}, {"shell\\play\\command", "p.exe"}, {"shell\\view\\command", "v.exe"}},
+       false,
+       "view",
+       "<no value>"},
+      {"a verb after ours by name",
+       {{"shell\\view\\command", "v.exe \"%1\""}},
+       false,
+       "view",
+       "view"},
+      {"a type without verbs", {{"DefaultIcon", "emu.exe,0"}}, false, "", "openas"},
+      {"our own type from before", {}, true, "TrimWithKavrel", "openas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clean();
+    const std::string type = c.earlierOwnType ? "ndsfile" : "OtherType";
+    if (c.earlierOwnType) {
+      SetDefault(HKEY_CURRENT_USER, ".nds", "ndsfile");
+      SetDefault(HKEY_CURRENT_USER, "ndsfile\\shell\\TrimWithKavrel\\command", command);
+    } else {
+      SetDefault(HKEY_LOCAL_MACHINE, ".nds", type);
+      for (const auto& [key, value] : c.machine)
+        SetDefault(HKEY_LOCAL_MACHINE, type + "\\" + key, value);
+    }
+    EXPECT_EQ(DoubleClickVerb(type), c.before);
+    ASSERT_TRUE(platform::RegisterShellVerb("nds", kVerb, "Trim this ROM", program));
+    EXPECT_EQ(User(type + "\\shell\\TrimWithKavrel\\command"), command);
+    EXPECT_EQ(User(type + "\\shell"), c.pinned);
+    const std::string after = DoubleClickVerb(type);
+    EXPECT_NE(after, kVerb);
+    if (!c.earlierOwnType) EXPECT_EQ(after, *c.before ? c.before : "openas");
+    // Registering again changes nothing of that.
+    ASSERT_TRUE(platform::RegisterShellVerb("nds", kVerb, "Trim this ROM", program));
+    EXPECT_EQ(DoubleClickVerb(type), after);
+
+    // The machine's keys are as they were, all along; unregistering takes
+    // "Open with" back out with our verb.
+    for (const auto& [key, value] : c.machine) EXPECT_EQ(Machine(type + "\\" + key), value);
+    EXPECT_TRUE(platform::UnregisterShellVerb("nds", kVerb));
+    EXPECT_EQ(User(type + "\\shell\\openas"), "<no key>");
+    if (std::string(c.pinned) == "openas") EXPECT_EQ(User(type + "\\shell"), "<no value>");
+  }
 }
 
 TEST_F(Win32ShellVerb, JoinsAnotherProgramsTypeWithoutChangingIt) {

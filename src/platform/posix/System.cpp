@@ -86,12 +86,8 @@ std::string DataHomeFolder() {
   return HomeFolder(home) ? home + "/.local/share" : std::string();
 }
 
-std::vector<std::string> DataFolders() {
-  std::vector<std::string> folders;
-  std::string home = DataHomeFolder();
-  if (!home.empty()) folders.push_back(home);
-  std::string dirs = Env("XDG_DATA_DIRS");
-  if (dirs.empty()) dirs = "/usr/local/share:/usr/share";
+// The absolute folders of a colon-separated list, in its order.
+static void AppendFolderList(const std::string& dirs, std::vector<std::string>& folders) {
   size_t start = 0;
   while (start <= dirs.size()) {
     size_t end = dirs.find(':', start);
@@ -100,6 +96,21 @@ std::vector<std::string> DataFolders() {
     if (!d.empty() && d[0] == '/') folders.push_back(d);
     start = end + 1;
   }
+}
+
+std::vector<std::string> DataFolders() {
+  std::vector<std::string> folders;
+  std::string home = DataHomeFolder();
+  if (!home.empty()) folders.push_back(home);
+  std::string dirs = Env("XDG_DATA_DIRS");
+  AppendFolderList(dirs.empty() ? "/usr/local/share:/usr/share" : dirs, folders);
+  return folders;
+}
+
+std::vector<std::string> ConfigFolders() {
+  std::vector<std::string> folders;
+  std::string dirs = Env("XDG_CONFIG_DIRS");
+  AppendFolderList(dirs.empty() ? "/etc/xdg" : dirs, folders);
   return folders;
 }
 

@@ -1,4 +1,4 @@
-// The freedesktop data folders.
+// The freedesktop data and configuration folders.
 #pragma once
 
 #include <string>
@@ -10,5 +10,8 @@ namespace platform {
 // the system's data folders after it ($XDG_DATA_DIRS).
 std::string DataHomeFolder();
 std::vector<std::string> DataFolders();
+// The system's configuration folders ($XDG_CONFIG_DIRS, else /etc/xdg), most
+// important first; the user's own is AppDataFolder().
+std::vector<std::string> ConfigFolders();
 
 }  // namespace platform

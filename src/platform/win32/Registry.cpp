@@ -86,15 +86,43 @@ std::string TRegistry::ReadString(const std::string& name) const {
 }
 
 void TRegistry::WriteString(const std::string& name, const std::string& value) {
+  WriteText(name, value, REG_SZ);
+}
+
+void TRegistry::WriteExpandString(const std::string& name, const std::string& value) {
+  WriteText(name, value, REG_EXPAND_SZ);
+}
+
+void TRegistry::WriteText(const std::string& name, const std::string& value, DWORD type) {
   const std::wstring wide = Widen(value);
-  const LONG r =
-      current_ ? RegSetValueExW(current_, Widen(name).c_str(), 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(wide.c_str()),
-                                static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)))
-               : ERROR_INVALID_HANDLE;
+  const LONG r = current_ ? RegSetValueExW(current_, Widen(name).c_str(), 0, type,
+                                           reinterpret_cast<const BYTE*>(wide.c_str()),
+                                           static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)))
+                          : ERROR_INVALID_HANDLE;
   if (r != ERROR_SUCCESS)
     throw ERegistryException("Failed to set data for '" + name + "' of " + RootName(root_) + "\\" +
                              currentPath_ + ". " + SysErrorMessage(static_cast<int>(r)));
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+  return current_ && RegDeleteValueW(current_, Widen(name).c_str()) == ERROR_SUCCESS;
+}
+
+std::vector<std::string> TRegistry::SubkeyNames(const std::string& key) const {
+  std::vector<std::string> names;
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root_, Widen(Bare(key)).c_str(), 0, KEY_ENUMERATE_SUB_KEYS, &h) !=
+      ERROR_SUCCESS)
+    return names;
+  wchar_t name[256];  // the longest name a key may have, and its end
+  for (DWORD i = 0;; ++i) {
+    DWORD size = 256;
+    if (RegEnumKeyExW(h, i, name, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+      break;
+    names.push_back(Narrow(name, size));
+  }
+  RegCloseKey(h);
+  return names;
 }
 
 bool TRegistry::DeleteKey(const std::string& key) {

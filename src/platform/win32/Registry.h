@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Errors.h"
 
@@ -28,6 +29,12 @@ class TRegistry {
   std::string ReadString(const std::string& name) const;
   // Raises ERegistryException when refused or when no key is open.
   void WriteString(const std::string& name, const std::string& value);
+  // As WriteString; the system expands %NAME% in the value when it reads it.
+  void WriteExpandString(const std::string& name, const std::string& value);
+  // True when the current key's value was there and is gone.
+  bool DeleteValue(const std::string& name);
+  // The names of the key's subkeys; none when it cannot be opened.
+  std::vector<std::string> SubkeyNames(const std::string& key) const;
   // Deletes the key and everything below it; true when it was deleted.
   bool DeleteKey(const std::string& key);
   void CloseKey();
@@ -36,6 +43,7 @@ class TRegistry {
   HKEY root_;
   REGSAM access_;
   ERegistryException Refused(const std::string& what, const std::string& key, long code) const;
+  void WriteText(const std::string& name, const std::string& value, DWORD type);
 
   HKEY current_ = nullptr;
   std::string currentPath_;
