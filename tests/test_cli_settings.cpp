@@ -216,6 +216,37 @@ TEST_F(CliSettingsTest, SettingsThatCannotBeReadStopTheRunBeforeAnythingIsTouche
   }
 }
 
+#ifndef _WIN32
+// A settings folder that may not be searched hides what is in it: that is
+// settings that cannot be read, not no settings.
+TEST_F(CliSettingsTest, ASettingsFolderThatCannotBeSearchedStopsTheRun) {
+  PutSettings(SettingsFile(), "[Options]\nMode=2\nCopyDest=out\n");
+  // Root searches every folder: an unprivileged user runs the program then.
+  const int user = geteuid() == 0 ? 65534 : -1;
+  for (const std::string& folder : {dir_.path(), dir_ / "home", dir_ / "home/.config"})
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(SettingsHome().c_str(), 0), 0);
+  const std::string rom = ReadAll(dir_ / "roms/rom.nds");
+  const RunResult r = RunProgramAs(user, NDSTOLVANE_CLI, {"roms/rom.nds"});
+  ASSERT_EQ(chmod(SettingsHome().c_str(), 0755), 0);
+  if (r.exitCode == 77) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find("NDS Kavrel"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadAll(dir_ / "roms/rom.nds"), rom);
+}
+
+// Notepad saves "UTF-8 with BOM": the mark is no part of the first line.
+TEST_F(CliSettingsTest, ASettingsFileWithAByteOrderMarkIsFollowed) {
+  MakeDir(dir_ / "out");
+  PutSettings(SettingsFile(), "\xEF\xBB\xBF[Options]\r\nMode=2\r\nCopyDest=out\r\nRenameROM=0\r\n");
+  const RunResult r = RunCli({"roms/rom.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(SizeOfFile(dir_ / "out/rom.nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir_ / "roms/rom.nds"), 0x8000);
+}
+#endif
+
 // A copy of the program with its own folder, for files beside it.
 class CopiedCliTest : public CliSettingsTest {
  protected:

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "core/SettingsFile.h"
@@ -71,8 +74,9 @@ TEST_F(SettingsTest, FileBesideTheProgramTakesPrecedenceForLoadAndSave) {
   TTrimSetup expected;
   expected.Mode = 1;
   EXPECT_TRUE(SameSetup(TrimSetup, expected));
+  TrimSetup.AppendLang = false;
   SaveTrimSetup(GetSettingsFileName(program_), TrimSetup);
-  EXPECT_NE(ReadAll(beside).find("AppendLang=1\r\n"), std::string::npos);
+  EXPECT_EQ(ReadAll(beside), "[Options]\r\nMode=1\r\nAppendLang=0\r\n");
   EXPECT_FALSE(Exists(dir_ / "home/.config/NDS Kavrel"));
 }
 #endif
@@ -97,6 +101,11 @@ TEST_F(SettingsTest, LoadTakesValuesAsTheyComeAndDefaultsForMissingKeys) {
        }},
       {"[Other]\nMode=2\n", [](TTrimSetup&) {}},
       {"[Options]\nUnicodeNames=1\n", [](TTrimSetup& s) { s.UnicodeNames = true; }},
+      {"\xEF\xBB\xBF[Options]\r\nMode=2\r\nRenameROM=0\r\n",
+       [](TTrimSetup& s) {
+         s.Mode = 2;
+         s.RenameROM = false;
+       }},
   };
   const std::string file = dir_ / "load.ini";
   for (const LoadCase& c : cases) {
@@ -139,6 +148,80 @@ TEST_F(SettingsTest, SaveReplacesKeysWhereTheyStandAndKeepsEverythingElse) {
   LoadTrimSetup(file, loaded);
   EXPECT_TRUE(SameSetup(loaded, Unusual()));  // the empty RenameLang stays empty
 }
+
+// With the window open, someone edits the file by hand; the next menu click
+// must not write back what the window had in memory.
+TEST_F(SettingsTest, ASaveWritesWhatTheActionChangedAndKeepsWhatOthersWrote) {
+  const std::string file = dir_ / "NDSTolvane.ini";
+  ASSERT_TRUE(WriteAll(file, "[Options]\nMode=0\nCopyDest=/a\n"));
+  InitTrimSetup(file);
+  EXPECT_EQ(ReadAll(file), "[Options]\nMode=0\nCopyDest=/a\n");  // start-up writes nothing
+  const std::string byHand =
+      "; mine\n[Options]\nMode=0\nCopyDest=/b\nNamePattern=x %s\nUnicodeNames=1\n[Other]\nA=1\n";
+  ASSERT_TRUE(WriteAll(file, byHand));
+  SaveTrimSetup(file, TrimSetup);  // nothing changed: nothing written
+  EXPECT_EQ(ReadAll(file), byHand);
+  TrimSetup.Mode = tmTrimAndCopy;
+  SaveTrimSetup(file, TrimSetup);
+  EXPECT_EQ(ReadAll(file),
+            "; mine\r\n[Options]\r\nMode=2\r\nCopyDest=/b\r\nNamePattern=x %s\r\n"
+            "UnicodeNames=1\r\n[Other]\r\nA=1\r\n");
+  TrimSetup.RenameROM = false;
+  SaveTrimSetup(file, TrimSetup);
+  EXPECT_NE(ReadAll(file).find("UnicodeNames=1\r\nRenameROM=0\r\n[Other]"), std::string::npos);
+}
+
+// A byte-order mark before the first section: the save finds that section,
+// never adds a second one that would hide it, and keeps the mark.
+TEST_F(SettingsTest, ASaveKeepsTheByteOrderMarkAndItsOneSection) {
+  const std::string file = dir_ / "NDSTolvane.ini";
+  ASSERT_TRUE(WriteAll(file, "\xEF\xBB\xBF[Options]\r\nMode=1\r\n"));
+  InitTrimSetup(file);
+  EXPECT_EQ(TrimSetup.Mode, 1);
+  TrimSetup.AppendLang = false;
+  SaveTrimSetup(file, TrimSetup);
+  EXPECT_EQ(ReadAll(file), "\xEF\xBB\xBF[Options]\r\nMode=1\r\nAppendLang=0\r\n");
+}
+
+#ifndef _WIN32
+// A settings folder that may not be searched: settings that cannot be read.
+// Start-up says so once, keeps the defaults, and never saves over the file.
+TEST_F(SettingsTest, ASettingsFolderThatCannotBeSearchedIsToldOnceAndLeftAlone) {
+  const std::string folder = dir_ / "locked";
+  const std::string file = folder + "/NDSTolvane.ini";
+  MakeDir(folder);
+  ASSERT_TRUE(WriteAll(file, "[Options]\nMode=2\n"));
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0), 0);
+  // Root searches every folder: an unprivileged child runs the start-up.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+    try {
+      InitTrimSetup(file);
+      _exit(1);  // not told
+    } catch (const platform::EPlatformError& e) {
+      if (std::string(e.what()).find("Permission denied") == std::string::npos) _exit(2);
+    }
+    if (TrimSetup.Mode != tmDirectTrim) _exit(3);
+    TrimSetup.Mode = tmNewFileTrim;
+    try {
+      SaveTrimSetup(file, TrimSetup);  // told once already
+    } catch (...) {
+      _exit(4);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadAll(file), "[Options]\nMode=2\n");
+}
+#endif
 
 TEST_F(SettingsTest, StartUpWithoutAWritableFolderKeepsDefaultsInMemory) {
   ASSERT_TRUE(WriteAll(dir_ / "blocker", "x"));

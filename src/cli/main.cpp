@@ -139,12 +139,14 @@ int main(int argc, char** argv) {
   // that is there but cannot be read stops the run: trimming with guessed
   // settings could cut or rename what the user meant to copy.
   if (app.count("--settings")) {
-    if (platform::KindOf(settingsFile) == platform::EntryKind::kNone)
+    if (platform::NothingAt(settingsFile))
       return UsageError("settings file not found: " + TerminalView::Escape(settingsFile));
   } else {
     settingsFile = GetSettingsFileName();
   }
-  if (!settingsFile.empty() && platform::KindOf(settingsFile) != platform::EntryKind::kNone) {
+  // A folder on the way that cannot be searched may well hide a file: that
+  // is settings that cannot be read, not no settings.
+  if (!settingsFile.empty() && !platform::NothingAt(settingsFile)) {
     try {
       LoadTrimSetup(settingsFile, TrimSetup, /*readOnly=*/true);
     } catch (const std::exception& e) {

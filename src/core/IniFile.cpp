@@ -12,6 +12,8 @@ using platform::Trim;
 
 namespace {
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 enum class LineKind { kBlank, kHeader, kEntry };
 
 struct ParsedLine {
@@ -44,7 +46,13 @@ bool KeyMatches(const ParsedLine& p, const std::string& key) {
 TIniFile::TIniFile(const std::string& fileName, bool readOnly)
     : FCanSave(!readOnly), FFileName(fileName) {
   try {
-    const std::string data = platform::ReadFileBytes(fileName);
+    std::string data = platform::ReadFileBytes(fileName);
+    // Notepad's "UTF-8 with BOM": the mark is no part of the first line,
+    // and goes back in front of it when the file is saved.
+    if (data.compare(0, 3, kByteOrderMark) == 0) {
+      FByteOrderMark = true;
+      data.erase(0, 3);
+    }
     // The lines end at a NUL, but such a file is no text this store wrote:
     // saving would cut off whatever follows it.
     if (data.find('\0') != std::string::npos)
@@ -55,7 +63,7 @@ TIniFile::TIniFile(const std::string& fileName, bool readOnly)
     FLines.clear();
     // A missing file is simply empty; one that is there but unreadable must
     // not be replaced by the few lines written since.
-    if (platform::KindOf(fileName) != platform::EntryKind::kNone) FLoadError = e.what();
+    if (!platform::NothingAt(fileName)) FLoadError = e.what();
   }
   if (!FLoadError.empty()) FCanSave = false;
 }
@@ -144,7 +152,9 @@ void TIniFile::UpdateFile() {
   }
   try {
     if (FResetAttributes) platform::SetArchiveOnlyAttributes(FFileName);
-    platform::WriteLines(FFileName, FLines);
+    std::string data = FByteOrderMark ? kByteOrderMark : "";
+    for (const std::string& line : FLines) data += line + "\r\n";
+    platform::WriteFileBytes(FFileName, data);
     FSaveError.clear();
   } catch (const std::exception& e) {
     // The old file stays whole; the next save tries again.

@@ -28,7 +28,8 @@ class TIniFile {
   bool ReadBool(const std::string& section, const std::string& key, bool defaultValue) const;
   void WriteBool(const std::string& section, const std::string& key, bool value);
 
-  // Writes the lines to the file, each followed by CR LF.
+  // Writes the lines to the file, each followed by CR LF (after a UTF-8
+  // byte-order mark where the file had one).
   void UpdateFile();
 
   const std::string& FileName() const { return FFileName; }
@@ -45,6 +46,7 @@ class TIniFile {
   void WriteValue(const std::string& section, const std::string& key, const std::string& value);
 
   bool FResetAttributes = true;
+  bool FByteOrderMark = false;  // the file began with one
   bool FCanSave = true;
   std::string FFileName;
   std::vector<std::string> FLines;

@@ -10,6 +10,11 @@ enum class EntryKind { kNone, kFile, kFolder };
 // What the path names, with one question to the system (links followed).
 EntryKind KindOf(const std::string& path);
 
+// Whether the system says nothing is at path (no entry, or a folder on the
+// way missing). False when it cannot tell, as when a folder on the way may
+// not be searched: a file may well be there.
+bool NothingAt(const std::string& path);
+
 // An existing entry that is not a folder (links are followed).
 inline bool FileExists(const std::string& path) {
   return KindOf(path) == EntryKind::kFile;

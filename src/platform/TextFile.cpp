@@ -28,15 +28,6 @@ std::string ReadTextFile(const std::string& fileName) {
   return ToSystemText(text);
 }
 
-void WriteLines(const std::string& fileName, const std::vector<std::string>& lines) {
-  std::string data;
-  for (const std::string& line : lines) {
-    data += line;
-    data += "\r\n";
-  }
-  WriteFileBytes(fileName, data);
-}
-
 void WriteFileBytes(const std::string& fileName, const std::string& data) {
   // A settings file kept elsewhere through a link stays there.
   TReplacementFile file(fileName, LinkAtName::kFollow);

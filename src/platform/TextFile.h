@@ -21,12 +21,9 @@ std::string TooLargeMessage(const std::string& fileName, size_t maxSize);
 // Windows-1252 and converted.
 // Raises as ReadFileBytes.
 std::string ReadTextFile(const std::string& fileName);
-// Writes every line followed by CR LF, replacing the file only once all of
-// it is written (TReplacementFile); raises EFCreateError or EWriteError
-// naming the file, and the old file then stays as it was.
-void WriteLines(const std::string& fileName, const std::vector<std::string>& lines);
-
-// Replaces the file with these bytes, as WriteLines.
+// Replaces the file with these bytes only once all of them are written
+// (TReplacementFile), following a link at its name; raises EFCreateError or
+// EWriteError naming the file, and the old file then stays as it was.
 void WriteFileBytes(const std::string& fileName, const std::string& data);
 // A text file's bytes (no BOM) as UTF-8: text that is not valid UTF-8 is
 // taken as Windows-1252.

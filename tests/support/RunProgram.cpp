@@ -23,6 +23,10 @@ bool MayTouchUserSettings() {
 }
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
+  return RunProgramAs(-1, program, args);
+}
+
+RunResult RunProgramAs(int user, const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
   char outName[] = "/tmp/ndstolvane-out-XXXXXX";
   char errName[] = "/tmp/ndstolvane-err-XXXXXX";
@@ -38,6 +42,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     dup2(devnull, 0);
     dup2(outFd, 1);
     dup2(errFd, 2);
+    if (user >= 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(77);
     execv(program.c_str(), argv.data());
     _exit(127);
   }

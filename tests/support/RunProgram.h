@@ -11,6 +11,11 @@ struct RunResult {
 };
 
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args);
+#ifndef _WIN32
+// The same as another user (setuid), for what root's rights would hide;
+// exit code 77 when the rights cannot be dropped.
+RunResult RunProgramAs(int user, const std::string& program, const std::vector<std::string>& args);
+#endif
 
 // A program path as the tests name it: absolute, or relative to the folder
 // of the running test program.

@@ -279,10 +279,11 @@ class TestWindow : public QObject {
     QVERIFY2(errors[0].contains("NUL"), qPrintable(errors[0]));
     QCOMPARE(int(TrimSetup.Mode), 0);
     QVERIFY(form->miDirectTrim->isChecked());
-    // A change is kept for this run, and the refused save is told.
+    // A change is kept for this run; the file is not saved over, and what
+    // start-up told is not told again at every click.
     form->miTrimAndCopy->trigger();
     QCOMPARE(int(TrimSetup.Mode), 2);
-    QCOMPARE(errors.size(), 2);
+    QCOMPARE(errors.size(), 1);
     QVERIFY(ReadAll(SettingsFile()) == bytes);
   }
 

@@ -29,6 +29,11 @@ size_t NameLength(const std::string& name) {
   return name.size();
 }
 
+bool NothingAt(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 const bool kNamesIgnoreCase = false;
 const bool kLeadingDotHides = true;
 

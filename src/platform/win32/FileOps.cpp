@@ -86,6 +86,12 @@ size_t NameLength(const std::string& name) {
   return units;
 }
 
+bool NothingAt(const std::string& path) {
+  if (Attributes(path) != INVALID_FILE_ATTRIBUTES) return false;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+}
+
 const bool kNamesIgnoreCase = true;
 const bool kLeadingDotHides = false;
 
