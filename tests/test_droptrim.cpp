@@ -323,6 +323,7 @@ TEST_F(DropTrim, ABannerBehindTheCutNamesTheRomAsTheDryRunSaid) {
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
 }
 
+#ifndef _WIN32  // a title (128 UTF-16 units at most) always fits 255 units
 // A title of 128 Japanese characters is 384 bytes of UTF-8: the name is cut
 // to fit, the dry run says the very name the real run gives, and the save
 // takes the same one.
@@ -345,6 +346,7 @@ TEST_F(DropTrim, ALongTitleIsCutSoTheRomAndItsSaveCanTakeTheName) {
   EXPECT_EQ(SizeOfFile(planned), 0x4200);
   EXPECT_EQ(ReadAll(planned.substr(0, planned.size() - 4) + ".sav"), "save");
 }
+#endif
 
 TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {
   // Whether the file can be written depends on the system and the user (root
