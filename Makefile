@@ -1,11 +1,13 @@
 # Quick start: `make run` and `make test`; both install what the build needs.
 BUILD ?= build
 BUILD_WIN ?= build-win
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 WINE_DIR ?= /usr/lib/wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench test-windows dist clean
+.PHONY: all deps configure build run test bench test-windows dist clean fuzz-build fuzz
 
 all: build
 
@@ -30,8 +32,32 @@ run: build
 	  exec $(BUILD)/ndstolvane-cli $(BUILD)/demo; \
 	fi
 
-test: build
+test: build fuzz-build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+	@cd $(BUILD_FUZZ) && ctest --output-on-failure --timeout 300 -j $(JOBS)
+
+# The libFuzzer harnesses of fuzz/, built with clang and the sanitizers in a
+# build folder of their own; `make test` runs each over its seeds and a few
+# seconds more.
+fuzz-build: deps
+	@cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DNDSTOLVANE_FUZZ=ON -DNDSTOLVANE_BUILD_TESTS=OFF -DNDSTOLVANE_BUILD_GUI=OFF >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target ndst_fuzzers
+
+# Each harness for FUZZ_SECONDS (60 by default), one after the other; new
+# inputs go to $(BUILD_FUZZ)/fuzz-corpus, a crash's input to
+# $(BUILD_FUZZ)/fuzz-artifacts, and a crash fails the run.
+fuzz: fuzz-build
+	@failed=""; for h in ndsrom title_name ini_file language dat; do \
+	  echo "fuzz_$$h: $(FUZZ_SECONDS) s"; \
+	  mkdir -p $(BUILD_FUZZ)/fuzz-corpus/$$h $(BUILD_FUZZ)/fuzz-artifacts; \
+	  $(BUILD_FUZZ)/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD_FUZZ)/fuzz-artifacts/$$h- $(BUILD_FUZZ)/fuzz-corpus/$$h fuzz/corpus/$$h \
+	    > $(BUILD_FUZZ)/fuzz-$$h.log 2>&1 || failed="$$failed $$h"; \
+	  grep -E '^stat::(number_of_executed_units|new_units_added)' $(BUILD_FUZZ)/fuzz-$$h.log; \
+	done; \
+	if [ -n "$$failed" ]; then echo "crashed:$$failed (see $(BUILD_FUZZ)/fuzz-<harness>.log)"; exit 1; fi; \
+	echo "no crash"
 
 # ndstolvane-cli against minimal C programs doing the same jobs, on tmpfs and
 # on the build folder's disk; ROUNDS=N for other than 7 rounds. A report:
@@ -67,4 +93,4 @@ dist: build
 	@ls -l dist
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_WIN)
+	@rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_FUZZ)

@@ -4,7 +4,10 @@
 // figures, and non-zero only when it could not run at all.
 //
 //   ndst_compare BUILD_DIR [--rounds N]
-//                [--only startup,inplace,dryrun,copy,lossless,progress,memory]
+//                [--only startup,inplace,dryrun,copy,lossless,progress,memory,datmemory]
+//
+// datmemory runs once, after the rounds: ndst_dat_memory, the peak memory of
+// reading a DAT at the size limit.
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
@@ -733,8 +736,28 @@ void MakeEnvironment(const std::string& configHome) {
 int Usage() {
   std::fprintf(stderr,
                "usage: ndst_compare BUILD_DIR [--rounds N] "
-               "[--only startup,inplace,dryrun,copy,lossless,progress,memory]\n");
+               "[--only startup,inplace,dryrun,copy,lossless,progress,memory,datmemory]\n");
   return 2;
+}
+
+// Its own program, which prints its own report; memory figures need no rounds.
+void RunDatMemory(const Setup& s, const std::string& build) {
+  const std::string program = Executable(build + "/bench/ndst_dat_memory");
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(program.c_str(), program.c_str(), s.shm.c_str(), s.cli.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) throw SysError("fork");
+  int status = 0;
+  while (waitpid(pid, &status, 0) != pid) {
+    if (errno != EINTR) throw SysError("waitpid");
+    if (g_signal) kill(pid, SIGKILL);
+  }
+  CheckStop();
+  if (status != 0) std::printf("peak memory reading a DAT: FAILED (%s)\n", Describe(status).c_str());
 }
 
 int Main(int argc, char** argv) {
@@ -781,7 +804,8 @@ int Main(int argc, char** argv) {
                                      return only.find("," + w.group + ",") == std::string::npos;
                                    }),
                     workloads.end());
-  if (workloads.empty()) return Usage();
+  const bool datMemory = only.empty() || only.find(",datmemory,") != std::string::npos;
+  if (workloads.empty() && !datMemory) return Usage();
 
   // Warm the programs' pages, and learn the peak RSS of a program that does
   // next to nothing: the floor of the memory figures.
@@ -832,6 +856,7 @@ int Main(int argc, char** argv) {
     std::printf("(peak RSS of a C program that does next to nothing, run the same way: %s)\n",
                 Mebibytes(double(floor.peakKiB)).c_str());
   std::printf("%d of %d goals met.\n", met, goals);
+  if (datMemory) RunDatMemory(s, build);
   return 0;
 }
 

@@ -117,6 +117,26 @@ TEST_F(IniFileTest, WriteReplacesOrInsertsByTheLineRules) {
   }
 }
 
+// A folder name may hold a line break: written as it is, it would cut the
+// value and could set other keys when the file is read again.
+TEST_F(IniFileTest, ValueWithLineBreakOrNulIsNotWrittenAndTheSaveSaysWhy) {
+  for (const std::string value :
+       {std::string("/media/roms\n[Options]\nMode=0"), std::string("a\rb"), std::string("a\0b", 3)}) {
+    Put("[Options]\r\nCopyDest=/old\r\nMode=2\r\n");
+    {
+      TIniFile ini(Path());
+      ini.WriteString("Options", "CopyDest", value);
+      EXPECT_NE(ini.SaveError().find("CopyDest cannot be saved"), std::string::npos)
+          << ini.SaveError();
+      EXPECT_EQ(ini.ReadString("Options", "CopyDest", ""), "/old");
+      // Later saves go on, and still say it.
+      ini.WriteBool("Options", "RenameROM", false);
+      EXPECT_NE(ini.SaveError().find("CopyDest"), std::string::npos);
+    }
+    EXPECT_EQ(Content(), "[Options]\r\nCopyDest=/old\r\nMode=2\r\nRenameROM=0\r\n");
+  }
+}
+
 TEST_F(IniFileTest, ReadIntegerAndReadBoolFallBackToTheDefault) {
   Put("[Options]\n"
       "Blanks=  12  \nTrailing=12x\nEmpty=\nHuge=2147483648\nNegative=-5\nHex=$1F\nHex0x=0x10\n"

@@ -87,6 +87,16 @@ std::string TIniFile::ReadValue(const std::string& section, const std::string& k
 
 void TIniFile::WriteValue(const std::string& section, const std::string& key,
                           const std::string& value) {
+  // The format has no escapes: a line break would split the entry (and could
+  // write other keys), a NUL would end the file where it is read. Such a
+  // value is not written; the key keeps what it had.
+  const std::string breaks("\r\n\0", 3);
+  if ((section + key + value).find_first_of(breaks) != std::string::npos) {
+    FRefusedWrite = "The value of " + key + " cannot be saved in \"" +
+                    platform::ExpandFileName(FFileName) + "\": it holds a line break or a NUL.";
+    FSaveError = FRefusedWrite;
+    return;
+  }
   bool foundSection = false;
   for (size_t i = 0; i < FLines.size(); ++i) {
     const ParsedLine p = ParseLine(FLines[i]);
@@ -155,7 +165,7 @@ void TIniFile::UpdateFile() {
     std::string data = FByteOrderMark ? kByteOrderMark : "";
     for (const std::string& line : FLines) data += line + "\r\n";
     platform::WriteFileBytes(FFileName, data);
-    FSaveError.clear();
+    FSaveError = FRefusedWrite;
   } catch (const std::exception& e) {
     // The old file stays whole; the next save tries again.
     FSaveError = e.what();

@@ -36,7 +36,8 @@ class TIniFile {
   // Why the file could not be read as text; empty when it was read or is
   // not there.
   const std::string& LoadError() const { return FLoadError; }
-  // Why the last save failed; empty after a save that worked.
+  // Why the last save failed, or why a value was not written (one holding a
+  // line break or a NUL); empty after a save that worked.
   const std::string& SaveError() const { return FSaveError; }
   const std::vector<std::string>& Lines() const { return FLines; }
 
@@ -52,4 +53,5 @@ class TIniFile {
   std::vector<std::string> FLines;
   std::string FLoadError;
   std::string FSaveError;
+  std::string FRefusedWrite;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "core/NDSRom.h"
 #include "platform/FileStream.h"
@@ -70,12 +72,12 @@ int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* 
       if (dat) {
         report.datChecked = true;
         // The restored image first: DATs list whole dumps.
-        const std::string* game = nullptr;
+        std::optional<std::string_view> game;
         if (report.hasRestored) game = dat->Match(report.restored, report.restoredSize);
         if (!game) game = dat->Match(report.asIs, report.size);
         if (game) {
           report.datMatched = true;
-          report.datMatch = *game;
+          report.datMatch = std::string(*game);
         }
       }
     } catch (const std::exception& e) {
