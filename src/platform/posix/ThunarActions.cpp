@@ -4,7 +4,7 @@
 
 #include "platform/Errors.h"
 #include "platform/Strings.h"
-#include "platform/Xml.h"
+#include "platform/XmlReader.h"
 
 namespace platform {
 
@@ -65,10 +65,10 @@ std::string TagName(const std::string& s, size_t i) {
 Layout Scan(const std::string& xml, const std::string& id) {
   // The parser says whether the text is well-formed; only then is it
   // walked here, which needs the positions the parser does not give.
-  ReadXmlElements(xml, [](const TXmlElement& e) {
-    if (e.depth == 0 && e.name != "actions")
-      throw EConvertError("its root element is <" + e.name + ">, not <actions>");
-  });
+  TXmlReader reader(XmlTextSource(xml));
+  while (reader.NextElement())
+    if (reader.Depth() == 0 && reader.Name() != "actions")
+      throw EConvertError("its root element is <" + reader.Name() + ">, not <actions>");
   Layout layout;
   std::vector<std::string> open;  // the names of the elements we are in
   size_t actionBegin = 0;
