@@ -61,13 +61,23 @@ class Cli : public ::testing::Test {
 };
 
 TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
+  const std::string rom = ReadAll(dir / "roms/tile.nds");
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"--mode", "sideways", "x.nds"}, {"--no-such-option", "x.nds"}, {"-d"}}) {
+           {},
+           {"--mode", "sideways", "x.nds"},
+           {"--no-such-option", "x.nds"},
+           {"-d"},
+           {"-m", "copy", "-d", "", "roms/tile.nds"},  // an unset shell variable
+           {"-m", "copy", "-d", " ", "roms/tile.nds"},
+           {"--lang", "Klingon", "roms/tile.nds"}}) {
     RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+  EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), rom);
+  EXPECT_NE(Run({"--lang", "Klingon", "x.nds"}).err.find("Spanish"), std::string::npos);
+  EXPECT_EQ(Run({"-n", "--lang", "german", "roms/tile.nds"}).exitCode, 0);
   RunResult help = Run({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
@@ -77,6 +87,62 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("ndstolvane-cli "), std::string::npos);
 }
+
+// Files named on the command line that are no ROMs get a line of their own
+// and fail the run; what a folder search passes over stays silent.
+TEST_F(Cli, ANamedFileThatIsNoRomIsReported) {
+  RunResult r = Run({"-n", "roms/tile.nds", "roms/readme.txt"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find(N("roms/readme.txt") + ": skipped: not a .nds file"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1 of 1 ROM(s) trimmed."), std::string::npos) << r.out;
+  r = Run({"--json", "-n", "roms/readme.txt"});
+  EXPECT_EQ(r.exitCode, 1);
+  const json report = json::parse(r.out);
+  ASSERT_EQ(report["skipped"].size(), 1u);
+  EXPECT_EQ(report["skipped"][0]["path"], "roms/readme.txt");
+  r = Run({"-n", "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(r.out.find("readme"), std::string::npos) << r.out;
+}
+
+#ifndef _WIN32
+// A report nobody can read is no success: the run says so on stderr and
+// stops after the file at hand.
+TEST_F(Cli, AReportThatCannotBeWrittenStopsTheRun) {
+  ASSERT_TRUE(WriteRom(dir / "roms/sky.nds", Rom(u"Sky", "ASKE")));
+  for (const char* format : {"--json", "--no-region"}) {
+    SCOPED_TRACE(format);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int full = open("/dev/full", O_WRONLY);
+      const int null = open("/dev/null", O_WRONLY);
+      if (full < 0 || null < 0) _exit(99);
+      dup2(full, 1);
+      dup2(null, 2);
+      execl(NDSTOLVANE_CLI, NDSTOLVANE_CLI, format, "--no-rename", "roms/sky.nds",
+            "roms/tile.nds", static_cast<char*>(nullptr));
+      _exit(98);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // The first file's line could not be written: the second was not touched.
+    EXPECT_EQ(SizeOfFile(dir / "roms/sky.nds"), 0x4200);
+    EXPECT_EQ(SizeOfFile(dir / "roms/tile.nds"), 0x8000);
+    ASSERT_TRUE(WriteRom(dir / "roms/sky.nds", Rom(u"Sky", "ASKE")));
+  }
+  // The message, as a user sees it.
+  const std::string err = dir / "err.txt";
+  const std::string command = std::string(NDSTOLVANE_CLI) + " -n roms/sky.nds >/dev/full 2>" + err;
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(ReadAll(err).find("cannot write the report to standard output: No space left"),
+            std::string::npos)
+      << ReadAll(err);
+}
+#endif
 
 TEST_F(Cli, TextReportWithRenamesAndSummary) {
   RunResult r = Run({"roms"});

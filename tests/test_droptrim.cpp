@@ -348,6 +348,19 @@ TEST_F(DropTrim, ALongTitleIsCutSoTheRomAndItsSaveCanTakeTheName) {
 }
 #endif
 
+#ifndef _WIN32  // where an empty folder names the root of the drive, it stays so
+// An empty copy folder would be "/": the batch says so and writes nothing.
+TEST_F(DropTrim, AnEmptyCopyFolderIsNoFolder) {
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = " ";
+  for (bool dryRun : {true, false}) {
+    options.dryRun = dryRun;
+    EXPECT_THROW(Trim({dir / "tile.nds"}), platform::EFCreateError);
+  }
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+}
+#endif
+
 TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithAReadOnlyFile) {
   // Whether the file can be written depends on the system and the user (root
   // writes anything on POSIX): the prediction must match the real run.

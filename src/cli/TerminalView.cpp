@@ -1,11 +1,13 @@
 #include "cli/TerminalView.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/Console.h"
+#include "platform/Errors.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
@@ -143,11 +145,17 @@ void TerminalView::SetGaugeProgress(int progress) {
   DrawBar();
 }
 
-// A line at a time on a terminal, where people watch; a pipe or a file gets
-// its text in large writes.
+// Out with each file, so that a report that cannot be written stops the
+// batch at the file whose line was lost, and every line before it is out.
 void TerminalView::PutLine(const std::string& line) {
   platform::WriteText(out_, line);
-  if (outIsTerminal_) std::fflush(out_);
+  if (std::fflush(out_) != 0 || std::ferror(out_)) {
+    const int code = errno;
+    std::clearerr(out_);
+    throw EReportError("cannot write the report to standard output: " +
+                           platform::SysErrorMessage(code),
+                       code);
+  }
 }
 
 void TerminalView::FileDone(const FileReport& report) {
@@ -178,7 +186,16 @@ void TerminalView::PutJsonFile(const std::string& object) {
 std::string TerminalView::JsonFilesEnd() const {
   std::string tail = jsonFiles_ ? "\n  ],\n" : "{\n  \"files\": [],\n";
   if (!unread_.empty()) tail += Indented(UnreadJson(unread_), 2, "\"unread_folders\": ") + ",\n";
+  if (!skipped_.empty()) tail += Indented(SkippedJson(skipped_), 2, "\"skipped\": ") + ",\n";
   return tail;
+}
+
+void TerminalView::FileSkipped(const SkippedFile& skipped) {
+  allSucceeded_ = false;
+  skipped_.push_back(skipped);
+  if (output_ == Output::kJson) return;
+  ClearBar();
+  PutLine(Escape(skipped.path) + ": skipped: " + Escape(skipped.reason) + "\n");
 }
 
 void TerminalView::FolderUnread(const SearchError& error) {
@@ -197,13 +214,12 @@ void TerminalView::Finish() {
     std::string tail = JsonFilesEnd();
     tail += "  \"trimmed\": " + std::to_string(trimmed_) + ",\n  \"total\": " +
             std::to_string(max_) + "\n}\n";
-    platform::WriteText(out_, tail);
+    PutLine(tail);
   } else {
-    platform::WriteText(out_, restoring_ ? std::to_string(trimmed_) + " of " +
-                                               std::to_string(max_) + " ROM(s) restored.\n"
-                                         : SummaryText(trimmed_, max_) + "\n");
+    PutLine(restoring_ ? std::to_string(trimmed_) + " of " + std::to_string(max_) +
+                             " ROM(s) restored.\n"
+                       : SummaryText(trimmed_, max_) + "\n");
   }
-  std::fflush(out_);
 }
 
 std::string TerminalView::FormatLine(int number, int count, const FileReport& report,
@@ -247,6 +263,17 @@ std::string TerminalView::UnreadJson(const std::vector<SearchError>& unread) {
     folders.push_back(std::move(f));
   }
   return folders.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::string TerminalView::SkippedJson(const std::vector<SkippedFile>& skipped) {
+  json files = json::array();
+  for (const SkippedFile& s : skipped) {
+    json f;
+    PutName(f, "path", s.path);
+    f["reason"] = s.reason;
+    files.push_back(std::move(f));
+  }
+  return files.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 std::string TerminalView::Indented(const std::string& text, size_t by, const std::string& lead) {
@@ -317,13 +344,12 @@ void TerminalView::FinishChecksums() {
     if (withDat_) tail += "  \"dat_matched\": " + std::to_string(datMatched_) + ",\n";
     tail += "  \"checked\": " + std::to_string(checked_) + ",\n  \"total\": " +
             std::to_string(max_) + "\n}\n";
-    platform::WriteText(out_, tail);
+    PutLine(tail);
   } else {
     std::string summary = std::to_string(checked_) + " of " + std::to_string(max_) + " ROM(s) read";
     if (withDat_) summary += ", " + std::to_string(datMatched_) + " found in the DAT";
-    platform::WriteText(out_, summary + ".\n");
+    PutLine(summary + ".\n");
   }
-  std::fflush(out_);
 }
 
 std::string TerminalView::ChecksumLine(int number, int count, const ChecksumReport& report) {

@@ -5,12 +5,23 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/FileSearch.h"
 #include "jobs/ChecksumJob.h"
+#include "jobs/DropBatch.h"
 #include "jobs/TrimView.h"
+
+// Standard output refused the report (a full disk, a closed pipe): raised
+// from the view, it ends the batch after the file at hand, whose line could
+// not be written.
+class EReportError : public std::runtime_error {
+ public:
+  EReportError(const std::string& message, int code) : std::runtime_error(message), code(code) {}
+  int code;  // errno
+};
 
 class TerminalView : public TrimView, public ChecksumView {
  public:
@@ -30,12 +41,15 @@ class TerminalView : public TrimView, public ChecksumView {
   void SetRestoring(bool restoring) { restoring_ = restoring; }
   // A folder the search could not read: an error line of its own.
   void FolderUnread(const SearchError& error);
+  // A file named on the command line that is left out: a line of its own.
+  void FileSkipped(const SkippedFile& skipped);
   // Checksums instead of trims: a line or JSON object per file, and a
   // summary of the files read (and found in the DAT).
   void ChecksumsStart(int count, bool withDat) override;
   void ChecksumDone(const ChecksumReport& report) override;
 
   // Prints the summary (or the JSON object); call once the batch is over.
+  // Raises EReportError when standard output refuses it, as every line does.
   void Finish();
   bool AllSucceeded() const { return allSucceeded_; }
 
@@ -46,6 +60,7 @@ class TerminalView : public TrimView, public ChecksumView {
   // One file's JSON object, and the array of folders that could not be read.
   static std::string FileJson(const FileReport& report);
   static std::string UnreadJson(const std::vector<SearchError>& unread);
+  static std::string SkippedJson(const std::vector<SkippedFile>& skipped);
   // "[k/n] SOURCE: restored crc32 .. md5 .. sha1 ..; as is crc32 .. md5 ..
   // sha1 ..[; DAT: GAME]", or the reason where there are no restored ones.
   static std::string ChecksumLine(int number, int count, const ChecksumReport& report);
@@ -81,6 +96,7 @@ class TerminalView : public TrimView, public ChecksumView {
   std::chrono::steady_clock::time_point lastDraw_{};
   std::string hint_;
   std::vector<SearchError> unread_;
+  std::vector<SkippedFile> skipped_;
   bool checksums_ = false;  // the batch reports checksums
   bool withDat_ = false;
   int checked_ = 0;  // files read

@@ -1,5 +1,6 @@
 // ndstolvane-cli: trims its paths as one drop on the window would.
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,6 +15,8 @@
 #include "platform/Console.h"
 #include "platform/FileOps.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
 
 #ifndef NDSTOLVANE_VERSION
 #define NDSTOLVANE_VERSION "0.0.0"
@@ -97,7 +100,9 @@ int main(int argc, char** argv) {
                    "keep every letter of the title a file name may hold, not only ASCII (or not)");
   app.add_option("--lang", lang,
                  "banner language of title names: English, French, German, "
-                 "Italian or Spanish");
+                 "Italian or Spanish")
+      ->check(CLI::IsMember({"English", "French", "German", "Italian", "Spanish"},
+                            CLI::ignore_case));
   app.add_option("--pattern", pattern,
                  "file name of --mode new-file without --rename; %s is the old name");
   auto* secureOpt = app.add_flag("--secure,!--no-secure", secure,
@@ -156,6 +161,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // An unset shell variable gives an empty folder; on Linux that would be
+  // the root of the file system, which nobody means.
+  if (app.count("--dest") && platform::Trim(dest).empty())
+    return UsageError("--dest is empty: name the folder the copies go to");
+
   LoadStatusFormat();
   if (!mode.empty())
     TrimSetup.Mode = mode == "in-place"   ? tmDirectTrim
@@ -169,6 +179,9 @@ int main(int argc, char** argv) {
   ApplyFlag(regionOpt, region, TrimSetup.AppendLang);
   ApplyFlag(unicodeOpt, unicodeNames, TrimSetup.UnicodeNames);
   ApplyFlag(secureOpt, secure, TrimSetup.SecureTrim);
+  if (TrimSetup.Mode >= tmTrimAndCopy && platform::Trim(TrimSetup.CopyDest).empty() &&
+      !platform::kEmptyFolderIsDriveRoot)
+    return UsageError("the settings name no folder for copies (CopyDest is empty): give --dest");
 
   const auto output = json    ? TerminalView::Output::kJson
                       : quiet ? TerminalView::Output::kQuiet
@@ -183,29 +196,35 @@ int main(int argc, char** argv) {
   // JSON always tells whether a trim lost nothing.
   options.examineCut = losslessOnly || json;
   std::vector<SearchError> unread;
+  std::vector<SkippedFile> skipped;
   TDropList list;
-  if (checksums) {
-    // Read before any ROM: a DAT that cannot be used ends the run at once.
-    std::unique_ptr<TDatFile> dat;
-    if (app.count("--dat")) {
-      try {
-        dat = std::make_unique<TDatFile>(datFile);
-      } catch (const std::exception& e) {
-        PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(datFile) + ": " +
-                   TerminalView::Escape(e.what()) + "\nNothing was checked.\n");
-        return 2;
-      }
+  // Read before any ROM: a DAT that cannot be used ends the run at once.
+  std::unique_ptr<TDatFile> dat;
+  if (checksums && app.count("--dat")) {
+    try {
+      dat = std::make_unique<TDatFile>(datFile);
+    } catch (const std::exception& e) {
+      PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(datFile) + ": " +
+                 TerminalView::Escape(e.what()) + "\nNothing was checked.\n");
+      return 2;
     }
-    const bool any = PrepareDropList(&paths, &list, &unread);
-    for (const SearchError& e : unread) view.FolderUnread(e);
-    if (any) ChecksumDropList(list, view, dat.get());
-    view.Finish();
-    return view.AllSucceeded() ? 0 : 1;
   }
-  const bool trim = PrepareDropList(&paths, &list, &unread);
-  for (const SearchError& e : unread) view.FolderUnread(e);
-  if (trim) TrimDropList(list, view, options);
-  view.Finish();
-  if (dryRun && !json) PrintError("Dry run: nothing on disk was changed.\n");
+  try {
+    const bool any = PrepareDropList(&paths, &list, &unread, &skipped);
+    for (const SkippedFile& s : skipped) view.FileSkipped(s);
+    for (const SearchError& e : unread) view.FolderUnread(e);
+    if (checksums) {
+      if (any) ChecksumDropList(list, view, dat.get());
+    } else if (any) {
+      TrimDropList(list, view, options);
+    }
+    view.Finish();
+  } catch (const EReportError& e) {
+    // A closed pipe (| head) ends the run as it ends other tools: quietly.
+    if (e.code == EPIPE) return 1;
+    PrintError(std::string(kProgram) + ": " + e.what() + "\nStopped there: no later file was touched.\n");
+    return 1;
+  }
+  if (dryRun && !json && !checksums) PrintError("Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;
 }

@@ -23,7 +23,7 @@ const char kRomPattern[] = "*.nds";
 }  // namespace
 
 bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
-                     std::vector<SearchError>* unread) {
+                     std::vector<SearchError>* unread, std::vector<SkippedFile>* skipped) {
   TraceLog("New file drop event.");
   if (!fileList) {
     TraceLog("Invalid file list.");
@@ -45,6 +45,8 @@ bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
     else if (kind != platform::EntryKind::kFile ||
              platform::AsciiLowerCase(platform::ExtractFileExt(path)) == kRomExt)
       list.AddNamed(path);
+    else if (skipped)
+      skipped->push_back({std::move(path), "not a .nds file: only ROM images named *.nds are trimmed"});
     std::string().swap(path);
   }
   fileList->clear();

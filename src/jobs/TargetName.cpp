@@ -4,8 +4,10 @@
 #include "core/TitleName.h"
 #include "core/TrimSetup.h"
 #include "platform/FileOps.h"
+#include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 
 using platform::ExtractFileName;
 using platform::ExtractFilePath;
@@ -44,6 +46,9 @@ std::string HiddenNameMessage(const std::string& name) {
 std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
                           std::string* note) {
   const bool intoCopyDest = mode != tmNewFileTrim;
+  if (intoCopyDest && platform::Trim(TrimSetup.CopyDest).empty() &&
+      !platform::kEmptyFolderIsDriveRoot)
+    throw platform::EFCreateError("No folder for the copies is set: choose one in the options.");
   const std::string folder = intoCopyDest
                                  ? platform::IncludeTrailingPathDelimiter(TrimSetup.CopyDest)
                                  : ExtractFilePath(source);

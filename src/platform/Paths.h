@@ -7,6 +7,10 @@
 namespace platform {
 
 extern const char kPathDelim;  // '/' or '\'
+// Whether an empty folder may name the root of the current drive, as an
+// empty copy folder always has on Windows; on Linux it would be "/", which
+// nobody means.
+extern const bool kEmptyFolderIsDriveRoot;
 
 bool IsPathDelimiter(const std::string& s, size_t index);
 // Everything up to and including the last delimiter (or drive colon).

@@ -703,9 +703,17 @@ class TestWindow : public QObject {
     QTest::addColumn<int>("qtArgc");  // argv[0] and the arguments before "--"
     QTest::addColumn<QStringList>("afterOptions");
     const int run = int(TCommandLine::Action::kRun), help = int(TCommandLine::Action::kHelp),
-              version = int(TCommandLine::Action::kVersion);
+              version = int(TCommandLine::Action::kVersion),
+              usage = int(TCommandLine::Action::kUsageError);
     QTest::newRow("none") << QStringList{} << run << 1 << QStringList{};
-    QTest::newRow("files") << QStringList{"a.nds", "-b.nds"} << run << 3 << QStringList{};
+    QTest::newRow("files") << QStringList{"a.nds", "b.nds", "-"} << run << 4 << QStringList{};
+    QTest::newRow("Qt's options") << QStringList{"-style", "fusion", "a.nds", "--platform=xcb",
+                                                 "-reverse"}
+                                  << run << 6 << QStringList{};
+    QTest::newRow("the command line's option") << QStringList{"--no-rename", "a.nds"} << usage
+                                               << 3 << QStringList{};
+    QTest::newRow("a name like an option") << QStringList{"a.nds", "-b.nds"} << usage << 3
+                                           << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << help << 1 << QStringList{};
     QTest::newRow("-h after a file") << QStringList{"a.nds", "-h"} << help << 3 << QStringList{};
     QTest::newRow("--version") << QStringList{"--version"} << version << 2 << QStringList{};
@@ -731,6 +739,16 @@ class TestWindow : public QObject {
     QStringList after;
     for (const std::string& a : line.afterOptions) after << QString::fromStdString(a);
     QCOMPARE(after, afterOptions);
+  }
+
+  // An option the window does not know is never taken for a file to trim.
+  void unknownOptionIsAUsageErrorAndTrimsNothing() {
+    const std::string rom = *dir / "tile.nds";
+    QVERIFY(WriteRom(rom, TitledRom(u"Tile Garden", "ATGE")));
+    const RunResult r = RunProgram(BuildFolder() + "/ndstolvane", {"--no-rename", rom});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.err.find("'--no-rename'") != std::string::npos, r.err.c_str());
+    QCOMPARE(SizeOfFile(rom), int64_t{0x8000});
   }
 
   // As Linux programs do: on standard output, exit 0, and without a display.

@@ -7,6 +7,7 @@
 namespace platform {
 
 const char kPathDelim = '/';
+const bool kEmptyFolderIsDriveRoot = false;
 
 bool IsPathDelimiter(const std::string& s, size_t index) {
   return index < s.size() && s[index] == '/';

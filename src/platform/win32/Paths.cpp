@@ -9,6 +9,7 @@
 namespace platform {
 
 const char kPathDelim = '\\';
+const bool kEmptyFolderIsDriveRoot = true;
 
 namespace {
 

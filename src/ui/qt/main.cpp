@@ -21,6 +21,12 @@ int main(int argc, char** argv) {
   TCommandLine line = ParseCommandLine(argc, argv);
   if (line.action == TCommandLine::Action::kHelp) return Print(HelpText());
   if (line.action == TCommandLine::Action::kVersion) return Print(VersionText());
+  if (line.action == TCommandLine::Action::kUsageError) {
+    const std::string text =
+        "ndstolvane: " + line.error + "\nTry 'ndstolvane --help' for more information.\n";
+    std::fputs(text.c_str(), stderr);
+    return 2;
+  }
 
   TApplication app(line.qtArgc, argv);
   // The bytes as given (Qt has taken its own options out): names that are not
