@@ -466,6 +466,28 @@ TEST_F(DropTrim, TheSaveIsFoundWhateverItsLetterCase) {
   }
 }
 
+#ifndef _WIN32  // names that differ in letter case only name two files here
+// "tile.nds" and "tile.NDS" are two games that both claim "tile.sav": the
+// save stays where it is, and both lines say why neither ROM was renamed.
+TEST_F(DropTrim, ASaveTwoRomsClaimStaysWhereItIs) {
+  ASSERT_TRUE(WriteRom(dir / "tile.NDS", Rom(u"Other Game", "AOGE")));
+  for (bool dryRun : {true, false}) {
+    options.dryRun = dryRun;
+    view.reports.clear();
+    EXPECT_EQ(Trim({dir / "tile.nds", dir / "tile.NDS"}), 2);
+    ASSERT_EQ(view.reports.size(), 2u);
+    for (const FileReport& r : view.reports) {
+      EXPECT_TRUE(r.renameRefused);
+      EXPECT_NE(r.message.find("belongs to"), std::string::npos) << r.message;
+      EXPECT_EQ(r.target, "");
+    }
+  }
+  EXPECT_EQ(ReadAll(dir / "tile.sav"), "save");
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "tile.NDS"), 0x4200);
+}
+#endif
+
 TEST_F(DropTrim, TheRomKeepsItsNameWhenItsSaveCannotFollow) {
   RemoveFile(dir / "tile.sav");
   struct Case {

@@ -72,7 +72,6 @@ void BatchLedger::Renamed(const std::string& from, const std::string& to, bool i
     platform::FileId id;
     if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
   }
-  if (isRom) return;
   auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from)));
   if (fromIndex != saves_.end()) {
     auto& names =
@@ -100,13 +99,26 @@ std::vector<std::string> BatchLedger::SavesOf(const std::string& rom, int* error
   return found;
 }
 
+std::vector<std::string> BatchLedger::RomsSharingSaves(const std::string& rom) {
+  const std::string folder = ExtractFilePath(rom);
+  FolderSaves& index = SaveIndex(folder);
+  std::vector<std::string> others;
+  for (const std::string& name :
+       index.names[platform::AsciiLowerCase(ExtractBaseName(rom)) + kRomExt])
+    if (name != platform::ExtractFileName(rom)) others.push_back(folder + name);
+  return others;
+}
+
 BatchLedger::FolderSaves& BatchLedger::SaveIndex(const std::string& folder) {
   auto [it, added] = saves_.try_emplace(PathKey(folder));
   if (added) {
     FolderSaves& saves = it->second;
-    for (const platform::FoundEntry e : platform::FindEntries(folder, "*.sav", &saves.error))
-      if (!e.isDirectory)
-        saves.names[platform::AsciiLowerCase(std::string(e.name))].emplace_back(e.name);
+    for (const platform::FoundEntry e : platform::FindEntries(folder, "*", &saves.error)) {
+      if (e.isDirectory) continue;
+      const std::string lower = platform::AsciiLowerCase(std::string(e.name));
+      const std::string ext = platform::ExtractFileExt(lower);
+      if (ext == kSaveExt || ext == kRomExt) saves.names[lower].emplace_back(e.name);
+    }
   }
   return it->second;
 }

@@ -13,6 +13,7 @@
 namespace batch {
 
 constexpr char kSaveExt[] = ".sav";
+constexpr char kRomExt[] = ".nds";
 
 // Paths compared as the file system compares names: absolute, with "." and
 // ".." folded and delimiters single, so that "roms/a.nds" and
@@ -44,11 +45,16 @@ class BatchLedger {
   // without regard to letter case; the exact spelling wins where it exists.
   // *error: why the folder could not be searched, 0 when it could.
   std::vector<std::string> SavesOf(const std::string& rom, int* error);
+  // The other ROMs beside rom that claim the same save files: names that
+  // differ from its own in letter case only, where the file system tells
+  // them apart ("a.nds" and "a.NDS" both have "a.sav").
+  std::vector<std::string> RomsSharingSaves(const std::string& rom);
 
  private:
   struct FolderSaves {
     int error = 0;
-    // Lower-cased name to the names in the folder that fold to it.
+    // Lower-cased name to the names in the folder that fold to it: its save
+    // files and its ROMs.
     std::map<std::string, std::vector<std::string>> names;
   };
 

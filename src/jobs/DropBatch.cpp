@@ -17,7 +17,6 @@ using namespace batch;
 
 namespace {
 
-const char kRomExt[] = ".nds";
 const char kRomPattern[] = "*.nds";
 
 }  // namespace

@@ -73,6 +73,16 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     for (const std::string& save : saves) names += (names.empty() ? "" : ", ") + Quote(save);
     return RefuseRename(report, "it has several save files: " + names);
   }
+  if (!saves.empty()) {
+    // Whichever ROM came first would take the other's save along.
+    const std::vector<std::string> others = ledger.RomsSharingSaves(source);
+    if (!others.empty()) {
+      std::string names;
+      for (const std::string& rom : others) names += (names.empty() ? "" : ", ") + Quote(rom);
+      return RefuseRename(report, "its save file " + Quote(saves[0]) + " belongs to " + names +
+                                      " as well");
+    }
+  }
   const std::string newSave = ExtractFilePath(newName) + ExtractBaseName(newName) + kSaveExt;
   const bool moveSave = !saves.empty() && ExtractFileName(saves[0]) != ExtractFileName(newSave);
   if (moveSave && !FreeFor(ledger, saves[0], newSave))
