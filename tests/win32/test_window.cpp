@@ -298,9 +298,10 @@ TEST_F(WindowProgram, MenuItemsSetTheModeAndSaveAtOnce) {
     PostMessageW(main, WM_COMMAND, static_cast<WPARAM>(c.id), 0);
     EXPECT_TRUE(WaitFor([&] { return Setting(c.key) == c.value; })) << ReadAll(Settings());
   }
-  // The whole setup is written each time.
+  // Only what the menu changed is written: the keys the file never had stay
+  // out of it.
   for (const char* key : {"SecureTrim", "CopyDest", "NamePattern", "RenameLang"})
-    EXPECT_NE(ReadAll(Settings()).find(std::string("\r\n") + key + "="), std::string::npos) << key;
+    EXPECT_EQ(ReadAll(Settings()).find(std::string("\r\n") + key + "="), std::string::npos) << key;
 
   // Once by mouse and keys: a right-click opens the menu, the second item
   // is chosen with the arrow keys and Enter.
@@ -473,7 +474,8 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   EXPECT_EQ(Setting("CopyDest"), dest);
   EXPECT_EQ(Setting("RenameLang"), "German");
   EXPECT_EQ(Setting("SecureTrim"), "0");
-  EXPECT_EQ(Setting("NamePattern"), "%s (trimmed).nds");
+  // The default pattern it had already: unchanged, so not written.
+  EXPECT_EQ(Setting("NamePattern"), "");
   HKEY key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
                           L"Software\\Classes\\ndsfile\\shell\\TrimWithKavrel\\command", 0,
