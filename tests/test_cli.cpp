@@ -93,7 +93,7 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
 TEST_F(Cli, ANamedFileThatIsNoRomIsReported) {
   RunResult r = Run({"-n", "roms/tile.nds", "roms/readme.txt"});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find(N("roms/readme.txt") + ": skipped: not a .nds file"), std::string::npos)
+  EXPECT_NE(r.out.find("roms/readme.txt: skipped: not a .nds file"), std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("1 of 1 ROM(s) trimmed."), std::string::npos) << r.out;
   r = Run({"--json", "-n", "roms/readme.txt"});
