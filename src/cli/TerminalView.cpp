@@ -254,26 +254,30 @@ std::string TerminalView::FileJson(const FileReport& r) {
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-std::string TerminalView::UnreadJson(const std::vector<SearchError>& unread) {
-  json folders = json::array();
-  for (const SearchError& e : unread) {
+namespace {
+
+// An array of objects that each name a path and say something of it.
+template <typename Item>
+std::string PathListJson(const std::vector<Item>& items, const char* pathKey,
+                         std::string Item::*path, const char* textKey, std::string Item::*text) {
+  json list = json::array();
+  for (const Item& item : items) {
     json f;
-    PutName(f, "folder", e.folder);
-    f["message"] = e.message;
-    folders.push_back(std::move(f));
+    PutName(f, pathKey, item.*path);
+    f[textKey] = item.*text;
+    list.push_back(std::move(f));
   }
-  return folders.dump(2, ' ', false, json::error_handler_t::replace);
+  return list.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string TerminalView::UnreadJson(const std::vector<SearchError>& unread) {
+  return PathListJson(unread, "folder", &SearchError::folder, "message", &SearchError::message);
 }
 
 std::string TerminalView::SkippedJson(const std::vector<SkippedFile>& skipped) {
-  json files = json::array();
-  for (const SkippedFile& s : skipped) {
-    json f;
-    PutName(f, "path", s.path);
-    f["reason"] = s.reason;
-    files.push_back(std::move(f));
-  }
-  return files.dump(2, ' ', false, json::error_handler_t::replace);
+  return PathListJson(skipped, "path", &SkippedFile::path, "reason", &SkippedFile::reason);
 }
 
 std::string TerminalView::Indented(const std::string& text, size_t by, const std::string& lead) {

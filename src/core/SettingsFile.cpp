@@ -53,47 +53,61 @@ std::string& Unreadable() {
   return fileName;
 }
 
-void ReadSetup(const TIniFile& ini, TTrimSetup& setup) {
-  const TTrimSetup defaults;
-  setup.SecureTrim = ini.ReadBool(kSection, "SecureTrim", defaults.SecureTrim);
-  // A byte field: 258 reads as 2, -1 as 255.
-  setup.Mode = static_cast<uint8_t>(ini.ReadInteger(kSection, "Mode", defaults.Mode) & 0xFF);
-  setup.CopyDest = ini.ReadString(kSection, "CopyDest", defaults.CopyDest);
-  setup.IncludeSubDirs = ini.ReadBool(kSection, "IncludeSubDirs", defaults.IncludeSubDirs);
-  setup.NamePattern = ini.ReadString(kSection, "NamePattern", defaults.NamePattern);
-  setup.RenameROM = ini.ReadBool(kSection, "RenameROM", defaults.RenameROM);
-  setup.RenameLang = ini.ReadString(kSection, "RenameLang", defaults.RenameLang);
-  setup.AppendLang = ini.ReadBool(kSection, "AppendLang", defaults.AppendLang);
-  setup.UnicodeNames = ini.ReadBool(kSection, "UnicodeNames", defaults.UnicodeNames);
-}
+// The keys of the section, in the order a first start writes them, and the
+// field each one holds.
+struct Key {
+  const char* name;
+  bool TTrimSetup::*flag = nullptr;
+  uint8_t TTrimSetup::*byte = nullptr;
+  std::string TTrimSetup::*text = nullptr;
+};
+const Key kKeys[] = {
+    {"SecureTrim", &TTrimSetup::SecureTrim},
+    {"Mode", nullptr, &TTrimSetup::Mode},
+    {"CopyDest", nullptr, nullptr, &TTrimSetup::CopyDest},
+    {"IncludeSubDirs", &TTrimSetup::IncludeSubDirs},
+    {"NamePattern", nullptr, nullptr, &TTrimSetup::NamePattern},
+    {"RenameROM", &TTrimSetup::RenameROM},
+    {"RenameLang", nullptr, nullptr, &TTrimSetup::RenameLang},
+    {"AppendLang", &TTrimSetup::AppendLang},
+    {"UnicodeNames", &TTrimSetup::UnicodeNames},
+};
 
-// Writes the keys whose values differ between before and after (all of
-// them with all), in the order a first start writes them.
-void WriteChanged(TIniFile& ini, const TTrimSetup& before, const TTrimSetup& after, bool all) {
-  if (all || before.SecureTrim != after.SecureTrim)
-    ini.WriteBool(kSection, "SecureTrim", after.SecureTrim);
-  if (all || before.Mode != after.Mode) ini.WriteInteger(kSection, "Mode", after.Mode);
-  if (all || before.CopyDest != after.CopyDest)
-    ini.WriteString(kSection, "CopyDest", after.CopyDest);
-  if (all || before.IncludeSubDirs != after.IncludeSubDirs)
-    ini.WriteBool(kSection, "IncludeSubDirs", after.IncludeSubDirs);
-  if (all || before.NamePattern != after.NamePattern)
-    ini.WriteString(kSection, "NamePattern", after.NamePattern);
-  if (all || before.RenameROM != after.RenameROM)
-    ini.WriteBool(kSection, "RenameROM", after.RenameROM);
-  if (all || before.RenameLang != after.RenameLang)
-    ini.WriteString(kSection, "RenameLang", after.RenameLang);
-  if (all || before.AppendLang != after.AppendLang)
-    ini.WriteBool(kSection, "AppendLang", after.AppendLang);
-  if (all || before.UnicodeNames != after.UnicodeNames)
-    ini.WriteBool(kSection, "UnicodeNames", after.UnicodeNames);
+bool Same(const Key& k, const TTrimSetup& a, const TTrimSetup& b) {
+  return k.flag ? a.*k.flag == b.*k.flag : k.byte ? a.*k.byte == b.*k.byte : a.*k.text == b.*k.text;
 }
 
 bool SameSetup(const TTrimSetup& a, const TTrimSetup& b) {
-  return a.SecureTrim == b.SecureTrim && a.Mode == b.Mode && a.CopyDest == b.CopyDest &&
-         a.IncludeSubDirs == b.IncludeSubDirs && a.NamePattern == b.NamePattern &&
-         a.RenameROM == b.RenameROM && a.RenameLang == b.RenameLang &&
-         a.AppendLang == b.AppendLang && a.UnicodeNames == b.UnicodeNames;
+  for (const Key& k : kKeys)
+    if (!Same(k, a, b)) return false;
+  return true;
+}
+
+void ReadSetup(const TIniFile& ini, TTrimSetup& setup) {
+  const TTrimSetup defaults;
+  for (const Key& k : kKeys) {
+    if (k.flag)
+      setup.*k.flag = ini.ReadBool(kSection, k.name, defaults.*k.flag);
+    else if (k.byte)  // a byte field: 258 reads as 2, -1 as 255
+      setup.*k.byte =
+          static_cast<uint8_t>(ini.ReadInteger(kSection, k.name, defaults.*k.byte) & 0xFF);
+    else
+      setup.*k.text = ini.ReadString(kSection, k.name, defaults.*k.text);
+  }
+}
+
+// Writes the keys whose values differ between before and after (all of
+// them with all).
+void WriteChanged(TIniFile& ini, const TTrimSetup& before, const TTrimSetup& after, bool all) {
+  for (const Key& k : kKeys) {
+    if (!all && Same(k, before, after)) continue;
+    if (k.flag)
+      ini.WriteBool(kSection, k.name, after.*k.flag);
+    else if (k.byte)
+      ini.WriteInteger(kSection, k.name, after.*k.byte);
+    else
+      ini.WriteString(kSection, k.name, after.*k.text);
+  }
 }
 
 }  // namespace
