@@ -8,6 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include "jobs/ChecksumJob.h"
+#include "jobs/DatFile.h"
 #include "jobs/DropBatch.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
@@ -993,5 +995,78 @@ TEST_F(DropTrim, ALinkAtTheTargetsNameGivesWayAndWhatItNamesStays) {
   }
 }
 #endif
+
+// --- names from a dump database -------------------------------------------------
+
+// A small Logiqx DAT listing tile.nds by the SHA-1 of its restored image,
+// and sky.nds by its CRC32 and size only, under No-Intro-style names.
+void WriteDat(const std::string& path, const std::string& tileName, const std::string& skyRom) {
+  const ChecksumReport tile = ChecksumFile(tileName);
+  const ChecksumReport sky = ChecksumFile(skyRom);
+  WriteAll(path, "<?xml version=\"1.0\"?>\n<datafile>\n"
+                 "  <game name=\"Tile Garden (USA, Europe) (En,Fr,De)\">\n"
+                 "    <rom name=\"x.nds\" size=\"" + std::to_string(tile.restoredSize) +
+                 "\" sha1=\"" + tile.restored.sha1 + "\"/>\n  </game>\n"
+                 "  <game name=\"Sky: High &amp; Dry? (Japan)\">\n"
+                 "    <rom name=\"y.nds\" size=\"" + std::to_string(sky.size) + "\" crc=\"" +
+                 sky.asIs.crc32 + "\"/>\n  </game>\n</datafile>\n");
+}
+
+// Matched ROMs take their DAT name by the rules of title names (forbidden
+// characters dropped, never replacing, the save along); the rest their
+// banner title; the dry run says the same.
+TEST_F(DropTrim, ADatNamesTheRomsItKnows) {
+  RomLayout tile = Retail();
+  ASSERT_TRUE(WriteRom(dir / "tile.nds", tile));
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKJ")));
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Other Game", "AOGE")));
+  WriteDat(dir / "names.dat", dir / "tile.nds", dir / "sky.nds");
+  const TDatFile dat(dir / "names.dat");
+  options.namesFrom = &dat;
+  struct Case {
+    uint8_t mode;
+    const char* tile;  // targets, relative to the test folder
+    const char* sky;
+    const char* other;
+  } cases[] = {
+      {tmTrimAndCopy, "out/Tile Garden (USA, Europe) (En,Fr,De).nds", "out/Sky High & Dry (Japan).nds",
+       "out/Other Game (U).nds"},
+      {tmDirectTrim, "Tile Garden (USA, Europe) (En,Fr,De).nds", "Sky High & Dry (Japan).nds",
+       "Other Game (U).nds"},
+  };
+  TrimSetup.CopyDest = dir / "out";
+  for (const Case& c : cases) {
+    for (bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::to_string(c.mode) + (dryRun ? " dry run" : ""));
+      TrimSetup.Mode = c.mode;
+      options.dryRun = dryRun;
+      view.reports.clear();
+      Trim({dir / "tile.nds", dir / "sky.nds", dir / "other.nds"});
+      ASSERT_EQ(view.reports.size(), 3u);
+      EXPECT_EQ(view.reports[0].target, dir / c.tile);
+      EXPECT_EQ(view.reports[0].datName, "Tile Garden (USA, Europe) (En,Fr,De)");
+      EXPECT_EQ(view.reports[1].target, dir / c.sky);
+      EXPECT_EQ(view.reports[1].datName, "Sky: High & Dry? (Japan)");
+      EXPECT_EQ(view.reports[2].target, dir / c.other);
+      EXPECT_EQ(view.reports[2].datName, "");
+    }
+  }
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (USA, Europe) (En,Fr,De).sav"), "save");
+  EXPECT_TRUE(Exists(dir / "Sky High & Dry (Japan).nds"));
+}
+
+// The window reads the DAT its settings name, once for each drop.
+TEST_F(DropTrim, TheSettingsDatNamesADrop) {
+  ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKJ")));
+  WriteDat(dir / "names.dat", dir / "tile.nds", dir / "sky.nds");
+  TrimSetup.DatFile = dir / "names.dat";
+  std::vector<std::string> drop{dir / "sky.nds"};
+  FileDropTargetFileDrop(&drop, view);
+  EXPECT_TRUE(Exists(dir / "Sky High & Dry (Japan).nds"));
+  TrimSetup.DatFile = dir / "no-such.dat";
+  drop = {dir / "tile.nds"};
+  EXPECT_THROW(FileDropTargetFileDrop(&drop, view), platform::EPlatformError);
+  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+}
 
 }  // namespace

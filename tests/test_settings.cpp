@@ -15,17 +15,17 @@ namespace {
 
 // The defaults as a first start writes them; copies go to the home folder
 // (the test's own).
-std::string TenLines(const std::string& home) {
+std::string DefaultLines(const std::string& home) {
   return "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=" + home +
          "\r\nIncludeSubDirs=1\r\nNamePattern=%s (trimmed).nds\r\nRenameROM=1\r\n"
-         "RenameLang=English\r\nAppendLang=1\r\nUnicodeNames=0\r\n";
+         "RenameLang=English\r\nAppendLang=1\r\nUnicodeNames=0\r\nDatFile=\r\n";
 }
 
 bool SameSetup(const TTrimSetup& a, const TTrimSetup& b) {
   return a.SecureTrim == b.SecureTrim && a.Mode == b.Mode && a.CopyDest == b.CopyDest &&
          a.IncludeSubDirs == b.IncludeSubDirs && a.NamePattern == b.NamePattern &&
          a.RenameROM == b.RenameROM && a.RenameLang == b.RenameLang && a.AppendLang == b.AppendLang &&
-         a.UnicodeNames == b.UnicodeNames;
+         a.UnicodeNames == b.UnicodeNames && a.DatFile == b.DatFile;
 }
 
 TTrimSetup Unusual() {
@@ -39,6 +39,7 @@ TTrimSetup Unusual() {
   s.RenameLang = "";
   s.AppendLang = false;
   s.UnicodeNames = true;
+  s.DatFile = "/srv/nds.dat";
   return s;
 }
 
@@ -55,11 +56,11 @@ class SettingsTest : public ::testing::Test {
 };
 
 #ifndef _WIN32  // POSIX permissions and folders; the Windows suite has its own
-TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheTenDefaultLines) {
+TEST_F(SettingsTest, FirstStartCreatesFolderAndWritesTheDefaultLines) {
   const std::string name = GetSettingsFileName(program_ + "/");
   EXPECT_EQ(name, AppDataFile());
   InitTrimSetup(name);
-  EXPECT_EQ(ReadAll(AppDataFile()), TenLines(dir_ / "home"));
+  EXPECT_EQ(ReadAll(AppDataFile()), DefaultLines(dir_ / "home"));
   EXPECT_TRUE(SameSetup(TrimSetup, TTrimSetup()));
 }
 #endif
@@ -143,7 +144,7 @@ TEST_F(SettingsTest, SaveReplacesKeysWhereTheyStandAndKeepsEverythingElse) {
             "; by hand\r\n[Options]\r\nmode=255\r\nMine=keep\r\n\r\n"
             "SecureTrim=0\r\nCopyDest=/srv/roms\r\nIncludeSubDirs=0\r\nNamePattern=small %s\r\n"
             "RenameROM=0\r\nRenameLang=\r\nAppendLang=0\r\nUnicodeNames=1\r\n"
-            "[Window]\r\nLeft=10\r\n");
+            "DatFile=/srv/nds.dat\r\n[Window]\r\nLeft=10\r\n");
   TTrimSetup loaded;
   LoadTrimSetup(file, loaded);
   EXPECT_TRUE(SameSetup(loaded, Unusual()));  // the empty RenameLang stays empty

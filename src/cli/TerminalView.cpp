@@ -250,6 +250,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
   f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
   f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
   if (r.lossless >= 0) f["lossless"] = r.lossless == 1;
+  if (!r.datName.empty()) f["dat_name"] = r.datName;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -71,6 +71,7 @@ const Key kKeys[] = {
     {"RenameLang", nullptr, nullptr, &TTrimSetup::RenameLang},
     {"AppendLang", &TTrimSetup::AppendLang},
     {"UnicodeNames", &TTrimSetup::UnicodeNames},
+    {"DatFile", nullptr, nullptr, &TTrimSetup::DatFile},
 };
 
 bool Same(const Key& k, const TTrimSetup& a, const TTrimSetup& b) {

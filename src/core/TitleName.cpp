@@ -83,7 +83,40 @@ std::string WideTitle(const std::u16string& text) {
   return e == std::string::npos || e < b ? std::string() : result.substr(b, e - b + 1);
 }
 
+// UTF-8 as UTF-16 code units; bytes that are no UTF-8 are dropped.
+std::u16string Utf16Units(const std::string& utf8) {
+  std::u16string units;
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > utf8.size() || !platform::IsValidUtf8(utf8.substr(i, n))) {
+      ++i;
+      continue;
+    }
+    char32_t code = n == 1 ? c : c & (0x7F >> n);
+    for (size_t k = 1; k < n; ++k) code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    if (code >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(code);
+    }
+    i += n;
+  }
+  return units;
+}
+
 }  // namespace
+
+std::string NameFromText(const std::string& utf8, bool unicode) {
+  if (unicode) return WideTitle(Utf16Units(utf8));
+  std::string result;
+  for (char c : utf8)
+    if (c != '\n' && AllowedInTitle(static_cast<unsigned char>(c))) result += c;
+  const size_t b = result.find_first_not_of(' ');
+  if (b == std::string::npos) return std::string();
+  return result.substr(b, result.find_last_not_of(' ') - b + 1);
+}
 
 std::string NarrowWideText(const uint8_t* field, size_t size) {
   std::string text(size / 2, '\0');

@@ -12,6 +12,11 @@ class TNDSRom;
 // ASCII is kept; with it every character a file name on Windows and on FAT
 // cards may hold, as UTF-8, with trailing dots and blanks trimmed.
 std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool unicode = false);
+// A name given as text, such as a dump database's game name, made safe for
+// a file name by the rules of titles: printable ASCII only, or with unicode
+// every character a name on Windows and FAT cards may hold (invisible ones
+// dropped); blanks trimmed, and with unicode trailing dots too.
+std::string NameFromText(const std::string& utf8, bool unicode);
 // The region letter for a game code ("U" for ...E); empty for an empty code.
 std::string GetRomLanguage(const std::string& gameCode);
 // The low byte of each UTF-16LE code unit: size/2 characters.

@@ -23,6 +23,9 @@ struct TTrimSetup {
   bool AppendLang = true;
   // Title names keep every character a file name may hold, not only ASCII.
   bool UnicodeNames = false;
+  // A dump database (Logiqx XML) whose game names name the ROMs it knows;
+  // empty: titles name them all.
+  std::string DatFile;
 };
 
 // Read by every batch at the moment of use.

@@ -1,6 +1,8 @@
 // How a batch runs: what it does with each file, and what it does on an error.
 #pragma once
 
+class TDatFile;
+
 struct BatchOptions {
   // The window ends the batch at the first error; the terminal reports it
   // and goes on with the next file.
@@ -17,4 +19,7 @@ struct BatchOptions {
   // In place it is never renamed; copies are named as trimmed copies are.
   // The cut is not examined.
   bool restore = false;
+  // A dump database whose game names name the ROMs it knows, in place of
+  // their titles, when renaming; read once for the whole batch.
+  const TDatFile* namesFrom = nullptr;
 };

@@ -60,6 +60,13 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
   return report;
 }
 
+std::string DatGameOf(const ChecksumReport& report, const TDatFile& dat) {
+  std::optional<std::string_view> game;
+  if (report.hasRestored) game = dat.Match(report.restored, report.restoredSize);
+  if (!game) game = dat.Match(report.asIs, report.size);
+  return game ? std::string(*game) : std::string();
+}
+
 int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat) {
   view.ChecksumsStart(static_cast<int>(list.Size()), dat != nullptr);
   int read = 0;
@@ -71,14 +78,8 @@ int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* 
       ++read;
       if (dat) {
         report.datChecked = true;
-        // The restored image first: DATs list whole dumps.
-        std::optional<std::string_view> game;
-        if (report.hasRestored) game = dat->Match(report.restored, report.restoredSize);
-        if (!game) game = dat->Match(report.asIs, report.size);
-        if (game) {
-          report.datMatched = true;
-          report.datMatch = std::string(*game);
-        }
+        report.datMatch = DatGameOf(report, *dat);
+        report.datMatched = !report.datMatch.empty();
       }
     } catch (const std::exception& e) {
       report = ChecksumReport();

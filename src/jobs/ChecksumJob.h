@@ -40,6 +40,10 @@ class ChecksumView {
 // the number of files read.
 int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat = nullptr);
 
+// The game the DAT lists for these checksums, the restored image's first
+// (DATs list whole dumps); empty when it lists none.
+std::string DatGameOf(const ChecksumReport& report, const TDatFile& dat);
+
 // One file's report (without the DAT's verdict); raises what opening or
 // reading the file raises.
 ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile = false);

@@ -1,5 +1,7 @@
 #include "jobs/DatFile.h"
 
+#include "platform/Strings.h"
+
 #include <algorithm>
 #include <tuple>
 
@@ -141,4 +143,9 @@ std::optional<std::string_view> TDatFile::Match(const platform::TDigestSet& dige
       return nameOf(at->game);
   }
   return std::nullopt;
+}
+
+std::unique_ptr<TDatFile> ReadDatSetting(const std::string& fileName) {
+  if (platform::Trim(fileName).empty()) return nullptr;
+  return std::make_unique<TDatFile>(platform::Trim(fileName));
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,3 +50,7 @@ class TDatFile {
   std::vector<Sha1Entry> bySha1_;       // sorted once read
   std::vector<CrcEntry> byCrcAndSize_;  // sorted once read
 };
+
+// The DAT a setting names, read for one batch; none for an empty setting.
+// Raises as the constructor does.
+std::unique_ptr<TDatFile> ReadDatSetting(const std::string& fileName);

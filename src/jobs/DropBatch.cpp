@@ -7,6 +7,7 @@
 #include "core/TrimSetup.h"
 #include "jobs/BatchLedger.h"
 #include "jobs/BatchProgress.h"
+#include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
 #include "platform/FileOps.h"
 #include "platform/FindFiles.h"
@@ -117,5 +118,12 @@ void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
                             const BatchOptions& options) {
   TDropList list;
   if (!PrepareDropList(fileList, &list)) return;
-  TrimDropList(list, view, options);
+  // The settings' DAT names the ROMs it knows; read once for the batch.
+  std::unique_ptr<TDatFile> dat;
+  BatchOptions withDat = options;
+  if (!withDat.namesFrom && TrimSetup.RenameROM) {
+    dat = ReadDatSetting(TrimSetup.DatFile);
+    withDat.namesFrom = dat.get();
+  }
+  TrimDropList(list, view, withDat);
 }

@@ -14,7 +14,14 @@ using platform::ExtractFilePath;
 
 namespace batch {
 
-std::string TitleName(const TNDSRom& rom, const std::string& folder, std::string* unnamed) {
+std::string TitleName(const TNDSRom& rom, const std::string& folder, const std::string& datName,
+                      std::string* unnamed) {
+  // A dump database's name says the region already: no letter is added.
+  const std::string fromDat = NameFromText(datName, TrimSetup.UnicodeNames);
+  if (!fromDat.empty()) {
+    const std::string fitted = FitTitle(fromDat, ".nds", platform::MaxNameLength(folder));
+    if (!fitted.empty()) return fitted + ".nds";
+  }
   if (!rom.HasBanner()) {
     *unnamed = "it has no title";
     return std::string();
@@ -44,7 +51,7 @@ std::string HiddenNameMessage(const std::string& name) {
 }
 
 std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
-                          std::string* note) {
+                          const std::string& datName, std::string* note) {
   const bool intoCopyDest = mode != tmNewFileTrim;
   if (intoCopyDest && platform::Trim(TrimSetup.CopyDest).empty() &&
       !platform::kEmptyFolderIsDriveRoot)
@@ -54,7 +61,7 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
                                  : ExtractFilePath(source);
   if (TrimSetup.RenameROM) {
     std::string unnamed;
-    const std::string title = TitleName(rom, folder, &unnamed);
+    const std::string title = TitleName(rom, folder, datName, &unnamed);
     if (unnamed.empty() && !HiddenName(title)) return folder + title;
     *note = "named as without renaming: " + (unnamed.empty() ? HiddenNameMessage(title) : unnamed);
   }

@@ -4,6 +4,7 @@
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
 #include "jobs/BatchProgress.h"
+#include "jobs/ChecksumJob.h"
 #include "jobs/RomRename.h"
 #include "jobs/TargetName.h"
 #include "platform/Errors.h"
@@ -65,6 +66,9 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
                                           : platform::OpenMode::kOpenReadWriteDenyWrite;
   TTrimResult result;
   std::string newName, unnamed;
+  // The whole file is read for it, before the ROM is held.
+  if (options.namesFrom && TrimSetup.RenameROM)
+    report.datName = DatGameOf(ChecksumFile(source, plainFile), *options.namesFrom);
   {
     TNDSRom rom(source, openMode, plainFile, at);
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
@@ -99,12 +103,12 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
       // The banner may lie behind the cut: the name is read first, as the
       // dry run reads it.
       if (TrimSetup.RenameROM)
-        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), &unnamed);
+        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), report.datName, &unnamed);
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
     } else {
       std::string note;
-      const std::string target = ComposeTarget(rom, mode, source, &note);
+      const std::string target = ComposeTarget(rom, mode, source, report.datName, &note);
       report.message = ledger.CopyRefusal(source, target);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {

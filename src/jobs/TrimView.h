@@ -24,6 +24,9 @@ struct FileReport {
   // Whether every byte the trim cuts is 0xFF fill (1) or not (0); -1 when
   // the cut was not examined.
   int lossless = -1;
+  // The game a dump database names this ROM after; empty when none was
+  // asked or found.
+  std::string datName;
 };
 
 class TrimView {

@@ -227,7 +227,7 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
       ReadAll(file),
       "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
       "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n"
-      "UnicodeNames=0\r\n");
+      "UnicodeNames=0\r\nDatFile=\r\n");
   // A file beside the program wins.
   MakeDir(dir / "bin");
   WriteAll(dir / "bin/NDSTolvane.ini", "");
