@@ -1,0 +1,69 @@
+#include "ui/qt/Pictures.h"
+
+#include <map>
+
+#include "ui/FormLayouts.h"
+
+// The pictures are compiled into this library; a static library's resources
+// must be registered by hand, outside any namespace.
+static void InitPictures() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(ndstolvane);
+    return true;
+  }();
+  (void)done;
+}
+
+namespace {
+
+const char* const kNames[] = {"background", "console", "header"};
+
+// Decoded pictures by file name; filled at start-up on one thread, read on
+// the window's thread after it.
+std::map<QString, QImage>& Decoded() {
+  static std::map<QString, QImage> decoded;
+  return decoded;
+}
+
+const QImage& Decode(const QString& file) {
+  QImage& image = Decoded()[file];
+  // Named as PNG: Qt reads it without asking image plugins what it is.
+  if (image.isNull()) image = QImage(":/res/" + file, "PNG");
+  return image;
+}
+
+QImage WithoutKeyColour(QImage image) {
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  const QRgb key = 0xFF000000 | ui::kKeyColour;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      if (row[x] == key) row[x] = 0;
+  }
+  return image;
+}
+
+}  // namespace
+
+void PreloadPictures() {
+  InitPictures();
+  for (const char* name : kNames) Decode(QString(name) + ".png");
+}
+
+QPixmap Picture(const QString& name, qreal dpr) {
+  InitPictures();
+  const QImage& plain = Decode(name + ".png");
+  QImage image = dpr > 1 ? Decode(name + "@2x.png") : plain;
+  if (name == "background") image = WithoutKeyColour(image);
+  const QSize device(qRound(plain.width() * dpr), qRound(plain.height() * dpr));
+  if (image.size() != device)
+    image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  QPixmap picture = QPixmap::fromImage(image);
+  picture.setDevicePixelRatio(dpr);
+  return picture;
+}
+
+QImage BackgroundShape() {
+  InitPictures();
+  return Decode("background.png");
+}

@@ -1,0 +1,21 @@
+// The window's pictures, sharp at the screen's scale: the PNG drawn for
+// 100 % or, above it, the one drawn at 200 %, resampled only where the
+// scale is neither. The background's see-through colour becomes
+// transparent, so that no resampling and no translucent window ever shows
+// it.
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+// name: "background", "console" or "header"; dpr: the device pixels per
+// pixel of the window that shows it.
+QPixmap Picture(const QString& name, qreal dpr);
+
+// The background as drawn, at 100 %, for the window's shape.
+QImage BackgroundShape();
+
+// Decodes the pictures at 100 % ahead of their use (StartUpPreload). Not
+// to be called while another thread uses pictures.
+void PreloadPictures();
