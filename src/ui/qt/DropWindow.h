@@ -10,6 +10,7 @@
 
 #include "jobs/TrimView.h"
 #include "ui/FormLayouts.h"
+#include "ui/LastBatch.h"
 
 class QAction;
 class QLabel;
@@ -41,6 +42,11 @@ class TfrmKavrel : public QWidget, public TrimView {
   void SetGaugeProgress(int progress) override;
   int GaugeProgress() const override;
   void ProcessMessages() override;
+  // Each file's report, kept for the tooltip and "Last batch...".
+  void FileDone(const FileReport& report) override;
+
+  // The batches the window ran; the last one's record.
+  const ui::BatchRecorder& Batches() const { return FBatches; }
 
   QLabel* ImageBG;
   TOnFileDrop* FileDropTarget;
@@ -57,6 +63,7 @@ class TfrmKavrel : public QWidget, public TrimView {
   QAction* miAppendLang;
   QAction* miIncludeSubDirs;
   QAction* N2;
+  QAction* miLastBatch;
   QAction* miOptions;
   QAction* miAbout;
   QAction* N3;
@@ -71,12 +78,14 @@ class TfrmKavrel : public QWidget, public TrimView {
 
  public slots:
   void ChangeTrimMode();
+  void miLastBatchClick();
   void miOptionsClick();
   void miAboutClick();
   void miExitClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -87,10 +96,18 @@ class TfrmKavrel : public QWidget, public TrimView {
   // Closes the window when released on the close mark.
   void ExitAppCheck(QWidget* reporter, const QPoint& p);
   void CreateMenu();
+  // The pictures at the scale of the window's screen.
+  void ShowPictures();
+  // The last batch's details in the label's tooltip, and its menu entry on.
+  void ShowLastBatch();
   // The marks of the menu's six setting items.
   ui::MenuMarks Marks() const;
   void ShowMarks(const ui::MenuMarks& marks);
 
   TfrmOptions* FOptions = nullptr;
   QPoint FPressPoint{0, 0};
+  // A button went down on the window's surface and is not yet up.
+  bool FPressed = false;
+  qreal FPictureScale = 1;
+  ui::BatchRecorder FBatches;
 };

@@ -7,6 +7,7 @@
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
 #include "ui/qt/OptionsDialog.h"
+#include "ui/qt/StartUpPreload.h"
 
 namespace {
 
@@ -22,7 +23,9 @@ int main(int argc, char** argv) {
   if (line.action == TCommandLine::Action::kHelp) return Print(HelpText());
   if (line.action == TCommandLine::Action::kVersion) return Print(VersionText());
 
+  TStartUpPreload preload;
   TApplication app(line.qtArgc, argv);
+  preload.Wait();
   // The bytes as given (Qt has taken its own options out): names that are not
   // valid in the locale's encoding still name their files.
   std::vector<std::string> args(argv + 1, argv + line.qtArgc);

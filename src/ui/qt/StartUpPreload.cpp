@@ -1,0 +1,24 @@
+#include "ui/qt/StartUpPreload.h"
+
+#include <QLibrary>
+
+#include "ui/qt/Pictures.h"
+
+TStartUpPreload::TStartUpPreload() {
+  FThread = std::thread([] {
+    // The library Qt itself loads for its fonts, where there is one; FcInit
+    // loads the configuration once for the process, safely from any thread.
+    using FcInitFn = int (*)();
+    if (auto init = reinterpret_cast<FcInitFn>(QLibrary::resolve("fontconfig", 1, "FcInit")))
+      init();
+    PreloadPictures();
+  });
+}
+
+TStartUpPreload::~TStartUpPreload() {
+  Wait();
+}
+
+void TStartUpPreload::Wait() {
+  if (FThread.joinable()) FThread.join();
+}

@@ -1,0 +1,24 @@
+// Start-up work done on a thread of its own while Qt connects to the
+// display, instead of before the window can show: the system's font
+// configuration is read (fontconfig, which Qt otherwise reads when the
+// window first lays out a text) and the pictures at 100 % are decoded. The
+// thread touches nothing else, and is waited for before anything uses
+// fonts or pictures.
+#pragma once
+
+#include <thread>
+
+class TStartUpPreload {
+ public:
+  TStartUpPreload();
+  // Waits for the thread.
+  ~TStartUpPreload();
+  TStartUpPreload(const TStartUpPreload&) = delete;
+  TStartUpPreload& operator=(const TStartUpPreload&) = delete;
+
+  // Waits for the thread; call before the first font or picture is used.
+  void Wait();
+
+ private:
+  std::thread FThread;
+};
