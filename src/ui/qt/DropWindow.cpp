@@ -28,24 +28,25 @@
 
 namespace {
 
-// Fuchsia pixels of the background are neither drawn nor clicked: the window
-// is shaped to the other pixels, one run of a row at a time.
+// The background's see-through (fuchsia, now transparent) pixels are neither
+// drawn nor clicked: the window is shaped to the others, one run of a row at
+// a time.
 QRegion SeeThroughMask(const QImage& picture) {
-  const QRgb keyColour = 0xFF000000 | ui::kKeyColour;
-  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-  QRegion region;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  QVector<QRect> runs;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     int start = -1;
-    for (int x = 0; x <= image.width(); ++x) {
-      const bool keep = x < image.width() && row[x] != keyColour;
+    for (int x = 0; x <= picture.width(); ++x) {
+      const bool keep = x < picture.width() && qAlpha(row[x]) != 0;
       if (keep && start < 0) start = x;
       if (!keep && start >= 0) {
-        region += QRect(start, y, x - start, 1);
+        runs.append(QRect(start, y, x - start, 1));
         start = -1;
       }
     }
   }
+  QRegion region;
+  region.setRects(runs.constData(), static_cast<int>(runs.size()));
   return region;
 }
 
@@ -167,7 +168,24 @@ void TfrmKavrel::FormCreate() {
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  ui::ShowDropWindow([] { TranslateForms(*LanguageHandler); }, args, *this, FBatches);
+  ui::ShowDropWindow(
+      [this] {
+        TranslateForms(*LanguageHandler);
+        FTranslated = true;
+      },
+      args, *this, FBatches);
+}
+
+TfrmOptions* TfrmKavrel::OptionsForm() {
+  if (!FOptions) {
+    // Made as at start-up: created, its FormCreate, and translated when the
+    // other forms were.
+    FOwnOptions = std::make_unique<TfrmOptions>(this);
+    FOwnOptions->FormCreate();
+    if (FTranslated && LanguageHandler) TranslateForm(*LanguageHandler, FOwnOptions.get());
+    FOptions = FOwnOptions.get();
+  }
+  return FOptions;
 }
 
 void TfrmKavrel::FormDestroy() {
@@ -221,7 +239,7 @@ void TfrmKavrel::miLastBatchClick() {
 }
 
 void TfrmKavrel::miOptionsClick() {
-  if (FOptions) FOptions->exec();
+  OptionsForm()->exec();
 }
 
 QString TfrmKavrel::AboutText() {

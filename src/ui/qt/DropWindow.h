@@ -5,6 +5,7 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,10 @@ class TfrmKavrel : public QWidget, public TrimView {
   void FormShow(const std::vector<std::string>& args);
   void FormDestroy();
 
+  // The options dialog the menu shows; without one, the window makes its
+  // own when it is first asked for, so that start-up does not wait for it.
   void SetOptionsForm(TfrmOptions* options) { FOptions = options; }
+  TfrmOptions* OptionsForm();
 
   // The drop handler: list preparation, then the trim loop.
   void FileDropTargetFileDrop(std::vector<std::string>& FileList);
@@ -105,6 +109,9 @@ class TfrmKavrel : public QWidget, public TrimView {
   void ShowMarks(const ui::MenuMarks& marks);
 
   TfrmOptions* FOptions = nullptr;
+  std::unique_ptr<TfrmOptions> FOwnOptions;
+  // The language file was loaded and the forms translated at start-up.
+  bool FTranslated = false;
   QPoint FPressPoint{0, 0};
   // A button went down on the window's surface and is not yet up.
   bool FPressed = false;

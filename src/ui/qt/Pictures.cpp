@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <QImageReader>
+
 #include "ui/FormLayouts.h"
 
 // The pictures are compiled into this library; a static library's resources
@@ -25,20 +27,23 @@ std::map<QString, QImage>& Decoded() {
   return decoded;
 }
 
+// The picture as the window draws it: premultiplied, and the background's
+// see-through colour made transparent.
 const QImage& Decode(const QString& file) {
   QImage& image = Decoded()[file];
-  // Named as PNG: Qt reads it without asking image plugins what it is.
-  if (image.isNull()) image = QImage(":/res/" + file, "PNG");
-  return image;
-}
-
-QImage WithoutKeyColour(QImage image) {
-  image = image.convertToFormat(QImage::Format_ARGB32);
-  const QRgb key = 0xFF000000 | ui::kKeyColour;
-  for (int y = 0; y < image.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < image.width(); ++x)
-      if (row[x] == key) row[x] = 0;
+  if (!image.isNull()) return image;
+  // Read as the PNG it is: Qt would otherwise load every image plugin to
+  // ask each whether it reads PNG better than Qt's own reader.
+  QImageReader reader(":/res/" + file, "png");
+  reader.setAutoDetectImageFormat(false);
+  image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (file.startsWith("background")) {
+    const QRgb key = 0xFF000000 | ui::kKeyColour;
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x)
+        if (row[x] == key) row[x] = 0;
+    }
   }
   return image;
 }
@@ -54,7 +59,6 @@ QPixmap Picture(const QString& name, qreal dpr) {
   InitPictures();
   const QImage& plain = Decode(name + ".png");
   QImage image = dpr > 1 ? Decode(name + "@2x.png") : plain;
-  if (name == "background") image = WithoutKeyColour(image);
   const QSize device(qRound(plain.width() * dpr), qRound(plain.height() * dpr));
   if (image.size() != device)
     image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -13,7 +13,8 @@
 // pixel of the window that shows it.
 QPixmap Picture(const QString& name, qreal dpr);
 
-// The background as drawn, at 100 %, for the window's shape.
+// The background at 100 %, its see-through pixels transparent: the
+// window's shape.
 QImage BackgroundShape();
 
 // Decodes the pictures at 100 % ahead of their use (StartUpPreload). Not

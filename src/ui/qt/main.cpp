@@ -6,7 +6,6 @@
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
-#include "ui/qt/OptionsDialog.h"
 #include "ui/qt/StartUpPreload.h"
 
 namespace {
@@ -34,10 +33,8 @@ int main(int argc, char** argv) {
   TfrmKavrel frmKavrel;
   Guarded([&] { frmKavrel.FormCreate(); });
   TApplication::MainForm = &frmKavrel;
-  // Owned by the drop window's window so that it opens above it.
-  TfrmOptions frmOptions(&frmKavrel);
-  frmOptions.FormCreate();
-  frmKavrel.SetOptionsForm(&frmOptions);
+  // The options dialog is made when first opened (TfrmKavrel::OptionsForm):
+  // the window appears sooner.
 
   // Before the window appears: language, translation, then the arguments.
   Guarded([&] { frmKavrel.FormShow(args); });
