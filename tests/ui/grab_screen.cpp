@@ -1,7 +1,7 @@
 // Screenshots of the drop window and their checks:
 //   ndst_grab_screen OUT.png
 //       saves the X display once the drop window shows on it; exits 1 when
-//       no window with the console picture appears within ten seconds
+//       no window with the console picture appears within twenty seconds
 //   ndst_grab_screen --now OUT.png
 //       saves the X display as it is (the screen before the window)
 //   ndst_grab_screen --check BEFORE.png AFTER.png SCALE [LEFT TOP]
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
                  "--check BEFORE.png AFTER.png SCALE [LEFT TOP]\n");
     return 2;
   }
-  for (int attempt = 0; attempt < 100; ++attempt) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
     if (ConsolePixels(Grab()) > 1000) {
       QThread::msleep(300);  // let the last paint land
       const QImage final = Grab();

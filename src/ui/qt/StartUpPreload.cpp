@@ -1,10 +1,14 @@
 #include "ui/qt/StartUpPreload.h"
 
 #include <QLibrary>
+#include <QThread>
 
 #include "ui/qt/Pictures.h"
 
 TStartUpPreload::TStartUpPreload() {
+  // Qt takes the first thread that uses it for the program's main thread:
+  // this one must come before the thread below, which uses Qt's files.
+  QThread::currentThread();
   FThread = std::thread([] {
     // The library Qt itself loads for its fonts, where there is one; FcInit
     // loads the configuration once for the process, safely from any thread.
