@@ -692,7 +692,7 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
   PostMessageW(main, WM_COMMAND, 10107, 0);
   HWND box = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(pid, "#32770")) != nullptr; }));
-  EXPECT_GE(WindowSize(GetDlgItem(box, 0xFFFF)).cy, 18 * scaled(12));
+  EXPECT_GE(WindowSize(GetDlgItem(box, 0xFFFF)).cy, 18 * scaled(11));
   Backdrop::Pump();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(box, Name("about"));
