@@ -711,37 +711,42 @@ INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
 // has left the gauge; a press on the background does.
 TEST_F(WindowProgram, OnlyTheWindowsSurfaceDragsIt) {
   Start();
-  SetForegroundWindow(main);
-  RECT start;
-  GetWindowRect(main, &start);
-  const auto drag = [](POINT from, POINT to) {
-    SetCursorPos(from.x, from.y);
-    INPUT press{};
-    press.type = INPUT_MOUSE;
-    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    SendInput(1, &press, sizeof press);
+  const auto send = [](DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  // No button held from before.
+  send(MOUSEEVENTF_LEFTUP);
+  send(MOUSEEVENTF_RIGHTUP);
+  SetForegroundWindow(main);
+  HWND gauge = GetDlgItem(main, Id(ui::DropWindowForm(), "pbTrimProgress"));
+  const auto drag = [&](POINT from, POINT to, HWND pressed) {
+    SetCursorPos(from.x, from.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(WindowFromPoint(from), pressed) << "not where the press should land";
+    send(MOUSEEVENTF_LEFTDOWN);
     for (int step = 1; step <= 4; ++step) {
       SetCursorPos(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
       std::this_thread::sleep_for(std::chrono::milliseconds(60));
     }
-    INPUT release{};
-    release.type = INPUT_MOUSE;
-    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(1, &release, sizeof release);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    send(MOUSEEVENTF_LEFTUP);
   };
+  RECT start;
+  GetWindowRect(main, &start);
   // From the gauge up over the console picture and out of the window.
-  drag({start.left + 20, start.top + 147}, {start.left + 70, start.top - 40});
+  drag({start.left + 20, start.top + 147}, {start.left + 70, start.top - 40}, gauge);
   RECT after;
   GetWindowRect(main, &after);
-  EXPECT_TRUE(EqualRect(&start, &after)) << Describe(after);
-  // From the background: the window follows.
-  drag({start.left + 80, start.top + 20}, {start.left + 100, start.top + 50});
+  EXPECT_TRUE(EqualRect(&start, &after)) << Describe(start) << " -> " << Describe(after);
+  // From the background beside the console picture: the window follows.
+  drag({start.left + 12, start.top + 80}, {start.left + 32, start.top + 110}, main);
   EXPECT_TRUE(WaitFor([&] {
     GetWindowRect(main, &after);
     return after.left == start.left + 20 && after.top == start.top + 30;
-  })) << Describe(after);
+  })) << Describe(start) << " -> " << Describe(after);
 }
 
 // After a batch that an error ends: the error box, then the summary beside a
