@@ -113,7 +113,7 @@ double WindowStartup::TimeToMap(const std::vector<std::string>& argv,
         return ms;
       }
     }
-    const double left = start + 10000 - Now();
+    const double left = start + 30000 - Now();
     int status = 0;
     if (left <= 0 || waitpid(pid, &status, WNOHANG) == pid) {
       if (left <= 0) Stop(pid);

@@ -18,7 +18,7 @@ class WindowStartup {
 
   // Milliseconds from fork to the first top-level window of the program
   // being mapped; the program is then killed. env: the program's whole
-  // environment (DISPLAY is added). Throws when no window maps within ten
+  // environment (DISPLAY is added). Throws when no window maps within thirty
   // seconds.
   double TimeToMap(const std::vector<std::string>& argv, std::vector<std::string> env);
 
