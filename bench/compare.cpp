@@ -4,7 +4,7 @@
 // figures, and non-zero only when it could not run at all.
 //
 //   ndst_compare BUILD_DIR [--rounds N]
-//                [--only startup,inplace,dryrun,copy,lossless,progress,memory,window]
+//                [--only startup,inplace,dryrun,copy,lossless,progress,memory]
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
@@ -709,10 +709,11 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     list.push_back(w);
   }
 
-  // 6. the window's start-up: process start to its window mapped under Xvfb,
-  // ÷ a minimal Qt 6 window. With the settings file there, as at every start
-  // but the first; and at the first start, which writes the file. The
-  // settings live on the disk, where writing them costs what it costs users.
+  // 6. the window's start-up (--only window): process start to its window
+  // mapped under Xvfb, ÷ a minimal Qt 6 window. With the settings file
+  // there, as at every start but the first; and at the first start, which
+  // writes the file. The settings live on the disk, where writing them costs
+  // what it costs users.
   {
     const std::string build = s.cli.substr(0, s.cli.rfind('/'));
     const std::string window = build + "/ndstolvane", ref = build + "/bench/ndst_ref_window";
@@ -786,7 +787,7 @@ void MakeEnvironment(const std::string& configHome) {
 int Usage() {
   std::fprintf(stderr,
                "usage: ndst_compare BUILD_DIR [--rounds N] "
-               "[--only startup,inplace,dryrun,copy,lossless,progress,memory,window]\n");
+               "[--only startup,inplace,dryrun,copy,lossless,progress,memory]\n");
   return 2;
 }
 
