@@ -494,11 +494,11 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnOK");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(Setting("UnicodeNames"), "1");
   EXPECT_EQ(Setting("CopyDest"), dest);
   EXPECT_EQ(Setting("RenameLang"), "German");
   EXPECT_EQ(Setting("SecureTrim"), "0");
   EXPECT_EQ(Setting("NamePattern"), "%s (trimmed).nds");
-  EXPECT_EQ(Setting("UnicodeNames"), "1");
   HKEY key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
                           L"Software\\Classes\\ndsfile\\shell\\TrimWithKavrel\\command", 0,
