@@ -18,10 +18,7 @@ static void InitPictures() {
 
 namespace {
 
-const char* const kNames[] = {"background", "console", "header"};
-
-// Decoded pictures by file name; filled at start-up on one thread, read on
-// the window's thread after it.
+// Decoded pictures by file name.
 std::map<QString, QImage>& Decoded() {
   static std::map<QString, QImage> decoded;
   return decoded;
@@ -49,11 +46,6 @@ const QImage& Decode(const QString& file) {
 }
 
 }  // namespace
-
-void PreloadPictures() {
-  InitPictures();
-  for (const char* name : kNames) Decode(QString(name) + ".png");
-}
 
 QPixmap Picture(const QString& name, qreal dpr) {
   InitPictures();

@@ -17,6 +17,3 @@ QPixmap Picture(const QString& name, qreal dpr);
 // window's shape.
 QImage BackgroundShape();
 
-// Decodes the pictures at 100 % ahead of their use (StartUpPreload). Not
-// to be called while another thread uses pictures.
-void PreloadPictures();

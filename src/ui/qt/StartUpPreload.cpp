@@ -3,11 +3,9 @@
 #include <QLibrary>
 #include <QThread>
 
-#include "ui/qt/Pictures.h"
-
 TStartUpPreload::TStartUpPreload() {
   // Qt takes the first thread that uses it for the program's main thread:
-  // this one must come before the thread below, which uses Qt's files.
+  // this one must come before the thread below, which looks fontconfig up.
   QThread::currentThread();
   FThread = std::thread([] {
     // The library Qt itself loads for its fonts, where there is one; FcInit
@@ -15,7 +13,6 @@ TStartUpPreload::TStartUpPreload() {
     using FcInitFn = int (*)();
     if (auto init = reinterpret_cast<FcInitFn>(QLibrary::resolve("fontconfig", 1, "FcInit")))
       init();
-    PreloadPictures();
   });
 }
 
