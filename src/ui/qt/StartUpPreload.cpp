@@ -1,19 +1,14 @@
 #include "ui/qt/StartUpPreload.h"
 
 #include <QLibrary>
-#include <QThread>
 
 TStartUpPreload::TStartUpPreload() {
-  // Qt takes the first thread that uses it for the program's main thread:
-  // this one must come before the thread below, which looks fontconfig up.
-  QThread::currentThread();
-  FThread = std::thread([] {
-    // The library Qt itself loads for its fonts, where there is one; FcInit
-    // loads the configuration once for the process, safely from any thread.
-    using FcInitFn = int (*)();
-    if (auto init = reinterpret_cast<FcInitFn>(QLibrary::resolve("fontconfig", 1, "FcInit")))
-      init();
-  });
+  // Looked up here: Qt itself is not to be used from two threads while the
+  // application starts (its logging registry is not safe for that). The
+  // thread runs fontconfig's own function and nothing of Qt's.
+  using FcInitFn = int (*)();
+  const auto init = reinterpret_cast<FcInitFn>(QLibrary::resolve("fontconfig", 1, "FcInit"));
+  if (init) FThread = std::thread([init] { init(); });
 }
 
 TStartUpPreload::~TStartUpPreload() {

@@ -1,9 +1,10 @@
 // Start-up work done on a thread of its own while Qt connects to the
 // display, instead of before the window can show: the system's font
-// configuration is read (fontconfig, which Qt otherwise reads when the
-// window first lays out a text). The thread touches nothing of the program,
-// and is waited for before anything uses fonts; fontconfig loads its
-// configuration once for the process, safely from any thread.
+// configuration is read (fontconfig's FcInit, which Qt otherwise runs when
+// the window first lays out a text). fontconfig loads its configuration once
+// for the process, safely from any thread; the thread runs nothing else, and
+// is waited for before anything uses fonts. Where fontconfig is not in the
+// process, nothing is done.
 #pragma once
 
 #include <thread>
