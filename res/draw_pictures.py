@@ -5,11 +5,14 @@ background.png  160 x 160 RGB: gradient, wave, frame, see-through corners,
                 close mark
 console.png     100 x 100 RGBA: an opened dual-screen handheld
 header.png      48 x 48 RGBA: the same console, small (options header, icon)
+NAME@2x.png     each of the three at twice the size, for screens at 150 % and
+                more: the gradient and the console drawn anew, the frame, the
+                corners and the close mark as blocks of 2 x 2, so the window
+                keeps exactly its shape
 icons/          ndstolvane-SIZE.png, the console as the application icon in the
                 sizes of the hicolor icon theme (16 to 256)
-windows/        the same as BMP files (32-bit ones premultiplied, as
-                AlphaBlend takes them) and ndstolvane.ico, for the Windows
-                window's resources
+windows/        ndstolvane.ico, the program's icon for the Windows build (the
+                Windows window reads the same PNG files)
 
 Only the standard library is used, so the pictures can be redrawn anywhere.
 """
@@ -44,27 +47,6 @@ def write_png(path, width, height, rows, alpha):
         f.write(png)
 
 
-def write_bmp(path, width, height, rows, alpha):
-    """A bottom-up BMP: 24-bit, or 32-bit with premultiplied alpha."""
-    bpp = 32 if alpha else 24
-    stride = (width * bpp // 8 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(rows):
-        line = bytearray()
-        for px in row:
-            if alpha:
-                a = px[3]
-                line.extend((px[2] * a // 255, px[1] * a // 255, px[0] * a // 255, a))
-            else:
-                line.extend((px[2], px[1], px[0]))
-        line.extend(b"\0" * (stride - len(line)))
-        pixels.extend(line)
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bpp, 0, len(pixels), 2835, 2835, 0, 0)
-    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
-    with open(path, "wb") as f:
-        f.write(header + info + pixels)
-
-
 def write_ico(path, png_path, size):
     """An icon holding one PNG image, as Windows takes them since Vista."""
     with open(png_path, "rb") as f:
@@ -78,33 +60,44 @@ def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
 
 
-def background():
-    size = 160
+def background(scale=1):
+    """The background at scale times 160 pixels square."""
+    logical = 160
+    size = logical * scale
     top, bottom = (205, 224, 240), (120, 160, 196)
     band = (232, 242, 250)
     rows = []
     for y in range(size):
         row = []
+        ly = (y + 0.5) / scale - 0.5  # the row in pixels of the 160 square
         for x in range(size):
-            c = mix(top, bottom, y / (size - 1))
+            lx = (x + 0.5) / scale - 0.5
+            c = mix(top, bottom, ly / (logical - 1))
             # A lighter band with a wave across the middle.
-            wave = 80 + 10 * math.sin(x / size * 2 * math.pi)
-            d = abs(y - wave)
+            wave = 80 + 10 * math.sin(lx / logical * 2 * math.pi)
+            d = abs(ly - wave)
             if d < 14:
                 c = mix(c, band, (1 - d / 14) * 0.8)
-            crest = 92 + 6 * math.sin(x / size * 2 * math.pi + 1.2)
-            if abs(y - crest) < 1.2:
+            crest = 92 + 6 * math.sin(lx / logical * 2 * math.pi + 1.2)
+            if abs(ly - crest) < 1.2:
                 c = mix(c, (255, 255, 255), 0.6)
             row.append(c)
         rows.append(row)
-    for i in range(size):  # one-pixel black frame
-        rows[0][i] = rows[size - 1][i] = rows[i][0] = rows[i][size - 1] = (0, 0, 0)
+
+    def block(x, y, colour):  # one pixel of the 160 square
+        for dy in range(scale):
+            for dx in range(scale):
+                rows[y * scale + dy][x * scale + dx] = colour
+
+    for i in range(logical):  # one-pixel black frame
+        for x, y in ((i, 0), (i, logical - 1), (0, i), (logical - 1, i)):
+            block(x, y, (0, 0, 0))
     for cx, cy, dx, dy in ((0, 0, 1, 1), (159, 0, -1, 1), (0, 159, 1, -1), (159, 159, -1, -1)):
         for x, y in ((cx, cy), (cx + dx, cy), (cx, cy + dy)):  # see-through corners
-            rows[y][x] = FUCHSIA
+            block(x, y, FUCHSIA)
     for k in range(5):  # the close mark: two strokes crossing at (154, 5)
-        rows[3 + k][152 + k] = (40, 80, 200)
-        rows[3 + k][156 - k] = (40, 80, 200)
+        block(152 + k, 3 + k, (40, 80, 200))
+        block(156 - k, 3 + k, (40, 80, 200))
     return size, rows
 
 
@@ -171,10 +164,12 @@ def console(size):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
-    size, rows = background()
-    write_png(os.path.join(out, "background.png"), size, size, rows, alpha=False)
-    write_png(os.path.join(out, "console.png"), 100, 100, console(100), alpha=True)
-    write_png(os.path.join(out, "header.png"), 48, 48, console(48), alpha=True)
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        size, rows = background(scale)
+        write_png(os.path.join(out, "background%s.png" % suffix), size, size, rows, alpha=False)
+        for name, side in (("console", 100), ("header", 48)):
+            write_png(os.path.join(out, "%s%s.png" % (name, suffix)), side * scale, side * scale,
+                      console(side * scale), alpha=True)
     icons = os.path.join(out, "icons")
     os.makedirs(icons, exist_ok=True)
     for icon_size in ICON_SIZES:
@@ -182,9 +177,6 @@ def main():
                   console(icon_size), alpha=True)
     win = os.path.join(out, "windows")
     os.makedirs(win, exist_ok=True)
-    write_bmp(os.path.join(win, "background.bmp"), size, size, rows, alpha=False)
-    write_bmp(os.path.join(win, "console.bmp"), 100, 100, console(100), alpha=True)
-    write_bmp(os.path.join(win, "header.bmp"), 48, 48, console(48), alpha=True)
     write_ico(os.path.join(win, "ndstolvane.ico"), os.path.join(out, "header.png"), 48)
 
 

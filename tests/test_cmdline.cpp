@@ -31,7 +31,7 @@ TEST_F(CommandLine, TrimsInPlaceWhateverTheModeAndRenamesWithSaves) {
   EXPECT_EQ(view.hints, (List{"Processing ROM 1 of 2\r\nTILEGARDEN...", "Trim OK!",
                               "Processing ROM 2 of 2\r\nTILEGARDEN...", "Already trimmed.",
                               "1 of 2 ROM(s) trimmed."}));
-  EXPECT_EQ(view.events, (List{"max 2", "progress 0", "progress 1", "progress 2", "progress 0"}));
+  EXPECT_EQ(view.events, (List{"max 2", "progress 0", "progress 1", "progress 2"}));
   EXPECT_EQ(settings.trace, (List{"Success!", "Already trimmed."}));
 }
 

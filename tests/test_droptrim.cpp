@@ -107,7 +107,7 @@ TEST_F(DropTrim, StatusResultsSummaryAndGauge) {
                   "Processing ROM 2 of 3\r\nTILEGARDEN...", "Already trimmed.",
                   "Processing ROM 3 of 3\r\nTILEGARDEN...", "Trim OK!", "2 of 3 ROM(s) trimmed."}));
   EXPECT_EQ(view.events,
-            (List{"max 3", "progress 0", "progress 1", "progress 2", "progress 3", "progress 0"}));
+            (List{"max 3", "progress 0", "progress 1", "progress 2", "progress 3"}));
   EXPECT_EQ(view.gaugeMax, 3);
   EXPECT_EQ(view.messagePumps, 6);
   EXPECT_EQ(settings.trace,

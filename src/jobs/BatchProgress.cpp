@@ -28,7 +28,9 @@ void FinishFile(const FileReport& report, TrimView& view, int& success) {
 
 void EndBatch(int success, int count, TrimView& view) {
   view.SetHint(SummaryText(success, count));
-  view.SetGaugeProgress(0);
+  // The gauge ends full, beside the summary: an empty one would look as if
+  // nothing had been done. A nested batch may have moved it meanwhile.
+  if (view.GaugeProgress() != count) view.SetGaugeProgress(count);
 }
 
 }  // namespace batch

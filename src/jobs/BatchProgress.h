@@ -1,5 +1,6 @@
 // What both batches show through the view: the gauge at the start, each
-// file's status line and result, and the summary at the end.
+// file's status line and result, and the summary beside a full gauge at the
+// end.
 #pragma once
 
 #include <string>

@@ -8,9 +8,8 @@
 #include "core/LanguageTable.h"
 #include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
-#include "jobs/CommandLineBatch.h"
-#include "jobs/DropBatch.h"
 #include "platform/Strings.h"
+#include "ui/LastBatch.h"
 
 namespace ui {
 
@@ -58,8 +57,10 @@ const FormLayout& OptionsDialogForm() {
           {"cbTitleLanguage", K::kComboBox, "gbGeneralOptions", 20, 44, 245, 21, 0, nullptr, 0},
           {"lblLangHint1", K::kLabel, "gbGeneralOptions", 20, 71, 276, 13, 20205,
            "Automatic fallback to English if chosen language is empty.", -1},
-          {"lblLangHint2", K::kLabel, "gbGeneralOptions", 20, 90, 326, 13, 20206,
-           "Japanese isn't supported yet because of crappy unicode handling...", -1},
+          {"cbUnicodeNames", K::kCheckBox, "gbGeneralOptions", 20, 88, 518, 17, 20217,
+           "Title names in every script (Japanese, Chinese, Korean, ...)", 1},
+          {"lblUnicodeHint", K::kLabel, "gbGeneralOptions", 38, 106, 400, 13, 20218,
+           "Older flash-cart menus may not show such names.", -1},
           {"gbShellIntegration", K::kGroupBox, nullptr, 8, 191, 560, 58, 20215,
            " Shell Integration ", 4},
           {"cbRegisterContext", K::kCheckBox, "gbShellIntegration", 20, 24, 518, 17, 20216,
@@ -147,6 +148,7 @@ const std::vector<MenuItemLayout>& DropWindowMenu() {
       {"miAppendLang", 10104, "Append ROM language (E, U, ...)", M::kCheck, 2, true},
       {"miIncludeSubDirs", 10105, "Include subdirs of dropped folders", M::kCheck, 3, true},
       {"N2", 0, nullptr, M::kSeparator, 4, false},
+      {"miLastBatch", 10109, "Last batch...", M::kCommand, 4, false},
       {"miOptions", 10106, "Options...", M::kCommand, 4, false},
       {"miAbout", 10107, "About...", M::kCommand, 4, false},
       {"N3", 0, nullptr, M::kSeparator, 4, false},
@@ -190,9 +192,10 @@ void CreateDropWindow(const std::function<void(const MenuMarks&)>& showMarks,
 }
 
 void ShowDropWindow(const std::function<void()>& translateForms,
-                    const std::vector<std::string>& args, TrimView& view) {
+                    const std::vector<std::string>& args, TrimView& view,
+                    BatchRecorder& batches) {
   LoadLanguage(*LanguageHandler, translateForms);
-  TrimCommandLine(args, view);
+  batches.CommandLine(args, view);
 }
 
 const char kDefaultPattern[] = "%s (trimmed).nds";
@@ -219,6 +222,9 @@ std::string AboutText() {
          "This is Freeware, use it at your own risk!\r\n"
          "\r\n"
          "Written in C++ by the NDS Tolvane developers\r\n"
+         "\r\n"
+         "Thanks to following people for their help & suggestions:\r\n"
+         "Everyone who tested, translated, reported a fault or asked for a feature\r\n"
          "\r\n"
          "Thanks to the following people for their grafics skills:\r\n"
          "Window, console and icon pictures drawn for NDS Tolvane\r\n"

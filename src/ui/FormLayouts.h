@@ -15,6 +15,8 @@ class TrimView;
 
 namespace ui {
 
+class BatchRecorder;
+
 enum class ControlKind {
   kPicture,
   kDropTarget,
@@ -89,11 +91,13 @@ void SetupFromMarks(const MenuMarks& marks, TTrimSetup& setup);
 // language table, then the settings (loaded, or the defaults written), whose
 // menu marks go to showMarks; a settings file that cannot be read is raised
 // once the menu shows the defaults used instead. On showing: the language
-// file and the forms' translation, then the command-line batch over args.
+// file and the forms' translation, then the command-line batch over args,
+// run by batches.
 void CreateDropWindow(const std::function<void(const MenuMarks&)>& showMarks,
                       const MenuMarks& designMarks);
 void ShowDropWindow(const std::function<void()>& translateForms,
-                    const std::vector<std::string>& args, TrimView& view);
+                    const std::vector<std::string>& args, TrimView& view,
+                    BatchRecorder& batches);
 
 // A mouse release at this point of the window's client area closes it.
 inline bool OnCloseMark(int x, int y) {

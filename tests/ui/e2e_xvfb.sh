@@ -1,9 +1,11 @@
 #!/bin/bash
-# End to end under Xvfb: ndstolvane shows its whole hint in English and in
-# German (screenshots ndstolvane-screenshot.png and ndstolvane-screenshot-de.png
-# in the build folder), its windows carry exactly their captions, and started
-# with ROM paths it trims and renames them, a file named like an option
-# included once it follows "--".
+# End to end under Xvfb: ndstolvane in English and in German at 100 % and at
+# 200 % (QT_SCALE_FACTOR=2), each screenshot checked (see-through corners, a
+# sharp frame, the hint above the console picture and clear of the close
+# mark) and kept in the build folder (ndstolvane-screenshot[-de][-200].png);
+# the hint's fit measured in a real window at both scales; its windows
+# carry exactly their captions; and started with ROM paths it trims and
+# renames them, a file named like an option included once it follows "--".
 #   e2e_xvfb.sh BUILD_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -30,7 +32,7 @@ for n in $(seq 90 150); do
   if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
 done
 [ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 400x300x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb "$display" -screen 0 480x400x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
 export DISPLAY="$display" QT_QPA_PLATFORM=xcb
@@ -52,13 +54,33 @@ close_window() {
   app_pid=""
 }
 
-# The start-up hint, in both languages; the caption as X has it.
-show_window "$build/ndstolvane-screenshot.png" "$build/ndstolvane"
-title=$(xprop -name "NDS Pexaro" _NET_WM_NAME) || fail "no window named exactly \"NDS Pexaro\""
-[ "$title" = '_NET_WM_NAME(UTF8_STRING) = "NDS Pexaro"' ] || fail "caption: $title"
-close_window
-show_window "$build/ndstolvane-screenshot-de.png" env LC_ALL=de_DE.UTF-8 "$build/ndstolvane"
-close_window
+# The screen without the window, to find it and its see-through corners by.
+"$build/tests/ndst_grab_screen" --now "$work/empty.png" || fail "no screenshot of the display"
+
+# The start-up hint in both languages at both scales; the caption as X has it.
+for scale in 1 2; do
+  for lang in en de; do
+    name=ndstolvane-screenshot
+    [ "$lang" = de ] && name="$name-de"
+    [ "$scale" = 2 ] && name="$name-200"
+    locale=C.UTF-8
+    [ "$lang" = de ] && locale=de_DE.UTF-8
+    show_window "$build/$name.png" env LC_ALL=$locale QT_SCALE_FACTOR=$scale "$build/ndstolvane"
+    if [ "$lang$scale" = en1 ]; then
+      title=$(xprop -name "NDS Pexaro" _NET_WM_NAME) || fail "no window named exactly \"NDS Pexaro\""
+      [ "$title" = '_NET_WM_NAME(UTF8_STRING) = "NDS Pexaro"' ] || fail "caption: $title"
+    fi
+    # Where X has it: the empty screen is as black as the window's frame.
+    at=$(xwininfo -name "NDS Pexaro" | awk '/Absolute upper-left [XY]:/ { printf "%s ", $4 }')
+    close_window
+    # shellcheck disable=SC2086
+    "$build/tests/ndst_grab_screen" --check "$work/empty.png" "$build/$name.png" "$scale" $at \
+      >"$work/app.log" 2>&1 || fail "$name.png"
+  done
+  # Every text whole, measured in the real window at this scale.
+  QT_SCALE_FACTOR=$scale "$build/tests/ndst_ui_tests" everyTextShowsInFull \
+    >"$work/app.log" 2>&1 || fail "texts at scale $scale"
+done
 
 # The options dialog's caption too, from the window tests run on this display.
 NDST_EXPECT_PLATFORM=xcb "$build/tests/ndst_ui_tests" windowTitlesAsTheWindowSystemShowsThem \
@@ -76,4 +98,4 @@ show_window "$build/ndstolvane-screenshot-batch.png" \
 size=$(stat -c %s "$work/roms/Tile Garden (U).nds")
 [ "$size" -eq $((0x2F000 + 512)) ] || fail "Tile Garden (U).nds has $size bytes"
 kill -0 "$app_pid" 2>/dev/null || fail "the program did not stay open"
-echo "ok: hint, captions, both ROMs trimmed and renamed; screenshots in $build"
+echo "ok: windows at 100 % and 200 % in English and German, captions, both ROMs trimmed and renamed; screenshots in $build"

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -35,10 +36,13 @@
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
 #include "ui/FormLayouts.h"
+#include "ui/HintFit.h"
+#include "ui/LastBatch.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
 #include "ui/qt/Gauge.h"
+#include "ui/qt/LastBatchBox.h"
 #include "ui/qt/OptionsDialog.h"
 #include "ui/qt/Panel.h"
 #include "ui/qt/Translate.h"
@@ -143,18 +147,14 @@ class TestWindow : public QObject {
     QCOMPARE(form->size(), QSize(160, 160));
     QCOMPARE(form->windowTitle(), QString("NDS Pexaro"));
     QCOMPARE(form->ImageBG->geometry(), QRect(0, 0, 160, 160));
-    // The hint keeps its place and width; its height follows its text.
-    QCOMPARE(form->lblHint->pos(), QPoint(5, 5));
-    QCOMPARE(form->lblHint->width(), 150);
-    QVERIFY(form->lblHint->height() >= 26);
+    QCOMPARE(form->lblHint->geometry(), QRect(5, 5, 150, 26));
     QCOMPARE(form->ImageDrop->geometry(), QRect(5, 35, 150, 100));
     QCOMPARE(form->pbTrimProgress->geometry(), QRect(5, 140, 150, 15));
-    // Stacking, bottom to top, is the order of the window's child widgets. The
-    // hint lies over the console, which a hint of three lines reaches.
+    // Stacking, bottom to top, is the order of the window's child widgets.
     QList<QWidget*> stack;
     for (QObject* child : form->children())
       if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) stack << w;
-    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->ImageDrop, form->lblHint,
+    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop,
                                      form->pbTrimProgress}));
     QCOMPARE(form->lblHint->text(),
              QString("Drag & Drop NDS file(s) or directories here to trim them."));
@@ -220,14 +220,15 @@ class TestWindow : public QObject {
         {"miAppendLang", 10104, "Append ROM language (E, U, ...)", true},
         {"miIncludeSubDirs", 10105, "Include subdirs of dropped folders", true},
         {"N2", 0, "", false},
+        {"miLastBatch", 10109, "Last batch...", false},
         {"miOptions", 10106, "Options...", false},
         {"miAbout", 10107, "About...", false},
         {"N3", 0, "", false},
         {"miExit", 10108, "Exit", false},
     };
     const QList<QAction*> actions = form->pmMain->actions();
-    QCOMPARE(actions.size(), 12);
-    for (int i = 0; i < 12; ++i) {
+    QCOMPARE(actions.size(), 13);
+    for (int i = 0; i < 13; ++i) {
       QCOMPARE(actions[i]->objectName(), QString(items[i].name));
       QCOMPARE(Tag(actions[i]), items[i].tag);
       QCOMPARE(actions[i]->isSeparator(), items[i].tag == 0);
@@ -326,12 +327,96 @@ class TestWindow : public QObject {
                                  "2 of 3 ROM(s) trimmed."}));
     QList<int> steps;
     for (const auto& args : gauge) steps << args[0].toInt();
-    QCOMPARE(steps, (QList<int>{0, 1, 2, 3, 0}));
+    QCOMPARE(steps, (QList<int>{0, 1, 2, 3}));  // it ends full
     QCOMPARE(form->pbTrimProgress->MaxValue(), 3);
     QCOMPARE(form->lblHint->text(), QString("2 of 3 ROM(s) trimmed."));
     QVERIFY(Exists(Path("Gamma (J).nds")));
     QVERIFY(Exists(Path("roms/Alpha (U).nds")));
     QVERIFY(errors.isEmpty());
+  }
+
+  // After a batch: the summary on the label beside a full gauge; the space
+  // saved and the files that failed or were skipped in its tooltip; every
+  // file in "Last batch...". A batch that an error ends is told the same way.
+  void lastBatchTellsWhatItDid() {
+    CreateForms();
+    QVERIFY(!form->miLastBatch->isEnabled());
+    TrimSetup.RenameROM = false;
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    WriteAll(Path("notrom.nds"), "no ROM");
+    QVERIFY(WriteRom(Path("done.nds"), TitledRom(u"Beta", "ABBP", 0x4200)));
+    QVERIFY(WriteRom(Path("c.nds"), TitledRom(u"Gamma", "ACCJ")));
+    WriteAll(Path("d.nds"), "");
+    Drop(form.get(), Files({Path("a.nds"), Path("notrom.nds"), Path("done.nds"), Path("gone.nds"),
+                            Path("c.nds"), Path("d.nds")}));
+    QCOMPARE(errors.size(), 1);  // the error box, as before
+    QCOMPARE(form->lblHint->text(), QString("1 of 6 ROM(s) trimmed."));
+    QCOMPARE(form->pbTrimProgress->MaxValue(), 6);
+    QCOMPARE(form->pbTrimProgress->Progress(), 6);
+    QCOMPARE(form->lblHint->toolTip(), QString("1 of 6 ROM(s) trimmed.\n"
+                                               "Space saved: 15.5 KiB\n"
+                                               "Failed: notrom.nds, gone.nds\n"
+                                               "Skipped after the error: c.nds, d.nds"));
+    QVERIFY(form->miLastBatch->isEnabled());
+    TLastBatchBox box(*form->Batches().Last(), form.get());
+    QCOMPARE(box.windowTitle(), QString("Last batch"));
+    const QStringList lines = box.Text->toPlainText().split('\n');
+    QCOMPARE(lines.mid(0, 3), (QStringList{"1 of 6 ROM(s) trimmed.", "Space saved: 15.5 KiB", ""}));
+    QCOMPARE(lines.size(), 9);
+    QCOMPARE(lines[3], "Trimmed: " + Q(Path("a.nds")));
+    QCOMPARE(lines[4], "Failed: " + Q(Path("notrom.nds")));
+    QCOMPARE(lines[5], "Already trimmed: " + Q(Path("done.nds")));
+    QVERIFY2(lines[6].startsWith("Error: " + Q(Path("gone.nds")) + " (") &&
+                 lines[6].contains(errors[0].section('\n', 0, 0)),
+             qPrintable(lines[6]));
+    QCOMPARE(lines[7], "Skipped: " + Q(Path("c.nds")));
+    QCOMPARE(lines[8], "Skipped: " + Q(Path("d.nds")));
+    QVERIFY(SizeOfFile(Path("c.nds")) == 0x8000);  // skipped means untouched
+
+    // In German, and with many files the tooltip names a few; a rename shows
+    // its new name in the list.
+    LoadLanguage(
+        *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, BuildFolder() + "/", "DEU");
+    TrimSetup.RenameROM = true;
+    std::vector<std::string> bad;
+    QList<QUrl> urls = Files({Path("c.nds")});
+    for (int i = 0; i < 5; ++i) {
+      bad.push_back(Path("bad" + std::to_string(i) + ".nds"));
+      WriteAll(bad.back(), "no ROM");
+      urls << QUrl::fromLocalFile(Q(bad.back()));
+    }
+    Drop(form.get(), urls);
+    QCOMPARE(form->miLastBatch->text(), QString("Letzter Durchgang..."));
+    QCOMPARE(form->lblHint->toolTip(), QString("1 of 6 ROM(s) trimmed.\n"
+                                               "Platz gespart: 15,5 KiB\n"
+                                               "Fehlgeschlagen: bad0.nds, bad1.nds, bad2.nds "
+                                               "und 2 weitere"));
+    const QString listing = TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText();
+    QVERIFY2(listing.contains("Gekürzt: " + Q(Path("c.nds")) + " → Gamma (J).nds\n"),
+             qPrintable(listing));
+  }
+
+  void spaceSavedIsToldInTheUnitThatFits_data() {
+    QTest::addColumn<qint64>("saved");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("nothing") << qint64(0) << "0.0 KiB";
+    QTest::newRow("512 bytes") << qint64(512) << "0.5 KiB";
+    QTest::newRow("just under 1 MiB") << qint64(1048575) << "1.0 MiB";
+    QTest::newRow("100 MiB") << qint64(100) * 1048576 << "100.0 MiB";
+    QTest::newRow("2.25 GiB") << qint64(2415919104) << "2.3 GiB";
+  }
+
+  void spaceSavedIsToldInTheUnitThatFits() {
+    QFETCH(qint64, saved);
+    QFETCH(QString, told);
+    ui::BatchRecord record(TDropList(std::vector<std::string>{"/x.nds"}));
+    FileReport report;
+    report.result = trOK;
+    report.sizeBefore = saved + 0x4200;
+    report.sizeAfter = 0x4200;
+    record.FileDone(report);
+    QCOMPARE(QString::fromStdString(record.Details()),
+             "1 of 1 ROM(s) trimmed.\nSpace saved: " + told);
   }
 
   void dropOfANameThatIsNotUtf8() {
@@ -425,8 +510,10 @@ class TestWindow : public QObject {
     const QPoint after = form->pos();
     QTest::mouseMove(form->ImageBG, QPoint(90, 90));
     QCOMPARE(form->pos(), after);
+    // A press on the gauge never drags, not even once the pointer has left it.
     QTest::mousePress(form->pbTrimProgress, Qt::LeftButton, {}, QPoint(10, 5));
     QTest::mouseMove(form->pbTrimProgress, QPoint(40, 5));
+    QTest::mouseMove(form->ImageBG, QPoint(90, 60));
     QTest::mouseRelease(form->pbTrimProgress, Qt::LeftButton, {}, QPoint(40, 5));
     QCOMPARE(form->pos(), after);
   }
@@ -441,12 +528,14 @@ class TestWindow : public QObject {
     QCOMPARE(options->cbTitleLanguage->count(), 5);
 
     TrimSetup.RenameLang = "german";
+    TrimSetup.UnicodeNames = true;
     TrimSetup.SecureTrim = false;
     TrimSetup.NamePattern = "%s-small.nds";
     TrimSetup.CopyDest = "/copies";
     options->show();
     QCOMPARE(options->cbTitleLanguage->currentText(), QString("German"));
     QVERIFY(!options->cbSecureTrim->isChecked());
+    QVERIFY(options->cbUnicodeNames->isChecked());
     QCOMPARE(options->edNewFilePattern->text(), QString("%s-small.nds"));
     QCOMPARE(options->edRomDest->text(), QString("/copies"));
     QVERIFY(!options->cbRegisterContext->isChecked());
@@ -466,8 +555,10 @@ class TestWindow : public QObject {
     options->edRomDest->setText("  ");
     options->edNewFilePattern->setText("no placeholder.nds");
     options->cbSecureTrim->setChecked(true);
+    options->cbUnicodeNames->setChecked(false);
     QTest::mouseClick(options->btnOK, Qt::LeftButton);
     QVERIFY(!options->isVisible());
+    QVERIFY(!TrimSetup.UnicodeNames);
     QCOMPARE(TrimSetup.RenameLang, std::string("German"));
     QCOMPARE(TrimSetup.CopyDest, std::string("  "));
     QCOMPARE(TrimSetup.NamePattern, std::string("no placeholder.nds"));
@@ -475,6 +566,7 @@ class TestWindow : public QObject {
     const std::string saved = ReadAll(SettingsFile());
     QVERIFY(saved.find("RenameLang=German\r\n") != std::string::npos);
     QVERIFY(saved.find("NamePattern=no placeholder.nds\r\n") != std::string::npos);
+    QVERIFY(saved.find("UnicodeNames=0\r\n") != std::string::npos);
 
     // Browse: a chosen folder goes into the edit, a cancelled one changes nothing.
     options->show();
@@ -500,13 +592,18 @@ class TestWindow : public QObject {
     QCOMPARE(options->edNewFilePattern->text(), QString("%s (trimmed).nds"));
     QVERIFY(!options->btnOK->autoDefault() && !options->btnBrowse->autoDefault());
 
-    // Tab walks the controls in this order and comes back round to OK.
+    // The first control in keyboard order has the focus when the dialog
+    // opens, and shows it; group boxes take no focus.
     options->show();
     QVERIFY(QTest::qWaitForWindowActive(options.get()));
-    options->btnOK->setFocus();
-    const QStringList expected{"btnCancel",         "cbTitleLanguage",   "cbSecureTrim",
-                               "edRomDest",         "btnBrowse",         "edNewFilePattern",
-                               "btnDefaultPattern", "cbRegisterContext", "btnOK"};
+    QCOMPARE(QApplication::focusWidget(), options->btnOK);
+    QVERIFY(options->testAttribute(Qt::WA_KeyboardFocusChange));
+    for (auto* g : options->findChildren<QGroupBox*>()) QCOMPARE(g->focusPolicy(), Qt::NoFocus);
+    // Tab walks the controls in this order and comes back round to OK.
+    const QStringList expected{"btnCancel",         "cbTitleLanguage",   "cbUnicodeNames",
+                               "cbSecureTrim",      "edRomDest",         "btnBrowse",
+                               "edNewFilePattern",  "btnDefaultPattern", "cbRegisterContext",
+                               "btnOK"};
     QStringList walked;
     for (int i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -592,12 +689,15 @@ class TestWindow : public QObject {
     QVERIFY(Exists(Path("Alpha (U).sav")));
     QVERIFY(Exists(Path("Beta (E).nds")));
     QCOMPARE(form->pbTrimProgress->MaxValue(), 2);
-    QCOMPARE(form->pbTrimProgress->Progress(), 0);
+    QCOMPARE(form->pbTrimProgress->Progress(), 2);
+    QVERIFY(form->miLastBatch->isEnabled());
   }
 
   // Labels size themselves to their text in the font the system has (Tahoma is
-  // rarely there, and its stand-ins are wider); the hint keeps its width and
-  // grows downwards. Buttons, check boxes and group boxes keep their sizes.
+  // rarely there, and its stand-ins are wider). The hint keeps its box and
+  // fits its font to it: its text ends above the console picture and clear of
+  // the close mark. Buttons, check boxes and group boxes keep their sizes.
+  // The Xvfb script runs this in a real window at 100 % and 200 % too.
   void everyTextShowsInFull_data() {
     QTest::addColumn<QString>("language");
     QTest::newRow("en.lng") << "ENU";
@@ -608,6 +708,8 @@ class TestWindow : public QObject {
     QFETCH(QString, language);
     CreateForms();
     options->FormCreate();  // the bold header, as at start-up
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const std::string folder = BuildFolder() + "/";
     QVERIFY2(Exists(folder + "lang/de.lng"), folder.c_str());
     LoadLanguage(
@@ -629,8 +731,7 @@ class TestWindow : public QObject {
           cut << Cut(label, label->text(), label->width(), label->height());
           continue;
         }
-        QCOMPARE(label->width(), c.width);
-        QVERIFY(label->height() >= c.height);
+        QCOMPARE(label->geometry(), QRect(c.left, c.top, c.width, c.height));
         // The hint over the batch's texts too: the status line with the
         // widest title a ROM header holds, and the summary.
         const QString status =
@@ -640,15 +741,22 @@ class TestWindow : public QObject {
         for (const QString& text :
              {label->text(), status, QString("1000 of 1000 ROM(s) trimmed.")}) {
           form->SetHint(text.toLocal8Bit().toStdString());
-          const QRect needed =
-              QFontMetrics(label->font())
-                  .boundingRect(QRect(0, 0, label->width(), 1000),
-                                int(label->alignment()) | Qt::TextWordWrap, label->text());
-          if (needed.width() > label->width() || needed.height() > label->height())
-            cut << TooSmall(c.name, label->text(), needed.size(), label->size());
-          // It stays clear of the gauge.
-          if (label->geometry().bottom() >= form->pbTrimProgress->y())
-            cut << QString("%1 runs into the gauge").arg(c.name);
+          const QRect room = label->contentsRect();
+          const QRect drawn =
+              QFontMetrics(label->font(), label)
+                  .boundingRect(room, int(label->alignment()) | Qt::TextWordWrap, label->text())
+                  .translated(label->pos());
+          const QString what = QString("%1 \"%2\" at %3 px, drawn in %4,%5 %6x%7")
+                                   .arg(c.name, label->text())
+                                   .arg(label->font().pixelSize())
+                                   .arg(drawn.x())
+                                   .arg(drawn.y())
+                                   .arg(drawn.width())
+                                   .arg(drawn.height());
+          if (!room.translated(label->pos()).contains(drawn)) cut << what + ": cut";
+          if (drawn.bottom() >= ui::kConsoleTop) cut << what + ": over the console";
+          if (drawn.right() >= 152) cut << what + ": on the close mark";
+          if (label->font().pixelSize() < ui::kHintMinFontPixels) cut << what + ": too small";
         }
       }
     // Controls of fixed size: the text within the frame of a button, beside
@@ -889,6 +997,12 @@ class TestWindow : public QObject {
     QCOMPARE(lines.first(), QString("NDS Kavrel v1.02a"));
     QVERIFY(lines[1].startsWith("Build 20080214 alias "));
     QVERIFY(lines.contains("This is Freeware, use it at your own risk!"));
+    // The thanks, each followed by those thanked; "&&" of the text shows as "&".
+    const int help = lines.indexOf("Thanks to following people for their help & suggestions:");
+    const int art = lines.indexOf("Thanks to the following people for their grafics skills:");
+    QVERIFY(help > 0 && art > help + 2);
+    QVERIFY(!lines[help + 1].isEmpty() && lines[help + 2].isEmpty());
+    QVERIFY(!lines[art + 1].isEmpty() && lines[art + 2].isEmpty());
     QCOMPARE(lines.last(), QString("Additional informations can be found in the README"));
   }
 };

@@ -16,7 +16,9 @@
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
+#include "support/WindowShot.h"
 #include "ui/FormLayouts.h"
+#include "ui/HintFit.h"
 #include "ui/win32/Translate.h"
 
 namespace {
@@ -84,37 +86,53 @@ int Id(const ui::FormLayout& form, const char* name) {
   return win32ui::ControlId(form, ui::ControlNamed(form, name));
 }
 
+// The screen's pixels within r.
+Screenshot Capture(const RECT& r) {
+  Screenshot shot;
+  shot.width = r.right - r.left;
+  shot.height = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, shot.width, shot.height);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, shot.width, shot.height, screen, r.left, r.top, SRCCOPY);
+  SelectObject(memory, old);
+  BITMAPINFOHEADER info{sizeof info, shot.width, -shot.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  shot.rgb.resize(static_cast<size_t>(shot.width) * shot.height);
+  GetDIBits(memory, bitmap, 0, shot.height, shot.rgb.data(), reinterpret_cast<BITMAPINFO*>(&info),
+            DIB_RGB_COLORS);
+  for (uint32_t& px : shot.rgb) px &= 0xFFFFFF;
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return shot;
+}
+
+RECT ScreenRect() {
+  return {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
 // A picture of the window as the screen shows it, saved beside the
 // programs for people to look at.
 void SaveScreenshot(HWND window, const std::string& name) {
   RECT r;
   GetWindowRect(window, &r);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP shot = CreateCompatibleBitmap(screen, w, h);
-  HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  SelectObject(memory, old);
-  BITMAPINFOHEADER info{sizeof info, w, h, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  const int stride = (w * 3 + 3) & ~3;
-  std::string pixels(static_cast<size_t>(stride) * h, '\0');
-  GetDIBits(memory, shot, 0, h, &pixels[0], reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-  BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(14 + sizeof info + pixels.size()), 0, 0,
+  const Screenshot shot = Capture(r);
+  BITMAPINFOHEADER info{sizeof info, shot.width, -shot.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const DWORD bytes = static_cast<DWORD>(shot.rgb.size() * 4);
+  BITMAPFILEHEADER file{0x4D42, static_cast<DWORD>(14 + sizeof info + bytes), 0, 0,
                         static_cast<DWORD>(14 + sizeof info)};
   std::string bmp(reinterpret_cast<const char*>(&file), 14);
   bmp.append(reinterpret_cast<const char*>(&info), sizeof info);
-  WriteAll(ProgramBesideTests("../" + name), bmp + pixels);
-  DeleteObject(shot);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  bmp.append(reinterpret_cast<const char*>(shot.rgb.data()), bytes);
+  WriteAll(ProgramBesideTests("../" + name), bmp);
 }
 
-// The size the text takes in the windows' font (Tahoma, 11 pixels): on one
-// line, or wrapped at the width.
-SIZE TextSize(const std::string& text, bool bold, int wrapWidth = 0) {
+// The size the text takes in the windows' font (Tahoma, 11 pixels at
+// 100 %): on one line, or wrapped at the width.
+SIZE TextSize(const std::string& text, bool bold, int wrapWidth = 0, int pixels = 11) {
   HDC dc = GetDC(nullptr);
-  HFONT font = CreateFontW(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+  HFONT font = CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                            DEFAULT_CHARSET, 0, 0, 0, 0, L"Tahoma");
   HGDIOBJ old = SelectObject(dc, font);
   const std::wstring wide = Widen(text);
@@ -141,7 +159,7 @@ class WindowProgram : public ::testing::Test {
     const std::string built = ProgramBesideTests("../ndstolvane.exe");
     exe = dir / "bin/ndstolvane.exe";
     ASSERT_TRUE(CopyFileW(Widen(built).c_str(), Widen(exe).c_str(), FALSE));
-    const std::string lang = built.substr(0, built.find_last_of('\\') + 1) + "lang\\";
+    const std::string lang = ProgramBesideTests("../lang/");
     for (const char* name : {"en.lng", "de.lng"})
       ASSERT_TRUE(WriteAll(dir / (std::string("bin/lang/") + name), ReadAll(lang + name)));
     // The settings beside the program: the user's own are never touched.
@@ -269,11 +287,6 @@ TEST_F(WindowProgram, DropsAreTrimmedAndRenamedWhateverTheScript) {
   WriteAll(dir / "roms/notes.txt", "not a ROM");
   Start();
   EXPECT_EQ(Hint(), "Drag & Drop NDS file(s) or directories here to trim them.");
-  // All of it shows, however many lines the font needs.
-  const SIZE hint = WindowSize(GetDlgItem(main, 10200));
-  EXPECT_EQ(hint.cx, 150);
-  EXPECT_GE(hint.cy, TextSize(Hint(), false, 150).cy);
-  SaveScreenshot(main, "ndstolvane-window-start.bmp");
   Drop({dir / "roms/sub", dir / ("roms/" + std::string(kPolish) + ".nds"), dir / "roms/notes.txt"});
   EXPECT_TRUE(WaitForHint("2 of 2 ROM(s) trimmed.")) << Hint();
   EXPECT_EQ(SizeOfFile(dir / "roms/sub/Game Tokyo (J).nds"), 0x4200);
@@ -439,13 +452,22 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
       if (Id(form, c.name) == GetDlgCtrlID(control)) return std::string(c.name);
     return std::string("?");
   };
+  // The first control in keyboard order has the focus, and shows it; the
+  // group boxes are passed by.
+  GUITHREADINFO gui{};
+  gui.cbSize = sizeof gui;
+  ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
+  EXPECT_EQ(gui.hwndFocus, Item(dialog, "btnOK"));
+  EXPECT_FALSE(SendMessageW(dialog, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+  for (const char* name : {"gbGeneralOptions", "gbTrimOptions", "gbShellIntegration"})
+    EXPECT_FALSE(GetWindowLongW(Item(dialog, name), GWL_STYLE) & WS_TABSTOP) << name;
   std::vector<std::string> order;
   HWND at = Item(dialog, "btnOK");
-  for (int i = 0; i < 9; ++i, at = GetNextDlgTabItem(dialog, at, FALSE)) order.push_back(nameOf(at));
+  for (int i = 0; i < 11; ++i, at = GetNextDlgTabItem(dialog, at, FALSE)) order.push_back(nameOf(at));
   EXPECT_EQ(order, (std::vector<std::string>{"btnOK", "btnCancel", "cbTitleLanguage",
-                                             "cbSecureTrim", "edRomDest", "btnBrowse",
-                                             "edNewFilePattern", "btnDefaultPattern",
-                                             "cbRegisterContext"}));
+                                             "cbUnicodeNames", "cbSecureTrim", "edRomDest",
+                                             "btnBrowse", "edNewFilePattern",
+                                             "btnDefaultPattern", "cbRegisterContext", "btnOK"}));
 
   // Browse opens the system's folder picker with our title; cancelled, it
   // changes nothing.
@@ -466,11 +488,14 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
                reinterpret_cast<LPARAM>(Widen(dest).c_str()));
   SendMessageW(Item(dialog, "cbTitleLanguage"), CB_SETCURSEL, 2, 0);  // German
   SendMessageW(Item(dialog, "cbSecureTrim"), BM_SETCHECK, BST_UNCHECKED, 0);
+  EXPECT_EQ(SendMessageW(Item(dialog, "cbUnicodeNames"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+  Click(dialog, "cbUnicodeNames");
   SendMessageW(Item(dialog, "cbRegisterContext"), BM_SETCHECK, BST_CHECKED, 0);
   Click(dialog, "btnDefaultPattern");
   Click(dialog, "btnOK");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_TRUE(IsWindowEnabled(main));
+  EXPECT_EQ(Setting("UnicodeNames"), "1");
   EXPECT_EQ(Setting("CopyDest"), dest);
   EXPECT_EQ(Setting("RenameLang"), "German");
   EXPECT_EQ(Setting("SecureTrim"), "0");
@@ -497,6 +522,268 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnCancel");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_EQ(ReadAll(Settings()), before);
+}
+
+// The pixels at 100 % of a control of the form, at dpi.
+RECT ScaledPlace(const ui::ControlLayout& c, UINT dpi) {
+  const auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  return {scaled(c.left), scaled(c.top), scaled(c.left + c.width), scaled(c.top + c.height)};
+}
+
+RECT PlaceIn(HWND parent, HWND control) {
+  RECT r;
+  GetWindowRect(control, &r);
+  MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+std::string Describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + " " +
+         std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top);
+}
+
+// A plain green screen behind the window, so that its see-through corners
+// show something no picture of the window holds.
+class Backdrop {
+ public:
+  Backdrop() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = CreateSolidBrush(RGB(0, 160, 60));
+    wc.lpszClassName = L"NdstBackdrop";
+    RegisterClassW(&wc);
+    const RECT r = ScreenRect();
+    window_ = CreateWindowExW(WS_EX_NOACTIVATE, L"NdstBackdrop", L"", WS_POPUP | WS_VISIBLE, 0, 0,
+                              r.right, r.bottom, nullptr, nullptr, wc.hInstance, nullptr);
+    Pump();
+  }
+  ~Backdrop() { DestroyWindow(window_); }
+  // Lets the backdrop paint while the test waits.
+  static void Pump() {
+    MSG msg;
+    for (int i = 0; i < 20; ++i) {
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+struct Scale {
+  DWORD dpi;
+  bool german;
+};
+
+// The drop window and the options dialog on a monitor at 100 %, 150 % and
+// 200 % (Wine's LogPixels), in English and German: their sizes, places,
+// fonts and pictures scale; the hint fits its box above the console picture
+// and clear of the close mark. Screenshots for people to look at:
+// ndstolvane-window-DPI-LANG.bmp and ndstolvane-options-DPI-LANG.bmp.
+class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<Scale> {
+ protected:
+  void SetUp() override {
+    WindowProgram::SetUp();
+    SetLogPixels(GetParam().dpi);
+    if (GetParam().german) {
+      ASSERT_TRUE(WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / "bin/lang/de.lng")));
+    }
+  }
+  void TearDown() override {
+    WindowProgram::TearDown();
+    SetLogPixels(96);
+  }
+  // Wine gives the programs it starts next the user's desktop DPI.
+  static void SetLogPixels(DWORD dpi) {
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                              KEY_SET_VALUE, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                   sizeof dpi);
+    RegCloseKey(key);
+  }
+  std::string Name(const char* what) const {
+    return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) +
+           (GetParam().german ? "-de" : "-en") + ".bmp";
+  }
+};
+
+TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
+  const UINT dpi = GetParam().dpi;
+  const auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  Backdrop backdrop;
+  const Screenshot before = Capture(ScreenRect());
+  Start();
+  RECT client;
+  GetClientRect(main, &client);
+  EXPECT_EQ(client.right, scaled(160));
+  EXPECT_EQ(client.bottom, scaled(160));
+  const ui::FormLayout& form = ui::DropWindowForm();
+  for (const char* name : {"lblHint", "pbTrimProgress"}) {
+    const RECT want = ScaledPlace(ui::ControlNamed(form, name), dpi);
+    const RECT got = PlaceIn(main, GetDlgItem(main, Id(form, name)));
+    EXPECT_TRUE(EqualRect(&want, &got)) << name << ": " << Describe(got);
+  }
+  // The close mark's hit test scales with it.
+  for (POINT p : {POINT{151, 7}, POINT{152, 8}}) {
+    PostMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(scaled(p.x), scaled(p.y)));
+    EXPECT_EQ(WaitForSingleObject(process, 300), WAIT_TIMEOUT) << p.x << "," << p.y;
+  }
+
+  // The hint's whole text fits its box at a readable size of its font (the
+  // size the window picks is its own; the screenshot shows it in the box).
+  HDC dc = GetDC(nullptr);
+  const std::wstring text = Widen(Hint());
+  int fits = 0;
+  for (int px = scaled(ui::kHintFontPixels); px >= scaled(ui::kHintMinFontPixels) && !fits; --px) {
+    HFONT font = CreateFontW(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
+                             0, 0, L"Tahoma");
+    HGDIOBJ old = SelectObject(dc, font);
+    RECT needed{0, 0, scaled(ui::kHintTextBox.width), 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              DT_CALCRECT | DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    if (needed.right <= scaled(ui::kHintTextBox.width) &&
+        needed.bottom <= scaled(ui::kHintTextBox.height))
+      fits = px;
+  }
+  ReleaseDC(nullptr, dc);
+  EXPECT_NE(fits, 0) << Hint();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last paint
+  Backdrop::Pump();
+  RECT r;
+  GetWindowRect(main, &r);
+  const Screenshot after = Capture(ScreenRect());
+  const WindowPlace place{r.left, r.top, r.right - r.left, r.bottom - r.top};
+  for (const std::string& fault : DropWindowFaults(before, after, place, dpi / 96.0)) {
+    ADD_FAILURE() << fault;
+  }
+  SaveScreenshot(main, Name("window"));
+
+  // The options dialog: its size, a control's place and the forms' font.
+  PostMessageW(main, WM_COMMAND, 10106, 0);
+  HWND dialog = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (dialog = FindProcessWindow(pid, "TfrmOptions")) != nullptr; }));
+  GetClientRect(dialog, &client);
+  EXPECT_EQ(client.right, scaled(575));
+  EXPECT_EQ(client.bottom, scaled(474));
+  const ui::FormLayout& options = ui::OptionsDialogForm();
+  for (const char* name : {"btnOK", "cbUnicodeNames", "edRomDest"}) {
+    int left, top;
+    ui::FormPosition(options, ui::ControlNamed(options, name), left, top);
+    const RECT got = PlaceIn(dialog, GetDlgItem(dialog, Id(options, name)));
+    EXPECT_EQ(got.left, scaled(left)) << name;
+    EXPECT_EQ(got.top, scaled(top)) << name;
+  }
+  // A label takes the width of its text in the forms' font at this scale.
+  HWND label = GetDlgItem(dialog, Id(options, "lblGameTitleLang"));
+  const int textWidth = TextSize(WindowText(label), false, 0, scaled(11)).cx;
+  EXPECT_NEAR(WindowSize(label).cx, textWidth, 1) << WindowText(label);
+  Backdrop::Pump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SaveScreenshot(dialog, Name("options"));
+  PostMessageW(GetDlgItem(dialog, Id(options, "btnCancel")), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
+
+  // The about box, the system's own, follows the monitor too: its 18
+  // lines take their height at this scale.
+  PostMessageW(main, WM_COMMAND, 10107, 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(pid, "#32770")) != nullptr; }));
+  EXPECT_GE(WindowSize(GetDlgItem(box, 0xFFFF)).cy, 18 * scaled(11));
+  Backdrop::Pump();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SaveScreenshot(box, Name("about"));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
+                         ::testing::Values(Scale{96, false}, Scale{96, true}, Scale{144, false},
+                                           Scale{192, false}, Scale{192, true}),
+                         [](const ::testing::TestParamInfo<Scale>& info) {
+                           return std::to_string(info.param.dpi) +
+                                  (info.param.german ? "German" : "English");
+                         });
+
+// A press on the gauge never moves the window, not even once the pointer
+// has left the gauge; a press on the background does.
+TEST_F(WindowProgram, OnlyTheWindowsSurfaceDragsIt) {
+  Start();
+  const auto send = [](DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  // No button held from before.
+  send(MOUSEEVENTF_LEFTUP);
+  send(MOUSEEVENTF_RIGHTUP);
+  SetForegroundWindow(main);
+  HWND gauge = GetDlgItem(main, Id(ui::DropWindowForm(), "pbTrimProgress"));
+  const auto drag = [&](POINT from, POINT to, HWND pressed) {
+    SetCursorPos(from.x, from.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(WindowFromPoint(from), pressed) << "not where the press should land";
+    send(MOUSEEVENTF_LEFTDOWN);
+    for (int step = 1; step <= 4; ++step) {
+      SetCursorPos(from.x + (to.x - from.x) * step / 4, from.y + (to.y - from.y) * step / 4);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    send(MOUSEEVENTF_LEFTUP);
+  };
+  RECT start;
+  GetWindowRect(main, &start);
+  // From the gauge up over the console picture and out of the window.
+  drag({start.left + 20, start.top + 147}, {start.left + 70, start.top - 40}, gauge);
+  RECT after;
+  GetWindowRect(main, &after);
+  EXPECT_TRUE(EqualRect(&start, &after)) << Describe(start) << " -> " << Describe(after);
+  // From the background beside the console picture: the window follows.
+  drag({start.left + 12, start.top + 80}, {start.left + 32, start.top + 110}, main);
+  EXPECT_TRUE(WaitFor([&] {
+    GetWindowRect(main, &after);
+    return after.left == start.left + 20 && after.top == start.top + 30;
+  })) << Describe(start) << " -> " << Describe(after);
+}
+
+// After a batch that an error ends: the error box, then the summary beside a
+// full gauge, and "Last batch..." lists every file with what became of it.
+TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
+  WriteAll(dir / "roms/notrom.nds", "no ROM");
+  ASSERT_TRUE(WriteRom(dir / "roms/c.nds", Rom(u"Gamma", "ACCJ")));
+  Start();
+  Drop({dir / "roms/a.nds", dir / "roms/notrom.nds", dir / "roms/gone.nds", dir / "roms/c.nds"});
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(pid, "#32770")) != nullptr; }));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitForHint("1 of 4 ROM(s) trimmed.")) << Hint();
+  HWND gauge = GetDlgItem(main, Id(ui::DropWindowForm(), "pbTrimProgress"));
+  EXPECT_EQ(SendMessageW(gauge, PBM_GETPOS, 0, 0), 4);
+  EXPECT_EQ(SendMessageW(gauge, PBM_GETRANGE, FALSE, 0), 4);
+  EXPECT_EQ(SizeOfFile(dir / "roms/c.nds"), 0x8000);
+
+  PostMessageW(main, WM_COMMAND, 10109, 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (list = FindProcessWindow(pid, "TLastBatchBox")) != nullptr; }));
+  EXPECT_EQ(WindowText(list), "Last batch");
+  const std::string text = WindowText(FindWindowExW(list, nullptr, L"EDIT", nullptr));
+  const std::string expected = "1 of 4 ROM(s) trimmed.\r\nSpace saved: 15.5 KiB\r\n\r\n"
+                               "Trimmed: " + (dir / "roms/a.nds") + " \xE2\x86\x92 Alpha (U).nds\r\n"
+                               "Failed: " + (dir / "roms/notrom.nds") + "\r\n"
+                               "Error: " + (dir / "roms/gone.nds") + " (";
+  EXPECT_EQ(text.substr(0, expected.size()), expected);
+  EXPECT_NE(text.find("\r\nSkipped: " + (dir / "roms/c.nds")), std::string::npos) << text;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SaveScreenshot(list, "ndstolvane-last-batch.bmp");
+  PostMessageW(list, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "TLastBatchBox") == nullptr; }));
+  EXPECT_TRUE(IsWindowEnabled(main));
 }
 
 }  // namespace

@@ -15,53 +15,56 @@
 #include "core/LanguageTable.h"
 #include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
-#include "jobs/DropBatch.h"
 #include "ui/FormLayouts.h"
+#include "ui/HintFit.h"
 #include "ui/qt/Application.h"
 #include "ui/qt/DropTarget.h"
 #include "ui/qt/FormBuilder.h"
 #include "ui/qt/Gauge.h"
+#include "ui/qt/LastBatchBox.h"
 #include "ui/qt/OptionsDialog.h"
+#include "ui/qt/Pictures.h"
 #include "ui/qt/Translate.h"
 
 namespace {
 
-// Fuchsia pixels of the background are neither drawn nor clicked: the window
-// is shaped to the other pixels, one run of a row at a time.
+// The background's see-through (fuchsia, now transparent) pixels are neither
+// drawn nor clicked: the window is shaped to the others, one run of a row at
+// a time.
 QRegion SeeThroughMask(const QImage& picture) {
-  const QRgb keyColour = 0xFF000000 | ui::kKeyColour;
-  const QImage image = picture.convertToFormat(QImage::Format_RGB32);
-  QRegion region;
-  for (int y = 0; y < image.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  QVector<QRect> runs;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
     int start = -1;
-    for (int x = 0; x <= image.width(); ++x) {
-      const bool keep = x < image.width() && row[x] != keyColour;
+    for (int x = 0; x <= picture.width(); ++x) {
+      const bool keep = x < picture.width() && qAlpha(row[x]) != 0;
       if (keep && start < 0) start = x;
       if (!keep && start >= 0) {
-        region += QRect(start, y, x - start, 1);
+        runs.append(QRect(start, y, x - start, 1));
         start = -1;
       }
     }
   }
+  QRegion region;
+  region.setRects(runs.constData(), static_cast<int>(runs.size()));
   return region;
 }
 
 }  // namespace
 
-// The pictures are compiled into this library; a static library's resources
-// must be registered by hand.
-static void InitPictures() {
-  Q_INIT_RESOURCE(ndstolvane);
-}
-
 TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
-  InitPictures();
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  setAutoFillBackground(true);
+  // Wayland shapes no window: a mask there only limits where it takes
+  // clicks. The see-through corners are transparent pixels of a translucent
+  // window instead, and nothing is painted below the pictures.
+  if (QGuiApplication::platformName() == "wayland") {
+    setAttribute(Qt::WA_TranslucentBackground);
+  } else {
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setAutoFillBackground(true);
+  }
   setMouseTracking(true);
 
   const ui::FormLayout& layout = ui::DropWindowForm();
@@ -72,17 +75,15 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   ImageDrop = Control<QLabel>(this, "ImageDrop");
   pbTrimProgress = Control<TGauge>(this, "pbTrimProgress");
 
-  ImageBG->setPixmap(QPixmap(":/res/background.png"));
-  ImageDrop->setPixmap(QPixmap(":/res/console.png"));
+  ShowPictures();
   FileDropTarget->OnFileDrop = [this](std::vector<std::string>& list) {
     Guarded([&] { FileDropTargetFileDrop(list); });
   };
   lblHint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   lblHint->setWordWrap(true);
-  // Its two lines in Tahoma are three in wider fonts: it grows downwards,
-  // drawn over the console picture so that its last line stays readable.
-  lblHint->setMinimumHeight(lblHint->height());
-  lblHint->stackUnder(pbTrimProgress);
+  // Its text keeps clear of the close mark; the label keeps its size and
+  // fits its font to it instead (FitLabel).
+  lblHint->setContentsMargins(ui::kHintMargin, 0, ui::kHintMargin, 0);
   lblHint->setAttribute(Qt::WA_TranslucentBackground);
   // "Drag & Drop": the hint has no accelerator, its "&" shows.
   lblHint->setProperty("showAccelChar", false);
@@ -95,12 +96,19 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
     w->installEventFilter(this);
   }
 
-  setMask(SeeThroughMask(QImage(":/res/background.png")));
+  setMask(SeeThroughMask(BackgroundShape()));
 
   CreateMenu();
+  FBatches.OnEnd = [this] { ShowLastBatch(); };
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   RegisterForm(this);
+}
+
+void TfrmKavrel::ShowPictures() {
+  FPictureScale = devicePixelRatioF();
+  ImageBG->setPixmap(Picture("background", FPictureScale));
+  ImageDrop->setPixmap(Picture("console", FPictureScale));
 }
 
 TfrmKavrel::~TfrmKavrel() {
@@ -119,6 +127,7 @@ void TfrmKavrel::CreateMenu() {
   miAppendLang = Control<QAction>(this, "miAppendLang");
   miIncludeSubDirs = Control<QAction>(this, "miIncludeSubDirs");
   N2 = Control<QAction>(this, "N2");
+  miLastBatch = Control<QAction>(this, "miLastBatch");
   miOptions = Control<QAction>(this, "miOptions");
   miAbout = Control<QAction>(this, "miAbout");
   N3 = Control<QAction>(this, "N3");
@@ -127,6 +136,8 @@ void TfrmKavrel::CreateMenu() {
   for (QAction* item :
        {miDirectTrim, miNewFileTrim, miTrimAndCopy, miRenameROM, miAppendLang, miIncludeSubDirs})
     connect(item, &QAction::triggered, this, [this] { Guarded([this] { ChangeTrimMode(); }); });
+  connect(miLastBatch, &QAction::triggered, this, [this] { miLastBatchClick(); });
+  miLastBatch->setEnabled(false);  // until a batch has run
   connect(miOptions, &QAction::triggered, this, [this] { Guarded([this] { miOptionsClick(); }); });
   connect(miAbout, &QAction::triggered, this, [this] { miAboutClick(); });
   connect(miExit, &QAction::triggered, this, [this] { miExitClick(); });
@@ -157,7 +168,24 @@ void TfrmKavrel::FormCreate() {
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  ui::ShowDropWindow([] { TranslateForms(*LanguageHandler); }, args, *this);
+  ui::ShowDropWindow(
+      [this] {
+        TranslateForms(*LanguageHandler);
+        FTranslated = true;
+      },
+      args, *this, FBatches);
+}
+
+TfrmOptions* TfrmKavrel::OptionsForm() {
+  if (!FOptions) {
+    // Made as at start-up: created, its FormCreate, and translated when the
+    // other forms were.
+    FOwnOptions = std::make_unique<TfrmOptions>(this);
+    FOwnOptions->FormCreate();
+    if (FTranslated && LanguageHandler) TranslateForm(*LanguageHandler, FOwnOptions.get());
+    FOptions = FOwnOptions.get();
+  }
+  return FOptions;
 }
 
 void TfrmKavrel::FormDestroy() {
@@ -165,7 +193,18 @@ void TfrmKavrel::FormDestroy() {
 }
 
 void TfrmKavrel::FileDropTargetFileDrop(std::vector<std::string>& FileList) {
-  ::FileDropTargetFileDrop(&FileList, *this);
+  FBatches.Drop(FileList, *this);
+}
+
+void TfrmKavrel::ShowLastBatch() {
+  const ui::BatchRecord* last = FBatches.Last();
+  if (!last) return;
+  lblHint->setToolTip(QString::fromLocal8Bit(last->Details().c_str()));
+  miLastBatch->setEnabled(true);
+}
+
+void TfrmKavrel::FileDone(const FileReport& report) {
+  FBatches.FileDone(report);
 }
 
 void TfrmKavrel::SetHint(const std::string& text) {
@@ -195,8 +234,12 @@ void TfrmKavrel::ChangeTrimMode() {
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
 }
 
+void TfrmKavrel::miLastBatchClick() {
+  if (const ui::BatchRecord* last = FBatches.Last()) TLastBatchBox(*last, this).exec();
+}
+
 void TfrmKavrel::miOptionsClick() {
-  if (FOptions) FOptions->exec();
+  OptionsForm()->exec();
 }
 
 QString TfrmKavrel::AboutText() {
@@ -213,6 +256,7 @@ void TfrmKavrel::miExitClick() {
 
 void TfrmKavrel::MoveAppMouseDown(const QPoint& p) {
   FPressPoint = p;
+  FPressed = true;
   // Wayland lets no program place its own window: the compositor drags it.
   if (QGuiApplication::platformName() == "wayland" &&
       (QGuiApplication::mouseButtons() & Qt::LeftButton) && windowHandle())
@@ -221,8 +265,9 @@ void TfrmKavrel::MoveAppMouseDown(const QPoint& p) {
 
 void TfrmKavrel::MoveAppMouseMove(const QPoint& p) {
   // The button's state now, not the event's: a move without the left button
-  // held never drags.
-  if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
+  // held never drags. Only a press on the window's own surface starts a
+  // drag; one on the gauge does not, wherever the pointer goes after it.
+  if (!FPressed || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) return;
   move(x() + p.x() - FPressPoint.x(), y());
   move(x(), y() + p.y() - FPressPoint.y());
 }
@@ -230,6 +275,13 @@ void TfrmKavrel::MoveAppMouseMove(const QPoint& p) {
 void TfrmKavrel::ExitAppCheck(QWidget* reporter, const QPoint& p) {
   const QPoint bg = ImageBG->mapFromGlobal(reporter->mapToGlobal(p));
   if (ui::OnCloseMark(bg.x(), bg.y())) close();
+}
+
+void TfrmKavrel::changeEvent(QEvent* event) {
+  // Moved to a screen of another scale.
+  if (event->type() == QEvent::ScreenChangeInternal && devicePixelRatioF() != FPictureScale)
+    ShowPictures();
+  QWidget::changeEvent(event);
 }
 
 bool TfrmKavrel::eventFilter(QObject* watched, QEvent* event) {
@@ -244,6 +296,7 @@ bool TfrmKavrel::eventFilter(QObject* watched, QEvent* event) {
       MoveAppMouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
       return true;
     case QEvent::MouseButtonRelease: {
+      FPressed = false;
       auto* mouse = static_cast<QMouseEvent*>(event);
       if (control != ImageDrop) ExitAppCheck(control, mouse->position().toPoint());
       // Modal: a batch that lets this click through waits until the menu
@@ -268,5 +321,6 @@ void TfrmKavrel::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TfrmKavrel::mouseReleaseEvent(QMouseEvent* event) {
+  FPressed = false;
   ExitAppCheck(this, event->position().toPoint());
 }

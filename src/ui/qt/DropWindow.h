@@ -5,11 +5,13 @@
 
 #include <QPoint>
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "jobs/TrimView.h"
 #include "ui/FormLayouts.h"
+#include "ui/LastBatch.h"
 
 class QAction;
 class QLabel;
@@ -30,7 +32,10 @@ class TfrmKavrel : public QWidget, public TrimView {
   void FormShow(const std::vector<std::string>& args);
   void FormDestroy();
 
+  // The options dialog the menu shows; without one, the window makes its
+  // own when it is first asked for, so that start-up does not wait for it.
   void SetOptionsForm(TfrmOptions* options) { FOptions = options; }
+  TfrmOptions* OptionsForm();
 
   // The drop handler: list preparation, then the trim loop.
   void FileDropTargetFileDrop(std::vector<std::string>& FileList);
@@ -41,6 +46,11 @@ class TfrmKavrel : public QWidget, public TrimView {
   void SetGaugeProgress(int progress) override;
   int GaugeProgress() const override;
   void ProcessMessages() override;
+  // Each file's report, kept for the tooltip and "Last batch...".
+  void FileDone(const FileReport& report) override;
+
+  // The batches the window ran; the last one's record.
+  const ui::BatchRecorder& Batches() const { return FBatches; }
 
   QLabel* ImageBG;
   TOnFileDrop* FileDropTarget;
@@ -57,6 +67,7 @@ class TfrmKavrel : public QWidget, public TrimView {
   QAction* miAppendLang;
   QAction* miIncludeSubDirs;
   QAction* N2;
+  QAction* miLastBatch;
   QAction* miOptions;
   QAction* miAbout;
   QAction* N3;
@@ -71,12 +82,14 @@ class TfrmKavrel : public QWidget, public TrimView {
 
  public slots:
   void ChangeTrimMode();
+  void miLastBatchClick();
   void miOptionsClick();
   void miAboutClick();
   void miExitClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -87,10 +100,21 @@ class TfrmKavrel : public QWidget, public TrimView {
   // Closes the window when released on the close mark.
   void ExitAppCheck(QWidget* reporter, const QPoint& p);
   void CreateMenu();
+  // The pictures at the scale of the window's screen.
+  void ShowPictures();
+  // The last batch's details in the label's tooltip, and its menu entry on.
+  void ShowLastBatch();
   // The marks of the menu's six setting items.
   ui::MenuMarks Marks() const;
   void ShowMarks(const ui::MenuMarks& marks);
 
   TfrmOptions* FOptions = nullptr;
+  std::unique_ptr<TfrmOptions> FOwnOptions;
+  // The language file was loaded and the forms translated at start-up.
+  bool FTranslated = false;
   QPoint FPressPoint{0, 0};
+  // A button went down on the window's surface and is not yet up.
+  bool FPressed = false;
+  qreal FPictureScale = 1;
+  ui::BatchRecorder FBatches;
 };

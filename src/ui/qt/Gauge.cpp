@@ -26,11 +26,12 @@ int TGauge::FilledWidth() const {
 }
 
 void TGauge::paintEvent(QPaintEvent*) {
+  // Filled areas, not a pen: the one-pixel border stays whole pixels at any
+  // scale of the screen.
   QPainter p(this);
-  p.fillRect(rect(), BackColor);
+  p.fillRect(rect(), Qt::black);
+  p.fillRect(1, 1, width() - 2, height() - 2, BackColor);
   p.fillRect(1, 1, FilledWidth(), height() - 2, ForeColor);
-  p.setPen(Qt::black);
-  p.drawRect(0, 0, width() - 1, height() - 1);
 }
 
 void TGauge::mousePressEvent(QMouseEvent* event) {

@@ -19,6 +19,7 @@
 #include "ui/qt/Application.h"
 #include "ui/qt/FormBuilder.h"
 #include "ui/qt/Panel.h"
+#include "ui/qt/Pictures.h"
 #include "ui/qt/Translate.h"
 
 namespace {
@@ -55,7 +56,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   lblGameTitleLang = Control<QLabel>(this, "lblGameTitleLang");
   cbTitleLanguage = Control<QComboBox>(this, "cbTitleLanguage");
   lblLangHint1 = Control<QLabel>(this, "lblLangHint1");
-  lblLangHint2 = Control<QLabel>(this, "lblLangHint2");
+  cbUnicodeNames = Control<QCheckBox>(this, "cbUnicodeNames");
+  lblUnicodeHint = Control<QLabel>(this, "lblUnicodeHint");
   gbShellIntegration = Control<QGroupBox>(this, "gbShellIntegration");
   cbRegisterContext = Control<QCheckBox>(this, "cbRegisterContext");
   gbTrimOptions = Control<QGroupBox>(this, "gbTrimOptions");
@@ -76,7 +78,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   QPalette white = pnlHeader->palette();
   white.setColor(QPalette::Window, palette().color(QPalette::Base));
   pnlHeader->setPalette(white);
-  Image1->setPixmap(QPixmap(":/res/header.png"));
+  Image1->setPixmap(Picture("header", devicePixelRatioF()));
   for (const std::string& language : ui::TitleLanguages())
     cbTitleLanguage->addItem(QString::fromStdString(language));
   cbTitleLanguage->setCurrentIndex(-1);
@@ -102,6 +104,7 @@ void TfrmOptions::FormCreate() {
 void TfrmOptions::FormShow() {
   const int index = ui::TitleLanguageIndex(TrimSetup.RenameLang);
   if (index >= 0) cbTitleLanguage->setCurrentIndex(index);
+  cbUnicodeNames->setChecked(TrimSetup.UnicodeNames);
   cbSecureTrim->setChecked(TrimSetup.SecureTrim);
   edNewFilePattern->setText(FromLocal8Bit(TrimSetup.NamePattern));
   edRomDest->setText(FromLocal8Bit(TrimSetup.CopyDest));
@@ -120,7 +123,13 @@ void TfrmOptions::showEvent(QShowEvent* event) {
     }
   }
   QDialog::showEvent(event);
-  if (!event->spontaneous()) Guarded([this] { FormShow(); });
+  if (event->spontaneous()) return;
+  Guarded([this] { FormShow(); });
+  // The first control in keyboard order has the focus, and shows it as
+  // after a Tab.
+  setAttribute(Qt::WA_KeyboardFocusChange);
+  Control<QWidget>(this, ui::KeyboardOrder(ui::OptionsDialogForm()).front()->name)
+      ->setFocus(Qt::TabFocusReason);
 }
 
 void TfrmOptions::keyPressEvent(QKeyEvent* event) {
@@ -133,6 +142,7 @@ void TfrmOptions::keyPressEvent(QKeyEvent* event) {
 
 void TfrmOptions::btnOKClick() {
   TrimSetup.SecureTrim = cbSecureTrim->isChecked();
+  TrimSetup.UnicodeNames = cbUnicodeNames->isChecked();
   TrimSetup.CopyDest = Local8Bit(edRomDest->text());
   TrimSetup.NamePattern = Local8Bit(edNewFilePattern->text());
   TrimSetup.RenameLang =

@@ -1,5 +1,6 @@
-// The options dialog: title language, secure trim, the new-file name
-// pattern, the copy destination and the file manager's "Trim this ROM" entry.
+// The options dialog: title language, title names in every script, secure
+// trim, the new-file name pattern, the copy destination and the file
+// manager's "Trim this ROM" entry.
 #pragma once
 
 #include <QDialog>
@@ -33,7 +34,8 @@ class TfrmOptions : public QDialog {
   QLabel* lblGameTitleLang;
   QComboBox* cbTitleLanguage;
   QLabel* lblLangHint1;
-  QLabel* lblLangHint2;
+  QCheckBox* cbUnicodeNames;
+  QLabel* lblUnicodeHint;
   QGroupBox* gbShellIntegration;
   QCheckBox* cbRegisterContext;
   QGroupBox* gbTrimOptions;

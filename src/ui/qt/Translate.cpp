@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/LanguageTable.h"
+#include "ui/HintFit.h"
 #include "ui/qt/Panel.h"
 
 namespace {
@@ -91,11 +92,22 @@ bool SetCaption(QObject* component, const QString& text) {
 }
 
 void FitLabel(QLabel* label) {
-  if (label->wordWrap())
-    label->resize(label->width(),
-                  std::max(label->minimumHeight(), label->heightForWidth(label->width())));
-  else
+  if (!label->wordWrap()) {
     label->resize(label->sizeHint());
+    return;
+  }
+  const QRect room = label->contentsRect();
+  const QString text = label->text();
+  const int flags = int(label->alignment()) | Qt::TextWordWrap;
+  QFont font = label->font();
+  font.setPixelSize(ui::FitHintFont(96, [&](int pixels) {
+    QFont f = font;
+    f.setPixelSize(pixels);
+    const QRect needed =
+        QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+  }));
+  label->setFont(font);
 }
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form) {

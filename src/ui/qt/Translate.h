@@ -26,8 +26,9 @@ bool SetCaption(QObject* component, const QString& text);
 
 // A label takes the size its text needs in its font, which may be wider than
 // the one the forms were laid out for: a single-line label the width and
-// height of its text, in its place; a word-wrapped one keeps its width and
-// grows downwards from its minimum height until every line shows.
+// height of its text, in its place. A word-wrapped one (the drop window's
+// hint) keeps its box and takes the largest font size at which its text
+// fits, down to a readable minimum (ui/HintFit.h).
 void FitLabel(QLabel* label);
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form);

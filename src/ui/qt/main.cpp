@@ -6,7 +6,7 @@
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
-#include "ui/qt/OptionsDialog.h"
+#include "ui/qt/StartUpPreload.h"
 
 namespace {
 
@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  TStartUpPreload preload;
   TApplication app(line.qtArgc, argv);
+  preload.Wait();
   // The bytes as given (Qt has taken its own options out): names that are not
   // valid in the locale's encoding still name their files.
   std::vector<std::string> args(argv + 1, argv + line.qtArgc);
@@ -37,10 +39,8 @@ int main(int argc, char** argv) {
   TfrmKavrel frmKavrel;
   Guarded([&] { frmKavrel.FormCreate(); });
   TApplication::MainForm = &frmKavrel;
-  // Owned by the drop window's window so that it opens above it.
-  TfrmOptions frmOptions(&frmKavrel);
-  frmOptions.FormCreate();
-  frmKavrel.SetOptionsForm(&frmOptions);
+  // The options dialog is made when first opened (TfrmKavrel::OptionsForm):
+  // the window appears sooner.
 
   // Before the window appears: language, translation, then the arguments.
   Guarded([&] { frmKavrel.FormShow(args); });

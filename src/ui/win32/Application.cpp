@@ -4,6 +4,7 @@
 
 #include "platform/win32/Unicode.h"
 #include "ui/FormLayouts.h"
+#include "ui/win32/Dpi.h"
 
 namespace win32ui {
 
@@ -33,37 +34,28 @@ std::wstring WindowText(HWND window) {
   return text;
 }
 
-HFONT FormFont(bool bold) {
-  static HFONT normal = nullptr, heavy = nullptr;
-  HFONT& font = bold ? heavy : normal;
+HFONT Font(int pixels, bool bold) {
+  static std::map<std::pair<int, bool>, HFONT> fonts;
+  HFONT& font = fonts[{pixels, bold}];
   if (!font)
-    font = CreateFontW(-11, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+    font = CreateFontW(-pixels, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
   return font;
 }
 
-HBITMAP Picture(int resourceId) {
-  static std::map<int, HBITMAP> pictures;
-  HBITMAP& picture = pictures[resourceId];
-  if (!picture)
-    picture = static_cast<HBITMAP>(LoadImageW(Instance(), MAKEINTRESOURCEW(resourceId),
-                                              IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  return picture;
+HFONT FormFont(UINT dpi, bool bold) {
+  return Font(Scaled(11, dpi), bold);
 }
 
-void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
-                 bool alpha) {
-  HDC memory = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(memory, picture);
-  if (alpha) {
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    AlphaBlend(dc, x, y, w, h, memory, srcX, srcY, w, h, blend);
-  } else {
-    BitBlt(dc, x, y, w, h, memory, srcX, srcY, SRCCOPY);
-  }
-  SelectObject(memory, old);
-  DeleteDC(memory);
+void RegisterDialogClass(const wchar_t* name, WNDPROC proc) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = proc;
+  wc.hInstance = Instance();
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = name;
+  RegisterClassW(&wc);
 }
 
 void SetMainWindow(HWND window) {
@@ -101,6 +93,32 @@ void ProcessMessages() {
       return;
     }
   }
+}
+
+void RunModal(HWND window, HWND owner, const bool& showing, HWND focus) {
+  EnableWindow(owner, FALSE);
+  ShowWindow(window, SW_SHOWNORMAL);
+  SetForegroundWindow(window);
+  if (focus) {
+    SetFocus(focus);
+    // Windows hides focus marks until a key is used; a dialog opened by
+    // mouse would show none.
+    SendMessageW(window, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+  }
+  const HWND outer = dialogWindow;
+  SetDialogWindow(window);
+  MSG msg;
+  while (showing) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));  // for the main loop
+      break;
+    }
+    Dispatch(msg);
+  }
+  SetDialogWindow(outer);
+  EnableWindow(owner, TRUE);
+  ShowWindow(window, SW_HIDE);
+  SetActiveWindow(owner);
 }
 
 int Run() {

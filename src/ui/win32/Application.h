@@ -1,5 +1,5 @@
 // The application object of the Windows window program: its module, the
-// form font, the error box that reports what a handler raised, and the
+// forms' font, the error box that reports what a handler raised, and the
 // message pump that batches run between files.
 #pragma once
 
@@ -17,15 +17,14 @@ std::string U8(const std::wstring& text);
 // A window's or control's text.
 std::wstring WindowText(HWND window);
 
-// The forms' font: Tahoma, 11 pixels high.
-HFONT FormFont(bool bold = false);
+// Tahoma, this many pixels high; made once per size and kept.
+HFONT Font(int pixels, bool bold = false);
+// The forms' font: Tahoma, 11 pixels high at 100 %.
+HFONT FormFont(UINT dpi, bool bold = false);
 
-// A picture of the program's resources, loaded once.
-HBITMAP Picture(int resourceId);
-// Draws part of a picture at (x, y): opaque, or blended by its
-// premultiplied alpha.
-void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
-                 bool alpha);
+// Registers a window class for dialogs (the button-face colour, an arrow);
+// registering a name again does nothing.
+void RegisterDialogClass(const wchar_t* name, WNDPROC proc);
 
 // The error box: the message, titled with the application's title, above the
 // window that is active (or the main window).
@@ -53,5 +52,10 @@ bool Dispatch(const MSG& msg);
 void ProcessMessages();
 // Runs until the main window has gone; returns the exit code.
 int Run();
+// Shows window modally above owner (disabled meanwhile), its keys going
+// through IsDialogMessage, until showing turns false; then hides it and
+// gives owner the focus back. A quit request is kept for the main loop.
+// focus, where given, gets the focus, drawn as after a Tab.
+void RunModal(HWND window, HWND owner, const bool& showing, HWND focus = nullptr);
 
 }  // namespace win32ui

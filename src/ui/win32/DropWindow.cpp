@@ -9,57 +9,57 @@
 #include "core/LanguageTable.h"
 #include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
-#include "jobs/DropBatch.h"
+#include "ui/HintFit.h"
 #include "ui/win32/Application.h"
+#include "ui/win32/Dpi.h"
 #include "ui/win32/DropTarget.h"
 #include "ui/win32/Gauge.h"
+#include "ui/win32/LastBatchBox.h"
 #include "ui/win32/OptionsDialog.h"
+#include "ui/win32/Pictures.h"
 #include "ui/win32/Resources.h"
 #include "ui/win32/Translate.h"
 
 namespace {
 
+using win32ui::DrawPicture;
+using win32ui::Picture;
+using win32ui::PictureName;
+using win32ui::Scaled;
 using win32ui::W;
 
 const wchar_t kClass[] = L"TfrmKavrel";
 const wchar_t kLabelClass[] = L"TLabel";
+constexpr int kLastBatchId = 10109;
+constexpr UINT_PTR kTipId = 1;
 
-HBITMAP Background() {
-  return win32ui::Picture(IDB_BACKGROUND);
+// A control's place at dpi. Its edges are scaled, not its size, so that
+// neighbours stay as close as the form has them.
+RECT ScaledRect(const ui::ControlLayout& c, UINT dpi) {
+  return {Scaled(c.left, dpi), Scaled(c.top, dpi), Scaled(c.left + c.width, dpi),
+          Scaled(c.top + c.height, dpi)};
 }
 
-HBITMAP Console() {
-  return win32ui::Picture(IDB_CONSOLE);
+void Place(HWND control, const RECT& r) {
+  SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
-
-using win32ui::DrawPicture;
 
 // The window takes the shape of the background's pixels that are not
-// fuchsia, one run of a row at a time.
-HRGN SeeThroughRegion(HBITMAP picture) {
-  BITMAP bm;
-  GetObjectW(picture, sizeof bm, &bm);
-  const int w = bm.bmWidth, h = bm.bmHeight;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = w;
-  info.bmiHeader.biHeight = -h;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-  HDC screen = GetDC(nullptr);
-  GetDIBits(screen, picture, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+// fuchsia, one run of a row at a time, each pixel scaled to a block.
+HRGN SeeThroughRegion(UINT dpi) {
+  const std::vector<uint32_t>& pixels = win32ui::BackgroundPixels();
+  const ui::FormLayout& form = ui::DropWindowForm();
+  const int w = form.clientWidth, h = form.clientHeight;
+  if (pixels.size() != static_cast<size_t>(w) * h) return nullptr;
   std::vector<RECT> runs;
   for (int y = 0; y < h; ++y) {
     int start = -1;
     for (int x = 0; x <= w; ++x) {
-      const bool keep = x < w && (pixels[static_cast<size_t>(y) * w + x] & 0xFFFFFF) !=
-                                     ui::kKeyColour;
+      const bool keep = x < w && pixels[static_cast<size_t>(y) * w + x] != ui::kKeyColour;
       if (keep && start < 0) start = x;
       if (!keep && start >= 0) {
-        runs.push_back({start, y, x, y + 1});
+        runs.push_back({Scaled(start, dpi), Scaled(y, dpi), Scaled(x, dpi), Scaled(y + 1, dpi)});
         start = -1;
       }
     }
@@ -69,36 +69,49 @@ HRGN SeeThroughRegion(HBITMAP picture) {
   region->rdh.dwSize = sizeof(RGNDATAHEADER);
   region->rdh.iType = RDH_RECTANGLES;
   region->rdh.nCount = static_cast<DWORD>(runs.size());
-  region->rdh.rcBound = {0, 0, w, h};
+  region->rdh.rcBound = {0, 0, Scaled(w, dpi), Scaled(h, dpi)};
   std::copy(runs.begin(), runs.end(), reinterpret_cast<RECT*>(region->Buffer));
   return ExtCreateRegion(nullptr, static_cast<DWORD>(data.size()), region);
 }
 
 constexpr UINT kHintFormat = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
 
-// The hint keeps its width and grows downwards where a font needs more
-// lines than its two, so that no text is cut off.
-void FitHint(HWND label) {
-  const ui::ControlLayout& layout = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
-  const std::wstring text = win32ui::WindowText(label);
-  HDC dc = GetDC(label);
-  HGDIOBJ old = SelectObject(dc, win32ui::FormFont());
-  RECT needed{0, 0, layout.width, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, kHintFormat | DT_CALCRECT);
-  SelectObject(dc, old);
-  ReleaseDC(label, dc);
-  RECT before;
-  GetWindowRect(label, &before);
-  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&before), 2);
-  const int height = std::max<int>(layout.height, needed.bottom);
-  if (height != before.bottom - before.top) {
-    SetWindowPos(label, nullptr, 0, 0, layout.width, height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(GetParent(label), &before, FALSE);
-  }
+// The hint's font, kept in the label's window bytes.
+HFONT HintFont(HWND label) {
+  const auto font = reinterpret_cast<HFONT>(GetWindowLongPtrW(label, 0));
+  return font ? font : win32ui::FormFont(win32ui::DpiOf(label));
 }
 
-// The hint label: centred, word-wrapped text over the pictures, with the
+RECT HintTextRect(HWND label) {
+  RECT r;
+  GetClientRect(label, &r);
+  const int margin = Scaled(ui::kHintMargin, win32ui::DpiOf(label));
+  r.left += margin;
+  r.right -= margin;
+  return r;
+}
+
+// The hint keeps its box, clear of the close mark and the console picture;
+// its font shrinks where the text needs more room than the box has.
+void FitHint(HWND label) {
+  const std::wstring text = win32ui::WindowText(label);
+  const RECT room = HintTextRect(label);
+  const int width = room.right - room.left, height = room.bottom - room.top;
+  HDC dc = GetDC(label);
+  const int pixels = ui::FitHintFont(win32ui::DpiOf(label), [&](int size) {
+    HGDIOBJ old = SelectObject(dc, win32ui::Font(size));
+    RECT needed{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+              kHintFormat | DT_CALCRECT);
+    SelectObject(dc, old);
+    return needed.right <= width && needed.bottom <= height;
+  });
+  ReleaseDC(label, dc);
+  SetWindowLongPtrW(label, 0, reinterpret_cast<LONG_PTR>(win32ui::Font(pixels)));
+  InvalidateRect(label, nullptr, FALSE);
+}
+
+// The hint label: centred, word-wrapped text over the background, with the
 // ampersand shown as it is. Mouse messages pass through to the window.
 LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -106,10 +119,11 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       return HTTRANSPARENT;
     case WM_ERASEBKGND:
       return 1;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(HintFont(hwnd));
     case WM_SETTEXT: {
       const LRESULT r = DefWindowProcW(hwnd, message, wParam, lParam);
       FitHint(hwnd);
-      InvalidateRect(hwnd, nullptr, FALSE);
       return r;
     }
     case WM_PAINT: {
@@ -119,14 +133,14 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
       GetClientRect(hwnd, &r);
       POINT origin{0, 0};
       MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-      DrawPicture(dc, Background(), 0, 0, origin.x, origin.y, r.right, r.bottom, false);
-      DrawPicture(dc, Console(), ui::kConsoleLeft - origin.x, ui::kConsoleTop - origin.y, 0, 0,
-                  100, 100, true);
+      DrawPicture(dc, Picture(PictureName::kBackground, win32ui::DpiOf(hwnd)), 0, 0, origin.x,
+                  origin.y, r.right, r.bottom, false);
       const std::wstring text = win32ui::WindowText(hwnd);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-      HGDIOBJ old = SelectObject(dc, win32ui::FormFont());
-      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, kHintFormat);
+      HGDIOBJ old = SelectObject(dc, HintFont(hwnd));
+      RECT box = HintTextRect(hwnd);
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, kHintFormat);
       SelectObject(dc, old);
       EndPaint(hwnd, &ps);
       return 0;
@@ -138,6 +152,8 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 
 void RegisterClasses() {
   static const bool registered = [] {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;  // replaced once the window is made
     wc.hInstance = win32ui::Instance();
@@ -148,6 +164,7 @@ void RegisterClasses() {
     RegisterClassW(&wc);
     WNDCLASSW label{};
     label.lpfnWndProc = LabelProc;
+    label.cbWndExtra = sizeof(LONG_PTR);
     label.hInstance = win32ui::Instance();
     label.lpszClassName = kLabelClass;
     RegisterClassW(&label);
@@ -165,16 +182,18 @@ bool InRect(const ui::ControlLayout& c, POINT p) {
 TfrmKavrel::TfrmKavrel() {
   RegisterClasses();
   const ui::FormLayout& form = ui::DropWindowForm();
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int left = work.left + (work.right - work.left - form.clientWidth) / 2;
-  const int top = work.top + (work.bottom - work.top - form.clientHeight) / 2;
+  // Centred in the primary monitor's work area, at that monitor's scale.
+  const RECT work = win32ui::WorkAreaAt({0, 0});
+  FDpi = win32ui::DpiAt({(work.left + work.right) / 2, (work.top + work.bottom) / 2});
+  const int width = Scaled(form.clientWidth, FDpi), height = Scaled(form.clientHeight, FDpi);
   FHandle = CreateWindowExW(WS_EX_TOPMOST, kClass, W(form.caption).c_str(),
-                            WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX, left, top,
-                            form.clientWidth, form.clientHeight, nullptr, nullptr,
-                            win32ui::Instance(), nullptr);
+                            WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX,
+                            work.left + (work.right - work.left - width) / 2,
+                            work.top + (work.bottom - work.top - height) / 2, width, height,
+                            nullptr, nullptr, win32ui::Instance(), nullptr);
   SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
+  FDpi = win32ui::DpiOf(FHandle);
 
   // Bottom to top; the pictures are painted by the window itself.
   for (const ui::ControlLayout& c : form.controls) {
@@ -189,26 +208,64 @@ TfrmKavrel::TfrmKavrel() {
         };
         break;
       case ui::ControlKind::kLabel:
-        lblHint = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, c.left, c.top,
-                                  c.width, c.height, FHandle, id, win32ui::Instance(), nullptr);
-        SetWindowTextW(lblHint, W(c.caption).c_str());
+        lblHint = CreateWindowExW(0, kLabelClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, c.width,
+                                  c.height, FHandle, id, win32ui::Instance(), nullptr);
         break;
       case ui::ControlKind::kGauge:
-        pbTrimProgress = win32ui::CreateGauge(FHandle, c.left, c.top, c.width, c.height,
-                                              win32ui::ControlId(form, c));
+        pbTrimProgress =
+            win32ui::CreateGauge(FHandle, 0, 0, c.width, c.height, win32ui::ControlId(form, c));
         break;
       default:
         break;
     }
   }
-  SetWindowRgn(FHandle, SeeThroughRegion(Background()), FALSE);
+  // The summary's tooltip: the space saved and the files that failed.
+  FTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                             WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, FHandle, nullptr,
+                             win32ui::Instance(), nullptr);
+  TTTOOLINFOW tip{};
+  tip.cbSize = sizeof tip;
+  tip.uFlags = TTF_SUBCLASS;
+  tip.hwnd = FHandle;
+  tip.uId = kTipId;
+  tip.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(FTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tip));
+
+  Layout(nullptr);
+  SetWindowTextW(lblHint, W(ui::ControlNamed(form, "lblHint").caption).c_str());
   CreateMenu();
+  FBatches.OnEnd = [this] { ShowLastBatch(); };
   win32ui::RegisterForm(FHandle, form, pmMain);
 }
 
 TfrmKavrel::~TfrmKavrel() {
   if (FHandle && IsWindow(FHandle)) DestroyWindow(FHandle);
   if (pmMain) DestroyMenu(pmMain);
+}
+
+void TfrmKavrel::Layout(const RECT* suggested) {
+  const ui::FormLayout& form = ui::DropWindowForm();
+  const int width = Scaled(form.clientWidth, FDpi), height = Scaled(form.clientHeight, FDpi);
+  if (suggested)
+    SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    SetWindowPos(FHandle, nullptr, 0, 0, width, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT hint = ScaledRect(ui::ControlNamed(form, "lblHint"), FDpi);
+  Place(lblHint, hint);
+  Place(pbTrimProgress, ScaledRect(ui::ControlNamed(form, "pbTrimProgress"), FDpi));
+  SetWindowRgn(FHandle, SeeThroughRegion(FDpi), TRUE);
+  FitHint(lblHint);
+  TTTOOLINFOW tip{};
+  tip.cbSize = sizeof tip;
+  tip.hwnd = FHandle;
+  tip.uId = kTipId;
+  tip.rect = hint;
+  SendMessageW(FTooltip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tip));
+  SendMessageW(FTooltip, TTM_SETMAXTIPWIDTH, 0, Scaled(400, FDpi));
+  InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 void TfrmKavrel::CreateMenu() {
@@ -227,6 +284,7 @@ void TfrmKavrel::CreateMenu() {
     info.dwTypeData = &caption[0];
     InsertMenuItemW(pmMain, GetMenuItemCount(pmMain), TRUE, &info);
   }
+  EnableMenuItem(pmMain, kLastBatchId, MF_BYCOMMAND | MF_GRAYED);  // until a batch has run
   ShowMarks();
 }
 
@@ -249,7 +307,7 @@ void TfrmKavrel::FormCreate() {
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, args, *this);
+  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, args, *this, FBatches);
 }
 
 void TfrmKavrel::FormDestroy() {
@@ -262,7 +320,20 @@ void TfrmKavrel::FileDropTargetFileDrop(std::vector<std::string>& FileList) {
     explicit Depth(int& d) : depth(d) { ++depth; }
     ~Depth() { --depth; }
   } depth(FBatchDepth);
-  ::FileDropTargetFileDrop(&FileList, *this);
+  FBatches.Drop(FileList, *this);
+}
+
+void TfrmKavrel::ShowLastBatch() {
+  const ui::BatchRecord* last = FBatches.Last();
+  if (!last || !IsWindow(FHandle)) return;
+  std::wstring details = W(last->Details());
+  TTTOOLINFOW tip{};
+  tip.cbSize = sizeof tip;
+  tip.hwnd = FHandle;
+  tip.uId = kTipId;
+  tip.lpszText = &details[0];
+  SendMessageW(FTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tip));
+  EnableMenuItem(pmMain, kLastBatchId, MF_BYCOMMAND | MF_ENABLED);
 }
 
 void TfrmKavrel::SetHint(const std::string& text) {
@@ -285,9 +356,17 @@ void TfrmKavrel::ProcessMessages() {
   win32ui::ProcessMessages();
 }
 
+void TfrmKavrel::FileDone(const FileReport& report) {
+  FBatches.FileDone(report);
+}
+
 void TfrmKavrel::ChangeTrimMode() {
   ui::SetupFromMarks(FMarks, TrimSetup);
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
+}
+
+void TfrmKavrel::miLastBatchClick() {
+  if (const ui::BatchRecord* last = FBatches.Last()) TLastBatchBox(*last).ShowModal(FHandle);
 }
 
 void TfrmKavrel::miOptionsClick() {
@@ -336,6 +415,8 @@ void TfrmKavrel::MenuCommand(int id) {
       return miAboutClick();
     case 10108:
       return miExitClick();
+    case kLastBatchId:
+      return miLastBatchClick();
     default:
       return;
   }
@@ -343,16 +424,23 @@ void TfrmKavrel::MenuCommand(int id) {
   win32ui::Guarded([this] { ChangeTrimMode(); });
 }
 
+POINT TfrmKavrel::Logical(POINT p) const {
+  return {MulDiv(p.x, win32ui::kDefaultDpi, static_cast<int>(FDpi)),
+          MulDiv(p.y, win32ui::kDefaultDpi, static_cast<int>(FDpi))};
+}
+
 void TfrmKavrel::MoveAppMouseDown(POINT p, bool onImageDrop) {
   FPressPoint = p;
   FPressOnImageDrop = onImageDrop;
+  FPressed = true;
   SetCapture(FHandle);
 }
 
 void TfrmKavrel::MoveAppMouseMove(POINT p) {
   // The button's state now, not the message's: a move without the left
-  // button held never drags.
-  if (!(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
+  // button held never drags. Only a press on the window itself starts a
+  // drag; one on the gauge does not, wherever the pointer goes after it.
+  if (!FPressed || !(GetAsyncKeyState(VK_LBUTTON) & 0x8000)) return;
   RECT r;
   GetWindowRect(FHandle, &r);
   SetWindowPos(FHandle, nullptr, r.left + p.x - FPressPoint.x, r.top, 0, 0,
@@ -363,15 +451,17 @@ void TfrmKavrel::MoveAppMouseMove(POINT p) {
 }
 
 void TfrmKavrel::ExitAppCheck(POINT p) {
-  if (ui::OnCloseMark(p.x, p.y)) Close();
+  const POINT at = Logical(p);
+  if (ui::OnCloseMark(at.x, at.y)) Close();
 }
 
 void TfrmKavrel::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(FHandle, &ps);
-  const ui::FormLayout& form = ui::DropWindowForm();
-  DrawPicture(dc, Background(), 0, 0, 0, 0, form.clientWidth, form.clientHeight, false);
-  DrawPicture(dc, Console(), ui::kConsoleLeft, ui::kConsoleTop, 0, 0, 100, 100, true);
+  const int side = Scaled(ui::DropWindowForm().clientWidth, FDpi);
+  DrawPicture(dc, Picture(PictureName::kBackground, FDpi), 0, 0, 0, 0, side, side, false);
+  DrawPicture(dc, Picture(PictureName::kConsole, FDpi), Scaled(ui::kConsoleLeft, FDpi),
+              Scaled(ui::kConsoleTop, FDpi), 0, 0, Scaled(100, FDpi), Scaled(100, FDpi), true);
   EndPaint(FHandle, &ps);
 }
 
@@ -389,11 +479,15 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_DPICHANGED:
+      FDpi = HIWORD(wParam);
+      Layout(reinterpret_cast<const RECT*>(lParam));
+      return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-      MoveAppMouseDown(p, InRect(ui::ControlNamed(ui::DropWindowForm(), "ImageDrop"), p));
+      MoveAppMouseDown(p, InRect(ui::ControlNamed(ui::DropWindowForm(), "ImageDrop"), Logical(p)));
       return 0;
     case WM_MOUSEMOVE:
       MoveAppMouseMove(p);
@@ -403,6 +497,7 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP: {
       const bool fromImageDrop = FPressOnImageDrop;
       FPressOnImageDrop = false;
+      FPressed = false;
       if (GetCapture() == FHandle) ReleaseCapture();
       // A press on the console picture never closes the window.
       if (!fromImageDrop) ExitAppCheck(p);
@@ -416,6 +511,9 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      FPressed = false;
+      return 0;
     case WM_COMMAND:
       if (HIWORD(wParam) == 0 && lParam == 0) MenuCommand(LOWORD(wParam));
       return 0;

@@ -11,6 +11,7 @@
 
 #include "jobs/TrimView.h"
 #include "ui/FormLayouts.h"
+#include "ui/LastBatch.h"
 
 class TOnFileDrop;
 class TfrmOptions;
@@ -40,8 +41,11 @@ class TfrmKavrel : public TrimView {
   void SetGaugeProgress(int progress) override;
   int GaugeProgress() const override;
   void ProcessMessages() override;
+  // Each file's report, kept for the tooltip and "Last batch...".
+  void FileDone(const FileReport& report) override;
 
   void ChangeTrimMode();
+  void miLastBatchClick();
   void miOptionsClick();
   void miAboutClick();
   void miExitClick();
@@ -53,8 +57,15 @@ class TfrmKavrel : public TrimView {
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Size, shape, controls, the hint's font and the tooltip's area at FDpi;
+  // placed at suggested when the monitor's scale has changed.
+  void Layout(const RECT* suggested);
   void Paint();
   void CreateMenu();
+  // The last batch's details in the tooltip, and its menu entry on.
+  void ShowLastBatch();
+  // A point of the client area in pixels at 100 %.
+  POINT Logical(POINT p) const;
   void ShowMarks();
   void MenuCommand(int id);
   void MoveAppMouseDown(POINT p, bool onImageDrop);
@@ -64,11 +75,16 @@ class TfrmKavrel : public TrimView {
   void Close();
 
   HWND FHandle = nullptr;
+  HWND FTooltip = nullptr;
+  UINT FDpi = 96;
   std::unique_ptr<TOnFileDrop> FileDropTarget;
   TfrmOptions* FOptions = nullptr;
   ui::MenuMarks FMarks;
   POINT FPressPoint{0, 0};
+  // A button went down on the window and is not yet up: moves may drag.
+  bool FPressed = false;
   bool FPressOnImageDrop = false;
   int FBatchDepth = 0;
   bool FCloseRequested = false;
+  ui::BatchRecorder FBatches;
 };

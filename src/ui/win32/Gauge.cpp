@@ -2,8 +2,11 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
+#include "ui/win32/Dpi.h"
 
 namespace win32ui {
 
@@ -26,8 +29,12 @@ void Paint(HWND hwnd) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT r;
   GetClientRect(hwnd, &r);
-  FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  InflateRect(&r, -1, -1);
+  // The border is one pixel at 100 %, two at 200 %.
+  const int border = std::max(1, static_cast<int>(DpiOf(hwnd) / kDefaultDpi));
+  for (int i = 0; i < border; ++i) {
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    InflateRect(&r, -1, -1);
+  }
   HBRUSH back = CreateSolidBrush(Colour(ui::kGaugeBack));
   FillRect(dc, &r, back);
   DeleteObject(back);
@@ -71,9 +78,15 @@ LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
+      // Held until the release, so that the window never sees this press's
+      // moves and drags.
+      SetCapture(hwnd);
+      return 0;
     case WM_LBUTTONUP:
     case WM_RBUTTONUP:
     case WM_MBUTTONUP:
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
     case WM_MOUSEMOVE:
     case WM_CONTEXTMENU:
       return 0;

@@ -9,11 +9,13 @@
 #include "core/TrimSetup.h"
 #include "ui/FormLayouts.h"
 #include "ui/win32/Application.h"
-#include "ui/win32/Resources.h"
+#include "ui/win32/Dpi.h"
+#include "ui/win32/Pictures.h"
 #include "ui/win32/Translate.h"
 
 namespace {
 
+using win32ui::Scaled;
 using win32ui::U8;
 using win32ui::W;
 
@@ -33,11 +35,8 @@ bool InHeader(const ui::ControlLayout& c) {
 }
 
 // The control as the system's own window class; panels and the picture are
-// painted by the dialog.
+// painted by the dialog. Layout places it.
 HWND CreateControl(HWND dialog, const ui::ControlLayout& c) {
-  int left, top;
-  ui::FormPosition(Form(), c, left, top);
-  int height = c.height;
   const wchar_t* cls = nullptr;
   DWORD style = WS_CHILD | WS_VISIBLE, exStyle = 0;
   switch (c.kind) {
@@ -46,45 +45,58 @@ HWND CreateControl(HWND dialog, const ui::ControlLayout& c) {
       style |= SS_LEFTNOWORDWRAP;
       break;
     case ui::ControlKind::kBevel:
-      // A line along the top edge, or along the bottom one above the footer.
       cls = L"STATIC";
       style |= SS_ETCHEDHORZ;
-      if (std::string(c.name) == "BevelFooter") top += c.height - 2;
-      height = 2;
       break;
     case ui::ControlKind::kGroupBox:
+      // A frame with a caption: the keyboard passes it by.
       cls = L"BUTTON";
       style |= BS_GROUPBOX;
       break;
     case ui::ControlKind::kComboBox:
       cls = L"COMBOBOX";
-      style |= CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL;
-      height += 13 * 8;  // the list below it
+      style |= CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP;
       break;
     case ui::ControlKind::kCheckBox:
       cls = L"BUTTON";
-      style |= BS_AUTOCHECKBOX;
+      style |= BS_AUTOCHECKBOX | WS_TABSTOP;
       break;
     case ui::ControlKind::kEdit:
       cls = L"EDIT";
-      style |= ES_AUTOHSCROLL;
+      style |= ES_AUTOHSCROLL | WS_TABSTOP;
       exStyle |= WS_EX_CLIENTEDGE;
       break;
     case ui::ControlKind::kButton:
       cls = L"BUTTON";
-      style |= BS_PUSHBUTTON;
+      style |= BS_PUSHBUTTON | WS_TABSTOP;
       break;
     default:
       return nullptr;
   }
-  if (c.tabOrder >= 0) style |= WS_TABSTOP;
-  HWND control = CreateWindowExW(
-      exStyle, cls, c.caption ? W(c.caption).c_str() : L"", style, left, top, c.width, height,
+  return CreateWindowExW(
+      exStyle, cls, c.caption ? W(c.caption).c_str() : L"", style, 0, 0, c.width, c.height,
       dialog, reinterpret_cast<HMENU>(static_cast<INT_PTR>(win32ui::ControlId(Form(), c))),
       win32ui::Instance(), nullptr);
-  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(win32ui::FormFont()), FALSE);
-  if (c.kind == ui::ControlKind::kLabel) win32ui::FitLabel(control);
-  return control;
+}
+
+// The control's place in the dialog at dpi; edges scaled, not sizes, so
+// that neighbours stay as close as the form has them.
+RECT PlaceOf(const ui::ControlLayout& c, UINT dpi) {
+  int left, top;
+  ui::FormPosition(Form(), c, left, top);
+  RECT r{Scaled(left, dpi), Scaled(top, dpi), Scaled(left + c.width, dpi),
+         Scaled(top + c.height, dpi)};
+  if (c.kind == ui::ControlKind::kBevel) {
+    // A line along the top edge, or along the bottom one above the footer.
+    const int line = std::max(2, Scaled(2, dpi));
+    if (std::string(c.name) == "BevelFooter")
+      r.top = r.bottom - line;
+    else
+      r.bottom = r.top + line;
+  } else if (c.kind == ui::ControlKind::kComboBox) {
+    r.bottom += Scaled(13 * 8, dpi);  // the list below it
+  }
+  return r;
 }
 
 std::string PickFolder(const std::string& title, const std::string& initial);
@@ -95,28 +107,17 @@ std::function<std::string(const std::string&, const std::string&)> TfrmOptions::
     PickFolder;
 
 TfrmOptions::TfrmOptions(HWND owner) {
-  static const bool registered = [] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;  // replaced once the window knows its object
-    wc.hInstance = win32ui::Instance();
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = kClass;
-    return RegisterClassW(&wc) != 0;
-  }();
-  (void)registered;
+  // The procedure is replaced once the window knows its object.
+  win32ui::RegisterDialogClass(kClass, DefWindowProcW);
   const ui::FormLayout& form = Form();
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-  const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
-  RECT r{0, 0, form.clientWidth, form.clientHeight};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  FHandle = CreateWindowExW(exStyle, kClass, W(form.caption).c_str(), style,
-                            work.left + (work.right - work.left - w) / 2,
-                            work.top + (work.bottom - work.top - h) / 2, w, h, owner, nullptr,
-                            win32ui::Instance(), nullptr);
+  // Centred in the primary monitor's work area, at that monitor's scale.
+  const RECT work = win32ui::WorkAreaAt({0, 0});
+  const POINT centre{(work.left + work.right) / 2, (work.top + work.bottom) / 2};
+  const UINT dpi = win32ui::DpiAt(centre);
+  const SIZE size = FrameSize(dpi);
+  FHandle = CreateWindowExW(kExStyle, kClass, W(form.caption).c_str(), kStyle,
+                            centre.x - size.cx / 2, centre.y - size.cy / 2, size.cx, size.cy,
+                            owner, nullptr, win32ui::Instance(), nullptr);
   SetWindowLongPtrW(FHandle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
 
@@ -130,7 +131,36 @@ TfrmOptions::TfrmOptions(HWND owner) {
     SendMessageW(Control("cbTitleLanguage"), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(W(language).c_str()));
   SendMessageW(Control("cbTitleLanguage"), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  Layout(nullptr);
   win32ui::RegisterForm(FHandle, form);
+}
+
+SIZE TfrmOptions::FrameSize(UINT dpi) {
+  return win32ui::FrameSize(Scaled(Form().clientWidth, dpi), Scaled(Form().clientHeight, dpi),
+                            kStyle, kExStyle, dpi);
+}
+
+void TfrmOptions::Layout(const RECT* suggested) {
+  FDpi = win32ui::DpiOf(FHandle);
+  const SIZE size = FrameSize(FDpi);
+  if (suggested)
+    SetWindowPos(FHandle, nullptr, suggested->left, suggested->top, size.cx, size.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  else
+    SetWindowPos(FHandle, nullptr, 0, 0, size.cx, size.cy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  for (const ui::ControlLayout& c : Form().controls) {
+    HWND control = GetDlgItem(FHandle, win32ui::ControlId(Form(), c));
+    if (!control) continue;
+    const RECT r = PlaceOf(c, FDpi);
+    SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    const bool bold = std::string(c.name) == "lblHeader1" && FBoldHeader;
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(win32ui::FormFont(FDpi, bold)),
+                 FALSE);
+    if (c.kind == ui::ControlKind::kLabel) win32ui::FitLabel(control);
+  }
+  InvalidateRect(FHandle, nullptr, TRUE);
 }
 
 TfrmOptions::~TfrmOptions() {
@@ -159,8 +189,9 @@ void TfrmOptions::SetChecked(const char* name, bool checked) {
 }
 
 void TfrmOptions::FormCreate() {
+  FBoldHeader = true;
   SendMessageW(Control("lblHeader1"), WM_SETFONT,
-               reinterpret_cast<WPARAM>(win32ui::FormFont(true)), TRUE);
+               reinterpret_cast<WPARAM>(win32ui::FormFont(FDpi, true)), TRUE);
   win32ui::FitLabel(Control("lblHeader1"));
 }
 
@@ -168,6 +199,7 @@ void TfrmOptions::FormShow() {
   // The list is sorted as the items are: their index is the shared one.
   const int index = ui::TitleLanguageIndex(TrimSetup.RenameLang);
   if (index >= 0) SendMessageW(Control("cbTitleLanguage"), CB_SETCURSEL, index, 0);
+  SetChecked("cbUnicodeNames", TrimSetup.UnicodeNames);
   SetChecked("cbSecureTrim", TrimSetup.SecureTrim);
   SetText("edNewFilePattern", TrimSetup.NamePattern);
   SetText("edRomDest", TrimSetup.CopyDest);
@@ -176,28 +208,15 @@ void TfrmOptions::FormShow() {
 
 void TfrmOptions::ShowModal(HWND owner) {
   win32ui::Guarded([this] { FormShow(); });
-  EnableWindow(owner, FALSE);
-  ShowWindow(FHandle, SW_SHOWNORMAL);
-  SetForegroundWindow(FHandle);
   FShowing = true;
-  win32ui::SetDialogWindow(FHandle);
-  MSG msg;
-  while (FShowing) {
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));  // for the main loop
-      break;
-    }
-    win32ui::Dispatch(msg);
-  }
-  FShowing = false;
-  win32ui::SetDialogWindow(nullptr);
-  EnableWindow(owner, TRUE);
-  ShowWindow(FHandle, SW_HIDE);
-  SetActiveWindow(owner);
+  // The first control in keyboard order has the focus, shown as after a Tab.
+  win32ui::RunModal(FHandle, owner, FShowing,
+                    Control(ui::KeyboardOrder(Form()).front()->name));
 }
 
 void TfrmOptions::btnOKClick() {
   TrimSetup.SecureTrim = Checked("cbSecureTrim");
+  TrimSetup.UnicodeNames = Checked("cbUnicodeNames");
   TrimSetup.CopyDest = Text("edRomDest");
   TrimSetup.NamePattern = Text("edNewFilePattern");
   const LRESULT selected = SendMessageW(Control("cbTitleLanguage"), CB_GETCURSEL, 0, 0);
@@ -224,13 +243,13 @@ void TfrmOptions::btnBrowseClick() {
 void TfrmOptions::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(FHandle, &ps);
-  const ui::ControlLayout& header = ui::ControlNamed(Form(), "pnlHeader");
-  RECT band{header.left, header.top, header.left + header.width, header.top + header.height};
+  const RECT band = PlaceOf(ui::ControlNamed(Form(), "pnlHeader"), FDpi);
   FillRect(dc, &band, GetSysColorBrush(COLOR_WINDOW));
-  const ui::ControlLayout& image = ui::ControlNamed(Form(), "Image1");
-  win32ui::DrawPicture(dc, win32ui::Picture(IDB_HEADER),
-                       header.left + image.left + (image.width - 48) / 2,
-                       header.top + image.top + (image.height - 48) / 2, 0, 0, 48, 48, true);
+  const RECT image = PlaceOf(ui::ControlNamed(Form(), "Image1"), FDpi);
+  const int side = Scaled(48, FDpi);
+  win32ui::DrawPicture(dc, win32ui::Picture(win32ui::PictureName::kHeader, FDpi),
+                       (image.left + image.right - side) / 2, (image.top + image.bottom - side) / 2,
+                       0, 0, side, side, true);
   EndPaint(FHandle, &ps);
 }
 
@@ -272,6 +291,9 @@ LRESULT TfrmOptions::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_CLOSE:
       btnCancelClick();  // the close box acts as Cancel
+      return 0;
+    case WM_DPICHANGED:
+      Layout(reinterpret_cast<const RECT*>(lParam));
       return 0;
     default:
       return DefWindowProcW(FHandle, message, wParam, lParam);

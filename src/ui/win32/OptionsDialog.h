@@ -1,5 +1,6 @@
-// The options dialog: title language, secure trim, the new-file name
-// pattern, the copy destination and the file manager's "Trim this ROM" entry.
+// The options dialog: title language, title names in every script, secure
+// trim, the new-file name pattern, the copy destination and the file
+// manager's "Trim this ROM" entry.
 #pragma once
 
 #include <windows.h>
@@ -36,8 +37,15 @@ class TfrmOptions {
       BrowseForFolder;
 
  private:
+  static constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+  static constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+  static SIZE FrameSize(UINT dpi);
+
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  // Size, controls and fonts at the DPI of the dialog's monitor; placed at
+  // suggested when the monitor's scale has changed.
+  void Layout(const RECT* suggested);
   void Paint();
   std::string Text(const char* name) const;
   void SetText(const char* name, const std::string& text);
@@ -45,5 +53,7 @@ class TfrmOptions {
   void SetChecked(const char* name, bool checked);
 
   HWND FHandle = nullptr;
+  UINT FDpi = 96;
+  bool FBoldHeader = false;
   bool FShowing = false;
 };

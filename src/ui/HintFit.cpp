@@ -1,0 +1,20 @@
+#include "ui/HintFit.h"
+
+namespace ui {
+
+namespace {
+
+int Scaled(int pixels, int dpi) {
+  return (pixels * dpi + 48) / 96;
+}
+
+}  // namespace
+
+int FitHintFont(int dpi, const std::function<bool(int pixels)>& fits) {
+  const int largest = Scaled(kHintFontPixels, dpi), smallest = Scaled(kHintMinFontPixels, dpi);
+  for (int pixels = largest; pixels > smallest; --pixels)
+    if (fits(pixels)) return pixels;
+  return smallest;
+}
+
+}  // namespace ui
