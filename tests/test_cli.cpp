@@ -102,7 +102,7 @@ TEST_F(Cli, OptionsAreReadTheGnuWay) {
            {"roms/tile.nds", "--mode=copy", "--dest=" + (dir / "out"), "-n", "--no-rename"}}) {
     RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out, "[1/1] " + N("roms/tile.nds -> " + (dir / "out/tile.nds")) +
+    EXPECT_EQ(r.out, "[1/1] roms/tile.nds -> " + N(dir / "out/tile.nds") +
                          ": Trim OK!\n1 of 1 ROM(s) trimmed.\n");
   }
   RunResult help = Run({"--help"});
@@ -146,11 +146,11 @@ TEST_F(Cli, FilesFromAList) {
                      "roms/-dash.nds"});
   EXPECT_EQ(r.exitCode, 1) << r.err;
   // Named files first, then each folder's ROMs: a listed folder is searched.
-  const std::string head = N("roms/readme.txt") +
+  const std::string head = "roms/readme.txt"
                            ": skipped: not a .nds file: only ROM images named *.nds are trimmed\n"
                            "[1/4] roms/tile.nds: Trim OK!\n"
                            "[2/4] -dash.nds: error: Cannot open file ";
-  const std::string tail = "[3/4] roms/-dash.nds: Trim OK!\n[4/4] " + N("roms/sub/done.nds") +
+  const std::string tail = "[3/4] roms/-dash.nds: Trim OK!\n[4/4] roms/sub" + N("/done.nds") +
                            ": Already trimmed.\n2 of 4 ROM(s) trimmed.\n";
   EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
   EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
