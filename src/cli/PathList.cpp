@@ -19,8 +19,7 @@ std::vector<std::string> SplitPathList(const std::string& text, bool nulSeparate
     size_t end = text.find(separator, start);
     if (end == std::string::npos) end = text.size();
     size_t length = end - start;
-    if (!nulSeparated && !platform::kFileNamesMayHoldCR && length > 0 &&
-        text[end - 1] == '\r')
+    if (!nulSeparated && !platform::kFileNamesMayHoldCR && length > 0 && text[end - 1] == '\r')
       --length;
     if (length > 0) paths.push_back(text.substr(start, length));
     start = end + 1;

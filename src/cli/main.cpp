@@ -119,8 +119,7 @@ const std::vector<OptionSpec> kOptions = {
     {kChecksums, 0, "checksums", nullptr,
      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
      "instead of trimming; nothing on disk changes"},
-    {kDat, 0, "dat", "FILE",
-     "with --checksums: look each ROM up in this Logiqx XML dump database"},
+    {kDat, 0, "dat", "FILE", "with --checksums: look each ROM up in this Logiqx XML dump database"},
     {kHeading, 0, nullptr, nullptr, "Settings and output:"},
     {kSettings, 0, "settings", "FILE",
      "read the settings from FILE instead of the saved ones; it is never written"},
@@ -190,51 +189,64 @@ std::string Choice(const std::string& value, const std::vector<std::string>& cho
   return std::string();
 }
 
+// The options that only store what they say.
+const struct {
+  int id;
+  std::optional<bool> Request::*setting;
+  bool value;
+} kSwitches[] = {
+    {kSecure, &Request::secure, true},
+    {kNoSecure, &Request::secure, false},
+    {kRename, &Request::rename, true},
+    {kNoRename, &Request::rename, false},
+    {kRegion, &Request::region, true},
+    {kNoRegion, &Request::region, false},
+    {kUnicodeNames, &Request::unicodeNames, true},
+    {kNoUnicodeNames, &Request::unicodeNames, false},
+    {kRecursive, &Request::recursive, true},
+    {kNoRecursive, &Request::recursive, false},
+};
+const struct {
+  int id;
+  bool Request::*flag;
+} kFlags[] = {
+    {kNull, &Request::nulSeparated},   {kLosslessOnly, &Request::losslessOnly},
+    {kRestore, &Request::restore},     {kDryRun, &Request::dryRun},
+    {kChecksums, &Request::checksums}, {kJson, &Request::json},
+    {kQuiet, &Request::quiet},         {kHelp, &Request::help},
+    {kVersion, &Request::version},
+};
+const struct {
+  int id;
+  std::optional<std::string> Request::*value;
+} kValues[] = {
+    {kDest, &Request::dest},
+    {kPattern, &Request::pattern},
+    {kSettings, &Request::settingsFile},
+    {kDat, &Request::datFile},
+};
+
 // Raises EUsageError for what cannot be read or does not go together.
 Request ReadCommandLine(const std::vector<std::string>& args) {
   Request r;
   for (ParsedArgument& a : ParseOptions(kOptions, args)) {
-    std::string& v = a.value;
-    switch (a.id) {
-      case ParsedArgument::kOperand: r.sources.push_back({false, std::move(v)}); break;
-      case kFilesFrom:
-        r.sources.push_back({true, std::move(v)});
-        r.anyList = true;
-        break;
-      case kMode:
-        if (Choice(v, kModes, false).empty())
-          throw EUsageError(InvalidChoiceMessage(v, "mode", kModes));
-        r.mode = v;
-        break;
-      case kLang:
-        if (Choice(v, kLanguages, true).empty())
-          throw EUsageError(InvalidChoiceMessage(v, "lang", kLanguages));
-        r.lang = Choice(v, kLanguages, true);
-        break;
-      case kDest: r.dest = std::move(v); break;
-      case kPattern: r.pattern = std::move(v); break;
-      case kSettings: r.settingsFile = std::move(v); break;
-      case kDat: r.datFile = std::move(v); break;
-      case kSecure: r.secure = true; break;
-      case kNoSecure: r.secure = false; break;
-      case kRename: r.rename = true; break;
-      case kNoRename: r.rename = false; break;
-      case kRegion: r.region = true; break;
-      case kNoRegion: r.region = false; break;
-      case kUnicodeNames: r.unicodeNames = true; break;
-      case kNoUnicodeNames: r.unicodeNames = false; break;
-      case kRecursive: r.recursive = true; break;
-      case kNoRecursive: r.recursive = false; break;
-      case kNull: r.nulSeparated = true; break;
-      case kLosslessOnly: r.losslessOnly = true; break;
-      case kRestore: r.restore = true; break;
-      case kDryRun: r.dryRun = true; break;
-      case kChecksums: r.checksums = true; break;
-      case kJson: r.json = true; break;
-      case kQuiet: r.quiet = true; break;
-      case kHelp: r.help = true; break;
-      case kVersion: r.version = true; break;
+    if (a.id == ParsedArgument::kOperand || a.id == kFilesFrom) {
+      r.sources.push_back({a.id == kFilesFrom, std::move(a.value)});
+      r.anyList = r.anyList || a.id == kFilesFrom;
+    } else if (a.id == kMode) {
+      if (Choice(a.value, kModes, false).empty())
+        throw EUsageError(InvalidChoiceMessage(a.value, "mode", kModes));
+      r.mode = a.value;
+    } else if (a.id == kLang) {
+      r.lang = Choice(a.value, kLanguages, true);
+      if (r.lang->empty()) throw EUsageError(InvalidChoiceMessage(a.value, "lang", kLanguages));
     }
+    for (const auto& s : kSwitches)
+      if (s.id == a.id) r.*s.setting = s.value;
+    for (const auto& f : kFlags)
+      if (f.id == a.id) r.*f.flag = true;
+    for (const auto& v : kValues)
+      if (v.id == a.id) r.*v.value = std::move(a.value);
   }
   if (r.help || r.version) return r;
   if (r.sources.empty()) throw EUsageError("missing PATH (or --files-from=FILE)");
@@ -291,7 +303,8 @@ int main(int argc, char** argv) {
   std::string settingsFile;
   if (r.settingsFile) {
     settingsFile = *r.settingsFile;
-    if (platform::NothingAt(settingsFile)) return UsageError("settings file not found: " + settingsFile);
+    if (platform::NothingAt(settingsFile))
+      return UsageError("settings file not found: " + settingsFile);
   } else {
     settingsFile = GetSettingsFileName();
   }
@@ -382,7 +395,8 @@ int main(int argc, char** argv) {
   } catch (const EReportError& e) {
     // A closed pipe (| head) ends the run as it ends other tools: quietly.
     if (e.code == EPIPE) return 1;
-    PrintError(std::string(kProgram) + ": " + e.what() + "\nStopped there: no later file was touched.\n");
+    PrintError(std::string(kProgram) + ": " + e.what() +
+               "\nStopped there: no later file was touched.\n");
     return 1;
   }
   if (r.dryRun && !r.json && !r.checksums) PrintError("Dry run: nothing on disk was changed.\n");

@@ -88,10 +88,10 @@ std::string ReadWholeInput(const std::string& fileName, size_t maxSize) {
     throw EFOpenError("Cannot open file " + name + ". " +
                       SysErrorMessage(static_cast<int>(win32::kErrorDeviceName)));
   // A folder cannot be opened so: it is refused as Windows refuses it.
-  win32::UniqueHandle file(win32::Valid(
-      CreateFileW(win32::WidePath(fileName).c_str(), GENERIC_READ,
-                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL, nullptr)));
+  win32::UniqueHandle file(
+      win32::Valid(CreateFileW(win32::WidePath(fileName).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
   if (!file)
     throw EFOpenError("Cannot open file " + name + ". " +
                       SysErrorMessage(static_cast<int>(GetLastError())));
