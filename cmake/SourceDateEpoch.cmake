@@ -2,7 +2,10 @@
 # two builds of the same sources give the same bytes: SOURCE_DATE_EPOCH when
 # it is set, else the time of the last commit, else the time the newest
 # release notes were written (a source archive keeps file times).
-#   include(cmake/SourceDateEpoch.cmake) sets NDSTOLVANE_SOURCE_DATE_EPOCH.
+#   include(cmake/SourceDateEpoch.cmake) sets NDSTOLVANE_SOURCE_DATE_EPOCH,
+#   and NDSTOLVANE_SOURCE_DATE_STAMP to a file that changes when it does:
+#   what carries the time depends on that file, so a build folder kept from
+#   an older commit makes it again.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(NDSTOLVANE_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -21,3 +24,7 @@ else()
       "%s" UTC)
   endif()
 endif()
+
+set(NDSTOLVANE_SOURCE_DATE_STAMP ${CMAKE_BINARY_DIR}/source-date-epoch)
+file(WRITE ${NDSTOLVANE_SOURCE_DATE_STAMP}.new "${NDSTOLVANE_SOURCE_DATE_EPOCH}\n")
+configure_file(${NDSTOLVANE_SOURCE_DATE_STAMP}.new ${NDSTOLVANE_SOURCE_DATE_STAMP} COPYONLY)

@@ -51,7 +51,7 @@ if(HELP2MAN)
               ${HELP2MAN} --no-info --section=1 --include=${PKG_SRC}/${program}.h2m
               --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${GZIP} -9nf ${page}
-      DEPENDS ${program} ${PKG_SRC}/${program}.h2m
+      DEPENDS ${program} ${PKG_SRC}/${program}.h2m ${NDSTOLVANE_SOURCE_DATE_STAMP}
       COMMENT "Writing the man page of ${program}"
       VERBATIM)
     list(APPEND PKG_FILES ${page}.gz)

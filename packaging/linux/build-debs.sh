@@ -6,7 +6,9 @@
 # of the same sources, in any folders, give the same bytes.
 #   build-debs.sh SOURCE_DIR BUILD_DIR OUT_DIR
 # BUILD_DIR is best inside SOURCE_DIR: paths below the sources are written
-# relative to them. JOBS sets the parallel jobs (2).
+# relative to them. It is emptied first: a package is built from scratch,
+# so nothing made for an older commit (or with its time) gets in. JOBS sets
+# the parallel jobs (2).
 set -eu
 src=$(cd "$1" && pwd)
 build=$2
@@ -20,13 +22,22 @@ export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_BUILD_PATH="$src"
 flags() {
   dpkg-buildflags --get "$1"
 }
+if [ -e "$build" ]; then
+  # Only a build folder is emptied, never the sources or a folder above them.
+  whole=$(cd "$build" && pwd)
+  case "$src/" in "$whole/"*) whole="" ;; esac
+  if [ -z "$whole" ] || [ ! -f "$whole/CMakeCache.txt" ]; then
+    echo "build-debs.sh: $build is no build folder of its own; not emptying it" >&2
+    exit 1
+  fi
+fi
+rm -rf "$build"
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
   -DNDSTOLVANE_SYSTEM_LIBRARIES=ON -DNDSTOLVANE_BUILD_TESTS=OFF \
   -DCMAKE_STRIP="$src/packaging/linux/strip-as-debian.sh" \
   -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 cmake --build "$build" -j "${JOBS:-2}" >/dev/null
-rm -rf "$build/cpack"
 cpack --config "$build/CPackConfig.cmake" -B "$build/cpack" >/dev/null
 mkdir -p "$out"
 cp "$build"/cpack/*.deb "$out"/
