@@ -2,6 +2,7 @@
 BUILD ?= build
 BUILD_WIN ?= build-win
 BUILD_FUZZ ?= build-fuzz
+BUILD_DEB ?= build-deb
 FUZZ_SECONDS ?= 60
 WINE_DIR ?= /usr/lib/wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -81,11 +82,13 @@ test-windows:
 	    $(WINE_DIR)/wineserver -k >/dev/null 2>&1; exit $$s'
 
 # Every release artefact in dist/, named after the version in CMakeLists.txt:
-# the Debian package, and the Windows zip and installer of the cross build.
-dist: build
-	@rm -rf dist $(BUILD)/dist-deb && mkdir -p dist
-	@cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/dist-deb >/dev/null
-	@cp $(BUILD)/dist-deb/*.deb dist/
+# the Debian packages ndstolvane-cli and ndstolvane, built as Debian builds
+# them (packaging/linux/build-debs.sh, in $(BUILD_DEB)/), and the Windows zip
+# and installer of the cross build. Their bytes depend only on the sources:
+# the time in them is SOURCE_DATE_EPOCH, by default the last commit's.
+dist: deps
+	@rm -rf dist && mkdir -p dist
+	@JOBS=$(JOBS) sh packaging/linux/build-debs.sh . $(BUILD_DEB) dist
 	@sh scripts/install-deps windows
 	@$(CONFIGURE_WINDOWS)
 	@cmake --build $(BUILD_WIN) -j $(JOBS) --target ndst_windows_dist
@@ -93,4 +96,4 @@ dist: build
 	@ls -l dist
 
 clean:
-	@rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_FUZZ)
+	@rm -rf $(BUILD) $(BUILD_WIN) $(BUILD_FUZZ) $(BUILD_DEB)

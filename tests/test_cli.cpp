@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #endif
 
+#include "cli/PathList.h"
 #include "platform/FileStream.h"
 #ifdef _WIN32
 #include <windows.h>
@@ -69,32 +71,174 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
            {"-d"},
            {"-m", "copy", "-d", "", "roms/tile.nds"},  // an unset shell variable
            {"-m", "copy", "-d", " ", "roms/tile.nds"},
-           {"--lang", "Klingon", "roms/tile.nds"}}) {
+           {"--lang", "Klingon", "roms/tile.nds"},
+           {"--json=yes", "roms/tile.nds"},
+           {"--re", "roms/tile.nds"},  // --recursive, --rename, --region or --restore
+           {"-0", "roms/tile.nds"},    // NUL-separated, but no list
+           {"--dat", "x.dat", "roms/tile.nds"},
+           {"--restore", "--checksums", "roms/tile.nds"},
+           {"roms/tile.nds", "-x"}}) {
     RunResult r = Run(args);
     EXPECT_EQ(r.exitCode, 2) << r.err;
     EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
   EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), rom);
-  EXPECT_NE(Run({"--lang", "Klingon", "x.nds"}).err.find("Spanish"), std::string::npos);
+  EXPECT_NE(Run({"--lang", "Klingon", "x.nds"}).err.find("'Spanish'"), std::string::npos);
+  EXPECT_EQ(Run({"--re", "x.nds"}).err,
+            "ndstolvane-cli: option '--re' is ambiguous; possibilities: '--restore' '--rename' "
+            "'--region' '--recursive'\nTry 'ndstolvane-cli --help' for more information.\n");
   EXPECT_EQ(Run({"-n", "--lang", "german", "roms/tile.nds"}).exitCode, 0);
-  RunResult help = Run({"--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("--dry-run"), std::string::npos);
-  EXPECT_NE(help.out.find("--lossless-only"), std::string::npos);
-  EXPECT_NE(help.out.find("in place never renames"), std::string::npos) << help.out;
   RunResult version = Run({"-V"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_NE(version.out.find("ndstolvane-cli "), std::string::npos);
 }
+
+// The options as getopt_long reads them: values after "=" or in the next
+// argument, short ones together, a long one cut short, options after paths.
+TEST_F(Cli, OptionsAreReadTheGnuWay) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-nmcopy", "-d" + (dir / "out"), "--no-ren", "roms/tile.nds"},
+           {"roms/tile.nds", "--mode=copy", "--dest=" + (dir / "out"), "-n", "--no-rename"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "[1/1] roms/tile.nds -> " + N(dir / "out/tile.nds") +
+                         ": Trim OK!\n1 of 1 ROM(s) trimmed.\n");
+  }
+  RunResult help = Run({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.rfind("Usage: ndstolvane-cli [OPTION]... [--] PATH...\n", 0), 0u);
+  for (const char* line : {"\n  -d, --dest=FOLDER ", "\n  -r, --recursive ",
+                           "\n  -R, --no-recursive ", "\n      --files-from=FILE ",
+                           "\n  -0, --null ", "\n      --lossless-only ", "\nOptions:\n"})
+    EXPECT_NE(help.out.find(line), std::string::npos) << line << help.out;
+  // Nothing of a parser's inner workings, and every line fits a terminal.
+  EXPECT_EQ(help.out.find_first_of("{}"), std::string::npos) << help.out;
+  std::istringstream lines(help.out);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+}
+
+// A path that starts with "-" is one after "--", in a list, or as "./-x";
+// given as an option, it is a usage error that says so.
+TEST_F(Cli, PathsThatStartWithADashWork) {
+  ASSERT_TRUE(WriteRom(dir / "-x.nds", Rom(u"Dash", "ADSE")));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"-n", "--no-rename", "--", "-x.nds"}, {"-n", "--no-rename", "./-x.nds"}}) {
+    RunResult r = Run(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("-x.nds: Trim OK!"), std::string::npos) << r.out;
+  }
+  RunResult r = Run({"-n", "-x.nds"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.err,
+            "ndstolvane-cli: invalid option -- 'x'\n"
+            "To name the file '-x.nds', write './-x.nds' or put it after '--'.\n"
+            "Try 'ndstolvane-cli --help' for more information.\n");
+  EXPECT_EQ(SizeOfFile(dir / "-x.nds"), 0x8000);
+}
+
+// Each listed path is taken as if named on the command line, in its place
+// among the others.
+TEST_F(Cli, FilesFromAList) {
+  ASSERT_TRUE(WriteRom(dir / "roms/-dash.nds", Rom(u"Dash", "ADSE")));
+  ASSERT_TRUE(WriteAll(dir / "list.txt", "\xEF\xBB\xBFroms/sub\n\n-dash.nds\nroms/readme.txt\n"));
+  RunResult r =
+      Run({"-n", "--no-rename", "roms/tile.nds", "--files-from", "list.txt", "roms/-dash.nds"});
+  EXPECT_EQ(r.exitCode, 1) << r.err;
+  // Named files first, then each folder's ROMs: a listed folder is searched.
+  const std::string head =
+      "roms/readme.txt"
+      ": skipped: not a .nds file: only ROM images named *.nds are trimmed\n"
+      "[1/4] roms/tile.nds: Trim OK!\n"
+      "[2/4] -dash.nds: error: Cannot open file ";
+  const std::string tail = "[3/4] roms/-dash.nds: Trim OK!\n[4/4] roms/sub" + N("/done.nds") +
+                           ": Already trimmed.\n2 of 4 ROM(s) trimmed.\n";
+  EXPECT_EQ(r.out.substr(0, head.size()), head) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - std::min(r.out.size(), tail.size())), tail) << r.out;
+
+  // A list of lines with NUL bytes in it is a list for -0: taken as lines, a
+  // name would be cut at the NUL and name another file. Nothing is touched.
+  const std::string both("roms/sub/done.nds\0roms/tile.nds\0", 32);
+  ASSERT_TRUE(WriteAll(dir / "ended.txt", both));
+  r = Run({"--files-from=ended.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("\"ended.txt\" holds NUL bytes: give -0 (--null)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(SizeOfFile(dir / "roms/tile.nds"), 0x8000);
+  r = Run({"-n", "-0", "--files-from=ended.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("1 of 2 ROM(s) trimmed."), std::string::npos) << r.out;
+
+  for (const char* missing : {"gone.txt", "roms"}) {
+    r = Run({"--files-from", missing, "roms/tile.nds"});
+    EXPECT_EQ(r.exitCode, 2) << missing;
+    EXPECT_NE(r.err.find("Nothing was trimmed."), std::string::npos) << r.err;
+    EXPECT_EQ(SizeOfFile(dir / "roms/tile.nds"), 0x8000);
+  }
+  ASSERT_TRUE(WriteAll(dir / "utf16.txt", std::string("\xFF\xFEr\0o\0", 6)));
+  r = Run({"--files-from", "utf16.txt"});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.err.find("UTF-16"), std::string::npos) << r.err;
+
+  // An empty list names nothing: nothing to do is no failure.
+  ASSERT_TRUE(WriteAll(dir / "empty.txt", ""));
+  r = Run({"--files-from", "empty.txt"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "0 of 0 ROM(s) trimmed.\n");
+}
+
+TEST(PathList, SplitsAtLineEndsOrNulBytes) {
+  using Paths = std::vector<std::string>;
+#ifdef _WIN32
+  const Paths crlf = {"a.nds", "b.nds"};  // no name there ends in CR
+#else
+  const Paths crlf = {"a.nds\r", "b.nds\r"};  // names like any other
+#endif
+  const struct {
+    std::string text;
+    bool nul;
+    Paths paths;
+  } cases[] = {
+      {"a.nds\nb.nds", false, {"a.nds", "b.nds"}},
+      {"\xEF\xBB\xBF"
+       "a.nds\n\n\nb.nds\n",
+       false,
+       {"a.nds", "b.nds"}},
+      {"a.nds\r\nb.nds\r\n", false, crlf},
+      {std::string("a\nb.nds\0 c.nds \0\0", 16), true, {"a\nb.nds", " c.nds "}},
+      {"", false, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitPathList(c.text, c.nul, "list"), c.paths) << c.text;
+  EXPECT_THROW(SplitPathList(std::string("a\0b", 3), false, "list"), EPathListError);
+  EXPECT_THROW(SplitPathList("\xFE\xFF\0a", true, "list"), EPathListError);
+}
+
+#ifndef _WIN32
+// find ... -print0 | ndstolvane-cli -0 --files-from - : names with
+// newlines and blanks come through whole.
+TEST_F(Cli, FilesFromStandardInput) {
+  ASSERT_TRUE(WriteRom(dir / "roms/two\nlines .nds", Rom(u"Two", "ATWE")));
+  const std::string out = dir / "out.txt";
+  const std::string command = "find roms -name '*.nds' -print0 | " + std::string(NDSTOLVANE_CLI) +
+                              " -n -0 --no-rename --files-from - > " + out + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("roms/two\\nlines .nds: Trim OK!"), std::string::npos)
+      << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("2 of 3 ROM(s) trimmed."), std::string::npos) << ReadAll(out);
+  const std::string lines = "printf 'roms/tile.nds\\n' | " + std::string(NDSTOLVANE_CLI) +
+                            " -n --no-rename --files-from=- > " + out + " 2>&1";
+  EXPECT_EQ(std::system(lines.c_str()), 0) << ReadAll(out);
+  EXPECT_NE(ReadAll(out).find("[1/1] roms/tile.nds: Trim OK!"), std::string::npos) << ReadAll(out);
+}
+#endif
 
 // Files named on the command line that are no ROMs get a line of their own
 // and fail the run; what a folder search passes over stays silent.
 TEST_F(Cli, ANamedFileThatIsNoRomIsReported) {
   RunResult r = Run({"-n", "roms/tile.nds", "roms/readme.txt"});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("roms/readme.txt: skipped: not a .nds file"), std::string::npos)
-      << r.out;
+  EXPECT_NE(r.out.find("roms/readme.txt: skipped: not a .nds file"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("1 of 1 ROM(s) trimmed."), std::string::npos) << r.out;
   r = Run({"--json", "-n", "roms/readme.txt"});
   EXPECT_EQ(r.exitCode, 1);
@@ -121,8 +265,8 @@ TEST_F(Cli, AReportThatCannotBeWrittenStopsTheRun) {
       if (full < 0 || null < 0) _exit(99);
       dup2(full, 1);
       dup2(null, 2);
-      execl(NDSTOLVANE_CLI, NDSTOLVANE_CLI, format, "--no-rename", "roms/sky.nds",
-            "roms/tile.nds", static_cast<char*>(nullptr));
+      execl(NDSTOLVANE_CLI, NDSTOLVANE_CLI, format, "--no-rename", "roms/sky.nds", "roms/tile.nds",
+            static_cast<char*>(nullptr));
       _exit(98);
     }
     int status = 0;
@@ -301,7 +445,8 @@ TEST_F(Cli, NamesInAnyScriptAreTrimmedRenamedAndReportedExactly) {
     ASSERT_TRUE(WriteRom(dir / ("names/" + r.file + ".nds"), Rom(r.title, r.code)));
     ASSERT_TRUE(WriteAll(dir / ("names/" + r.file + ".sav"), "save of " + r.file));
   }
-  RunResult two = Run({"--json", "names/" + roms[1].file + ".nds", "names/" + roms[2].file + ".nds"});
+  RunResult two =
+      Run({"--json", "names/" + roms[1].file + ".nds", "names/" + roms[2].file + ".nds"});
   EXPECT_EQ(two.exitCode, 0) << two.out << two.err;
   const json doc = json::parse(two.out);
   ASSERT_EQ(doc["files"].size(), 2u) << two.out;
@@ -331,7 +476,7 @@ TEST_F(Cli, NamesInAnyScriptAreTrimmedRenamedAndReportedExactly) {
 // option; without either the ASCII names of old.
 TEST_F(Cli, UnicodeNamesKeepTheTitlesScript) {
   const std::string game = "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0";  // ゲーム
-  const std::string lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";             // Łódź
+  const std::string lodz = "\xC5\x81\xC3\xB3\x64\xC5\xBA";          // Łódź
   MakeDir(dir / "u");
   ASSERT_TRUE(WriteRom(dir / "u/game.nds", Rom(u"\u30b2\u30fc\u30e0\nNintendo", "AGMJ")));
   ASSERT_TRUE(WriteRom(dir / "u/lodz.nds", Rom(u"\u0141\u00f3d\u017a", "ALDE")));
@@ -346,10 +491,11 @@ TEST_F(Cli, UnicodeNamesKeepTheTitlesScript) {
 
   RunResult r = Run(with({"-n"}));
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "[1/3] u/game.nds -> u/ (J).nds: Trim OK!\n"
-                   "[2/3] u/lodz.nds -> u/Adz (U).nds: Trim OK!\n"
-                   "[3/3] u/none.nds -> u/ (U).nds: Trim OK!\n"
-                   "3 of 3 ROM(s) trimmed.\n");
+  EXPECT_EQ(r.out,
+            "[1/3] u/game.nds -> u/ (J).nds: Trim OK!\n"
+            "[2/3] u/lodz.nds -> u/Adz (U).nds: Trim OK!\n"
+            "[3/3] u/none.nds -> u/ (U).nds: Trim OK!\n"
+            "3 of 3 ROM(s) trimmed.\n");
 
   const std::string unicodeOn = dir / "unicode.ini";
   ASSERT_TRUE(WriteAll(unicodeOn, "[Options]\nUnicodeNames=1\n"));
@@ -357,8 +503,11 @@ TEST_F(Cli, UnicodeNamesKeepTheTitlesScript) {
   EXPECT_NE(r.out.find("u/lodz.nds -> u/Adz (U).nds"), std::string::npos) << r.out;
 
   const std::string expected =
-      "[1/3] u/game.nds -> u/" + game + " (J).nds: Trim OK!\n"
-      "[2/3] u/lodz.nds -> u/" + lodz + " (U).nds: Trim OK!\n"
+      "[1/3] u/game.nds -> u/" + game +
+      " (J).nds: Trim OK!\n"
+      "[2/3] u/lodz.nds -> u/" +
+      lodz +
+      " (U).nds: Trim OK!\n"
       "[3/3] u/none.nds: Trim OK! (not renamed: its title has no character a file name may hold)\n"
       "3 of 3 ROM(s) trimmed.\n";
   r = Run(with({"-n", "--settings", unicodeOn}));
@@ -456,8 +605,8 @@ void RunOnConsole(HANDLE screen, const std::vector<std::string>& args) {
   for (const std::string& a : args) command += " \"" + a + "\"";
   std::wstring wide = platform::win32::Widen(command);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr);
+  HANDLE out =
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
@@ -476,9 +625,9 @@ TEST_F(Cli, OnAConsoleTheProgressBarLeavesNoEscapeCodesAndNamesShowAsTheyAre) {
   FreeConsole();
   if (!AllocConsole()) GTEST_SKIP() << "no console here (under Wine, consoles need a display)";
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                              nullptr);
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(screen, INVALID_HANDLE_VALUE);
   RunOnConsole(screen, {"-n", "roms"});
   const std::string polish = "\xC5\x81\xC3\xB3\x64\xC5\xBA.ini";  // Łódź.ini
@@ -486,18 +635,36 @@ TEST_F(Cli, OnAConsoleTheProgressBarLeavesNoEscapeCodesAndNamesShowAsTheyAre) {
   const std::vector<std::string> lines = ConsoleLines(screen, 4);
   CloseHandle(screen);
   FreeConsole();
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "Dry run: nothing on disk was changed.",
-                       "ndstolvane-cli: settings file not found: " + polish,
-                       "Try 'ndstolvane-cli --help' for more information.", ""}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"Dry run: nothing on disk was changed.",
+                                      "ndstolvane-cli: settings file not found: " + polish,
+                                      "Try 'ndstolvane-cli --help' for more information.", ""}));
 }
 #endif
 
 #ifndef _WIN32
+// ... and a run that copies without --dest says once on stderr where to
+// and why.
 TEST_F(Cli, CopiesGoToTheHomeFolderUntilAnotherIsChosen) {
   RunResult r = Run({"-m", "copy", "roms/tile.nds"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(SizeOfFile(dir / "home/Tile Garden (U).nds"), 0x4200);
+  EXPECT_EQ(r.err, "ndstolvane-cli: copies go to \"" + (dir / "home") +
+                       "\" (the default: no settings file sets CopyDest); --dest=FOLDER names "
+                       "another\n");
+
+  ASSERT_TRUE(WriteAll(dir / "copy.ini", "[Options]\nMode=2\nCopyDest=out\n"));
+  for (const char* format : {"-n", "--json"}) {
+    r = Run({format, "--settings", "copy.ini", "roms/tile.nds", "roms/sub/done.nds"});
+    EXPECT_EQ(r.err,
+              "ndstolvane-cli: copies go to \"" + (dir / "out") +
+                  "\" (the CopyDest of \"copy.ini\"); --dest=FOLDER names another\n" +
+                  (format == std::string("-n") ? "Dry run: nothing on disk was changed.\n" : ""));
+  }
+  // Named, or no copies at all: nothing to say.
+  EXPECT_EQ(Run({"-n", "--settings", "copy.ini", "-d", "out", "roms/tile.nds"}).err,
+            "Dry run: nothing on disk was changed.\n");
+  EXPECT_EQ(Run({"--checksums", "--settings", "copy.ini", "roms/tile.nds"}).err, "");
 }
 #endif
 
@@ -515,7 +682,8 @@ TEST_F(Cli, NamesCannotForgeLinesOrReachTheTerminal) {
   const std::string turned = "a\xC2\x85\xE2\x80\xAEsdn.\xEF\xBB\xBF";
   ASSERT_TRUE(WriteRom(dir / ("roms/" + turned + ".nds"), Rom(u"Turned", "ATNE")));
   r = Run({"--no-rename", "roms/" + turned + ".nds"});
-  EXPECT_EQ(r.out, "[1/1] roms/a\\xc2\\x85\\u202esdn.\\ufeff.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
+  EXPECT_EQ(r.out,
+            "[1/1] roms/a\\xc2\\x85\\u202esdn.\\ufeff.nds: Trim OK!\n1 of 1 ROM(s) trimmed.\n");
 }
 
 TEST_F(Cli, JsonKeepsNamesThatAreNoUtf8) {

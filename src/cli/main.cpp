@@ -1,11 +1,14 @@
 // ndstolvane-cli: trims its paths as one drop on the window would.
-#include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/OptionParser.h"
+#include "cli/PathList.h"
 #include "cli/TerminalView.h"
 #include "core/LanguageTable.h"
 #include "core/SettingsFile.h"
@@ -26,21 +29,126 @@ namespace {
 
 const char kProgram[] = "ndstolvane-cli";
 
+// The help's text before the options; the man page's synopsis and
+// description are made from it.
+const char kUsage[] =
+    "Usage: ndstolvane-cli [OPTION]... [--] PATH...\n"
+    "  or:  ndstolvane-cli [OPTION]... --files-from=FILE [PATH]...\n"
+    "Trim Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
+    "\n"
+    "The paths are handled as one drop on the NDS Tolvane window: a named file that\n"
+    "is no .nds file is skipped, and a folder is replaced by the ROM images found in\n"
+    "it. The run starts from the window's saved settings and never changes them;\n"
+    "the options override them for this run only. A path that starts with \"-\" goes\n"
+    "after \"--\".\n"
+    "\n"
+    "Mandatory arguments to long options are mandatory for short options too.\n"
+    "\n"
+    "Options:\n";
+
+enum OptionId {
+  kHeading,
+  kMode,
+  kDest,
+  kSecure,
+  kNoSecure,
+  kLosslessOnly,
+  kRestore,
+  kDryRun,
+  kRename,
+  kNoRename,
+  kRegion,
+  kNoRegion,
+  kUnicodeNames,
+  kNoUnicodeNames,
+  kLang,
+  kPattern,
+  kRecursive,
+  kNoRecursive,
+  kFilesFrom,
+  kNull,
+  kChecksums,
+  kDat,
+  kSettings,
+  kJson,
+  kQuiet,
+  kHelp,
+  kVersion,
+};
+
+const std::vector<OptionSpec> kOptions = {
+    {kHeading, 0, nullptr, nullptr, "How to trim:"},
+    {kMode, 'm', "mode", "MODE",
+     "in-place: cut each ROM itself; new-file: write a trimmed copy beside it; copy: write "
+     "a trimmed copy into the copy folder"},
+    {kDest, 'd', "dest", "FOLDER",
+     "the copy folder of --mode=copy (else the settings' CopyDest, which is then named on "
+     "standard error)"},
+    {kSecure, 0, "secure", nullptr, "keep 512 bytes more for download play"},
+    {kNoSecure, 0, "no-secure", nullptr, "cut to the size in use"},
+    {kLosslessOnly, 0, "lossless-only", nullptr,
+     "trim only ROMs whose cut bytes are all 0xFF fill; others fail and stay as they are"},
+    {kRestore, 0, "restore", nullptr,
+     "pad trimmed ROMs back to their chip capacity with 0xFF instead of trimming; in place "
+     "never renames, copies are named as trimmed copies"},
+    {kDryRun, 'n', "dry-run", nullptr, "report what would happen; change nothing"},
+    {kHeading, 0, nullptr, nullptr, "Names:"},
+    {kRename, 0, "rename", nullptr,
+     "name each result after the game title (in place: the ROM and its .sav)"},
+    {kNoRename, 0, "no-rename", nullptr, "keep the names"},
+    {kRegion, 0, "region", nullptr,
+     "append the region letter to title names, as in \"Tile Garden (U).nds\""},
+    {kNoRegion, 0, "no-region", nullptr, "title names without the region letter"},
+    {kUnicodeNames, 0, "unicode-names", nullptr,
+     "keep every letter of the title that a file name may hold, not only ASCII"},
+    {kNoUnicodeNames, 0, "no-unicode-names", nullptr, "title names in printable ASCII only"},
+    {kLang, 0, "lang", "LANGUAGE",
+     "the banner language of title names: English, French, German, Italian or Spanish"},
+    {kPattern, 0, "pattern", "PATTERN",
+     "the name of a --mode=new-file copy without --rename; %s is the old name"},
+    {kHeading, 0, nullptr, nullptr, "Which files:"},
+    {kRecursive, 'r', "recursive", nullptr, "search the subfolders of named folders too"},
+    {kNoRecursive, 'R', "no-recursive", nullptr, "search only the named folders themselves"},
+    {kFilesFrom, 0, "files-from", "FILE",
+     "read more paths from FILE, one a line (\"-\": standard input), each taken as if "
+     "named here"},
+    {kNull, '0', "null", nullptr,
+     "the --files-from lists end each path with a NUL byte, as find -print0 writes them, "
+     "not with a newline"},
+    {kHeading, 0, nullptr, nullptr, "Checksums:"},
+    {kChecksums, 0, "checksums", nullptr,
+     "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
+     "instead of trimming; nothing on disk changes"},
+    {kDat, 0, "dat", "FILE", "with --checksums: look each ROM up in this Logiqx XML dump database"},
+    {kHeading, 0, nullptr, nullptr, "Settings and output:"},
+    {kSettings, 0, "settings", "FILE",
+     "read the settings from FILE instead of the saved ones; it is never written"},
+    {kJson, 0, "json", nullptr, "print one JSON object instead of lines"},
+    {kQuiet, 'q', "quiet", nullptr,
+     "print only the files that went wrong or were skipped, and the summary"},
+    {kHelp, 'h', "help", nullptr, "show this help and exit"},
+    {kVersion, 'V', "version", nullptr, "show the version and exit"},
+};
+
+const std::vector<std::string> kModes = {"in-place", "new-file", "copy"};
+const std::vector<std::string> kLanguages = {"English", "French", "German", "Italian", "Spanish"};
+
 void PrintError(const std::string& text) {
   platform::WriteText(stderr, text);
 }
 
-// A usage error: exit code 2 and a pointer to the help.
+// A usage error: exit code 2 and a pointer to the help. The text's lines
+// are escaped one by one: a name in it cannot forge another.
 int UsageError(const std::string& text) {
-  PrintError(std::string(kProgram) + ": " + text + "\nTry '" + kProgram +
+  std::string lines;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find('\n', start), text.size());
+    lines += TerminalView::Escape(text.substr(start, end - start)) + "\n";
+    start = end + 1;
+  }
+  PrintError(std::string(kProgram) + ": " + lines + "Try '" + kProgram +
              " --help' for more information.\n");
   return 2;
-}
-
-// A flag pair such as --rename/--no-rename overrides the setting only when
-// given; the last one on the command line wins.
-void ApplyFlag(const CLI::Option* option, bool value, bool& setting) {
-  if (option->count() > 0) setting = value;
 }
 
 // The language file sets the status line as it does for the window; a bad
@@ -57,95 +165,146 @@ void LoadStatusFormat() {
   }
 }
 
+// What the command line asks for; an unset optional leaves the setting.
+struct Request {
+  // Operands and lists in command-line order: a list's paths take its place.
+  struct Source {
+    bool list;
+    std::string name;
+  };
+  std::vector<Source> sources;
+  bool anyList = false;
+  std::optional<std::string> mode, dest, lang, pattern, settingsFile, datFile;
+  std::optional<bool> secure, rename, region, unicodeNames, recursive;
+  bool nulSeparated = false, losslessOnly = false, restore = false, dryRun = false;
+  bool checksums = false, json = false, quiet = false, help = false, version = false;
+};
+
+// The choice among choices that value names, in any letter case where
+// anyCase; empty when there is none.
+std::string Choice(const std::string& value, const std::vector<std::string>& choices,
+                   bool anyCase) {
+  for (const std::string& choice : choices)
+    if (value == choice || (anyCase && platform::SameTextAscii(value, choice))) return choice;
+  return std::string();
+}
+
+// The options that only store what they say.
+const struct {
+  int id;
+  std::optional<bool> Request::*setting;
+  bool value;
+} kSwitches[] = {
+    {kSecure, &Request::secure, true},
+    {kNoSecure, &Request::secure, false},
+    {kRename, &Request::rename, true},
+    {kNoRename, &Request::rename, false},
+    {kRegion, &Request::region, true},
+    {kNoRegion, &Request::region, false},
+    {kUnicodeNames, &Request::unicodeNames, true},
+    {kNoUnicodeNames, &Request::unicodeNames, false},
+    {kRecursive, &Request::recursive, true},
+    {kNoRecursive, &Request::recursive, false},
+};
+const struct {
+  int id;
+  bool Request::*flag;
+} kFlags[] = {
+    {kNull, &Request::nulSeparated},   {kLosslessOnly, &Request::losslessOnly},
+    {kRestore, &Request::restore},     {kDryRun, &Request::dryRun},
+    {kChecksums, &Request::checksums}, {kJson, &Request::json},
+    {kQuiet, &Request::quiet},         {kHelp, &Request::help},
+    {kVersion, &Request::version},
+};
+const struct {
+  int id;
+  std::optional<std::string> Request::*value;
+} kValues[] = {
+    {kDest, &Request::dest},
+    {kPattern, &Request::pattern},
+    {kSettings, &Request::settingsFile},
+    {kDat, &Request::datFile},
+};
+
+// Raises EUsageError for what cannot be read or does not go together.
+Request ReadCommandLine(const std::vector<std::string>& args) {
+  Request r;
+  for (ParsedArgument& a : ParseOptions(kOptions, args)) {
+    if (a.id == ParsedArgument::kOperand || a.id == kFilesFrom) {
+      r.sources.push_back({a.id == kFilesFrom, std::move(a.value)});
+      r.anyList = r.anyList || a.id == kFilesFrom;
+    } else if (a.id == kMode) {
+      if (Choice(a.value, kModes, false).empty())
+        throw EUsageError(InvalidChoiceMessage(a.value, "mode", kModes));
+      r.mode = a.value;
+    } else if (a.id == kLang) {
+      r.lang = Choice(a.value, kLanguages, true);
+      if (r.lang->empty()) throw EUsageError(InvalidChoiceMessage(a.value, "lang", kLanguages));
+    }
+    for (const auto& s : kSwitches)
+      if (s.id == a.id) r.*s.setting = s.value;
+    for (const auto& f : kFlags)
+      if (f.id == a.id) r.*f.flag = true;
+    for (const auto& v : kValues)
+      if (v.id == a.id) r.*v.value = std::move(a.value);
+  }
+  if (r.help || r.version) return r;
+  if (r.sources.empty()) throw EUsageError("missing PATH (or --files-from=FILE)");
+  if (r.restore && r.checksums)
+    throw EUsageError("--restore and --checksums cannot be used together");
+  if (r.datFile && !r.checksums) throw EUsageError("--dat needs --checksums");
+  if (r.nulSeparated && !r.anyList)
+    throw EUsageError("-0 (--null) is for the lists of --files-from: give --files-from=FILE");
+  // An unset shell variable gives an empty folder; on Linux that would be
+  // the root of the file system, which nobody means.
+  if (r.dest && platform::Trim(*r.dest).empty())
+    throw EUsageError("--dest is empty: name the folder the copies go to");
+  return r;
+}
+
+// A copy run whose folder the command line did not name says once where its
+// copies go and why there, before anything is written.
+void SayWhereCopiesGo(const std::string& settingsFile) {
+  const bool saved = !settingsFile.empty() && !platform::NothingAt(settingsFile) &&
+                     TrimSettingIsSaved(settingsFile, "CopyDest");
+  const std::string why = saved ? "the CopyDest of \"" + settingsFile + "\""
+                                : "the default: no settings file sets CopyDest";
+  PrintError(TerminalView::Escape(std::string(kProgram) + ": copies go to \"" +
+                                  platform::ExpandFileName(TrimSetup.CopyDest) + "\" (" + why +
+                                  "); --dest=FOLDER names another") +
+             "\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // UTF-8 on every system; kept alive for the parser's pointers.
-  std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
-  std::vector<char*> argPointers;
-  for (std::string& a : arguments) argPointers.push_back(&a[0]);
-
-  CLI::App app{
-      "Trims Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
-      "Files and folders are handled as one drop on the NDS Tolvane window.",
-      kProgram};
-  app.set_version_flag("-V,--version", std::string(kProgram) + " " + NDSTOLVANE_VERSION);
-  // Two blanks at least between an option and its text, also after
-  // "--region,--no-region{false}": help2man's man page tells them apart so.
-  app.get_formatter()->column_width(34);
-
-  std::vector<std::string> paths;
-  std::string mode, dest, lang, pattern, settingsFile;
-  bool recursive = false, rename = false, region = false, secure = false, unicodeNames = false;
-  bool dryRun = false, json = false, quiet = false;
-  bool losslessOnly = false, restore = false;
-  bool checksums = false;
-  std::string datFile;
-
-  app.add_option("--settings", settingsFile,
-                 "read the settings from FILE instead of the saved ones; it is never written")
-      ->type_name("FILE");
-  app.add_option("-m,--mode", mode,
-                 "in-place, new-file (copy beside the source) or copy (into --dest)")
-      ->check(CLI::IsMember({"in-place", "new-file", "copy"}));
-  app.add_option("-d,--dest", dest, "destination folder of --mode copy");
-  auto* recursiveOpt = app.add_flag("-r,--recursive,!-R,!--no-recursive", recursive,
-                                    "search subfolders of given folders (or not)");
-  auto* renameOpt = app.add_flag("--rename,!--no-rename", rename,
-                                 "name the result after the game title (or not)");
-  auto* regionOpt = app.add_flag("--region,!--no-region", region,
-                                 "append the region letter to title names (or not)");
-  auto* unicodeOpt =
-      app.add_flag("--unicode-names,!--no-unicode-names", unicodeNames,
-                   "keep every letter of the title a file name may hold, not only ASCII (or not)");
-  app.add_option("--lang", lang,
-                 "banner language of title names: English, French, German, "
-                 "Italian or Spanish")
-      ->check(CLI::IsMember({"English", "French", "German", "Italian", "Spanish"},
-                            CLI::ignore_case));
-  app.add_option("--pattern", pattern,
-                 "file name of --mode new-file without --rename; %s is the old name");
-  auto* secureOpt = app.add_flag("--secure,!--no-secure", secure,
-                                 "keep 512 bytes more for download play (or not)");
-  app.add_flag("--lossless-only", losslessOnly,
-               "trim only ROMs whose cut bytes are all 0xFF fill; others fail and stay as "
-               "they are");
-  app.add_flag("--restore", restore,
-               "pad trimmed ROMs back to their chip capacity with 0xFF instead of trimming; "
-               "in place never renames, copies are named as trimmed copies");
-  auto* checksumsOpt = app.add_flag(
-      "--checksums", checksums,
-      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
-      "instead of trimming; nothing on disk changes")
-      ->excludes("--restore");
-  app.add_option("--dat", datFile,
-                 "with --checksums: look each ROM up in this Logiqx XML dump database")
-      ->type_name("FILE")
-      ->needs(checksumsOpt);
-  app.add_flag("-n,--dry-run", dryRun, "report what would happen; change nothing");
-  app.add_flag("--json", json, "print one JSON object instead of text");
-  app.add_flag("-q,--quiet", quiet, "print only files that were not trimmed, and the summary");
-  app.add_option("PATH", paths, "ROM files and folders")->required();
-
+  // UTF-8 on every system.
+  std::vector<std::string> args = platform::CommandLineArguments(argc, argv);
+  if (!args.empty()) args.erase(args.begin());
+  Request r;
   try {
-    app.parse(static_cast<int>(argPointers.size()), argPointers.data());
-  } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
-  } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return UsageError(TerminalView::Escape(e.what()));
+    r = ReadCommandLine(args);
+  } catch (const EUsageError& e) {
+    return UsageError(e.what());
+  }
+  if (r.help) {
+    platform::WriteText(stdout, kUsage + OptionsHelp(kOptions));
+    return 0;
+  }
+  if (r.version) {
+    platform::WriteText(stdout, std::string(kProgram) + " " + NDSTOLVANE_VERSION + "\n");
+    return 0;
   }
 
   // Start from the saved settings, without touching the file: the store is
   // read-only, and no file or folder is created when there is none. A file
   // that is there but cannot be read stops the run: trimming with guessed
   // settings could cut or rename what the user meant to copy.
-  if (app.count("--settings")) {
+  std::string settingsFile;
+  if (r.settingsFile) {
+    settingsFile = *r.settingsFile;
     if (platform::NothingAt(settingsFile))
-      return UsageError("settings file not found: " + TerminalView::Escape(settingsFile));
+      return UsageError("settings file not found: " + settingsFile);
   } else {
     settingsFile = GetSettingsFileName();
   }
@@ -161,59 +320,73 @@ int main(int argc, char** argv) {
     }
   }
 
-  // An unset shell variable gives an empty folder; on Linux that would be
-  // the root of the file system, which nobody means.
-  if (app.count("--dest") && platform::Trim(dest).empty())
-    return UsageError("--dest is empty: name the folder the copies go to");
-
   LoadStatusFormat();
-  if (!mode.empty())
-    TrimSetup.Mode = mode == "in-place"   ? tmDirectTrim
-                     : mode == "new-file" ? tmNewFileTrim
-                                          : tmTrimAndCopy;
-  if (app.count("--dest")) TrimSetup.CopyDest = dest;
-  if (app.count("--lang")) TrimSetup.RenameLang = lang;
-  if (app.count("--pattern")) TrimSetup.NamePattern = pattern;
-  ApplyFlag(recursiveOpt, recursive, TrimSetup.IncludeSubDirs);
-  ApplyFlag(renameOpt, rename, TrimSetup.RenameROM);
-  ApplyFlag(regionOpt, region, TrimSetup.AppendLang);
-  ApplyFlag(unicodeOpt, unicodeNames, TrimSetup.UnicodeNames);
-  ApplyFlag(secureOpt, secure, TrimSetup.SecureTrim);
-  if (TrimSetup.Mode >= tmTrimAndCopy && platform::Trim(TrimSetup.CopyDest).empty() &&
-      !platform::kEmptyFolderIsDriveRoot)
+  if (r.mode)
+    TrimSetup.Mode = *r.mode == "in-place"   ? tmDirectTrim
+                     : *r.mode == "new-file" ? tmNewFileTrim
+                                             : tmTrimAndCopy;
+  if (r.dest) TrimSetup.CopyDest = *r.dest;
+  if (r.lang) TrimSetup.RenameLang = *r.lang;
+  if (r.pattern) TrimSetup.NamePattern = *r.pattern;
+  if (r.recursive) TrimSetup.IncludeSubDirs = *r.recursive;
+  if (r.rename) TrimSetup.RenameROM = *r.rename;
+  if (r.region) TrimSetup.AppendLang = *r.region;
+  if (r.unicodeNames) TrimSetup.UnicodeNames = *r.unicodeNames;
+  if (r.secure) TrimSetup.SecureTrim = *r.secure;
+  const bool copies = TrimSetup.Mode >= tmTrimAndCopy && !r.checksums;
+  if (copies && platform::Trim(TrimSetup.CopyDest).empty() && !platform::kEmptyFolderIsDriveRoot)
     return UsageError("the settings name no folder for copies (CopyDest is empty): give --dest");
 
-  const auto output = json    ? TerminalView::Output::kJson
-                      : quiet ? TerminalView::Output::kQuiet
-                              : TerminalView::Output::kText;
-  TerminalView view(output, platform::IsTerminal(stderr));
-  view.SetRestoring(restore);
-  BatchOptions options;
-  options.stopOnError = false;
-  options.dryRun = dryRun;
-  options.restore = restore;
-  options.losslessOnly = losslessOnly;
-  // JSON always tells whether a trim lost nothing.
-  options.examineCut = losslessOnly || json;
-  std::vector<SearchError> unread;
-  std::vector<SkippedFile> skipped;
-  TDropList list;
+  // Every list is read before any ROM: one that cannot be read ends the run
+  // with nothing done, and the numbering needs them all.
+  std::vector<std::string> paths;
+  for (Request::Source& source : r.sources) {
+    if (!source.list) {
+      paths.push_back(std::move(source.name));
+      continue;
+    }
+    try {
+      for (std::string& path : ReadPathList(source.name, r.nulSeparated))
+        paths.push_back(std::move(path));
+    } catch (const EPathListError& e) {
+      PrintError(std::string(kProgram) + ": --files-from: " + TerminalView::Escape(e.what()) +
+                 "\nNothing was trimmed.\n");
+      return 2;
+    }
+  }
   // Read before any ROM: a DAT that cannot be used ends the run at once.
   std::unique_ptr<TDatFile> dat;
-  if (checksums && app.count("--dat")) {
+  if (r.datFile) {
     try {
-      dat = std::make_unique<TDatFile>(datFile);
+      dat = std::make_unique<TDatFile>(*r.datFile);
     } catch (const std::exception& e) {
-      PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(datFile) + ": " +
+      PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(*r.datFile) + ": " +
                  TerminalView::Escape(e.what()) + "\nNothing was checked.\n");
       return 2;
     }
   }
+  if (copies && !r.dest) SayWhereCopiesGo(settingsFile);
+
+  const auto output = r.json    ? TerminalView::Output::kJson
+                      : r.quiet ? TerminalView::Output::kQuiet
+                                : TerminalView::Output::kText;
+  TerminalView view(output, platform::IsTerminal(stderr));
+  view.SetRestoring(r.restore);
+  BatchOptions options;
+  options.stopOnError = false;
+  options.dryRun = r.dryRun;
+  options.restore = r.restore;
+  options.losslessOnly = r.losslessOnly;
+  // JSON always tells whether a trim lost nothing.
+  options.examineCut = r.losslessOnly || r.json;
+  std::vector<SearchError> unread;
+  std::vector<SkippedFile> skipped;
+  TDropList list;
   try {
     const bool any = PrepareDropList(&paths, &list, &unread, &skipped);
     for (const SkippedFile& s : skipped) view.FileSkipped(s);
     for (const SearchError& e : unread) view.FolderUnread(e);
-    if (checksums) {
+    if (r.checksums) {
       if (any) ChecksumDropList(list, view, dat.get());
     } else if (any) {
       TrimDropList(list, view, options);
@@ -222,9 +395,10 @@ int main(int argc, char** argv) {
   } catch (const EReportError& e) {
     // A closed pipe (| head) ends the run as it ends other tools: quietly.
     if (e.code == EPIPE) return 1;
-    PrintError(std::string(kProgram) + ": " + e.what() + "\nStopped there: no later file was touched.\n");
+    PrintError(std::string(kProgram) + ": " + e.what() +
+               "\nStopped there: no later file was touched.\n");
     return 1;
   }
-  if (dryRun && !json && !checksums) PrintError("Dry run: nothing on disk was changed.\n");
+  if (r.dryRun && !r.json && !r.checksums) PrintError("Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;
 }

@@ -123,6 +123,12 @@ void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly
   Remember(fileName, setup);
 }
 
+bool TrimSettingIsSaved(const std::string& fileName, const std::string& key) {
+  TIniFile ini(fileName, /*readOnly=*/true);
+  // No value holds a line break: this one stands for none.
+  return ini.ReadString(kSection, key, "\n") != "\n";
+}
+
 void SaveTrimSetup(const std::string& fileName, const TTrimSetup& setup) {
   // A file that is not there gets every key, as at a first start.
   const bool fresh = platform::NothingAt(fileName);

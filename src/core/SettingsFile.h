@@ -18,6 +18,10 @@ std::string GetSettingsFileName(const std::string& programFolder = ProgramFolder
 // as text leaves setup at the defaults and raises EFOpenError or EReadError
 // naming it and the reason: nobody should trim with settings guessed.
 void LoadTrimSetup(const std::string& fileName, TTrimSetup& setup, bool readOnly = false);
+// Whether the file sets key in the section "Options" (a missing file or
+// one that cannot be read sets none), so a value can be said to come from it
+// rather than from the defaults.
+bool TrimSettingIsSaved(const std::string& fileName, const std::string& key);
 // Writes all nine keys to the section "Options". Raises EWriteError (or
 // EFCreateError) naming the file when they could not be saved; the file then
 // stays as it was.

@@ -19,4 +19,13 @@ bool IsTerminal(std::FILE* stream);
 // whatever its code page; anywhere else the bytes go out unchanged.
 void WriteText(std::FILE* stream, const std::string& text);
 
+// Everything standard input holds, read to its end as bytes (no newline
+// translation on Windows). Raises EReadError, also past maxSize bytes.
+std::string ReadStandardInput(size_t maxSize);
+// Everything a file holds, read to its end: a plain file, or a pipe such as
+// a shell's <(...), which is read as it comes; a folder is refused. Raises
+// EFOpenError or EReadError naming the file and the reason, also past
+// maxSize bytes.
+std::string ReadWholeInput(const std::string& fileName, size_t maxSize);
+
 }  // namespace platform

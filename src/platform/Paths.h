@@ -11,6 +11,9 @@ extern const char kPathDelim;  // '/' or '\'
 // empty copy folder always has on Windows; on Linux it would be "/", which
 // nobody means.
 extern const bool kEmptyFolderIsDriveRoot;
+// Whether a file name may end in a carriage return: not on Windows, so a
+// line of a list that ends in CR LF names the file without it.
+extern const bool kFileNamesMayHoldCR;
 
 bool IsPathDelimiter(const std::string& s, size_t index);
 // Everything up to and including the last delimiter (or drive colon).

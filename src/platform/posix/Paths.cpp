@@ -7,6 +7,7 @@
 namespace platform {
 
 const char kPathDelim = '/';
+const bool kFileNamesMayHoldCR = true;
 const bool kEmptyFolderIsDriveRoot = false;
 
 bool IsPathDelimiter(const std::string& s, size_t index) {

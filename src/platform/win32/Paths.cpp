@@ -9,6 +9,7 @@
 namespace platform {
 
 const char kPathDelim = '\\';
+const bool kFileNamesMayHoldCR = false;
 const bool kEmptyFolderIsDriveRoot = true;
 
 namespace {

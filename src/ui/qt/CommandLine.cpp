@@ -77,6 +77,7 @@ std::string HelpText() {
          "on it are trimmed to the size their header says is in use. ROM images named\n"
          "here are trimmed in place before the window shows.\n"
          "\n"
+         "Options:\n"
          "  -h, --help     show this help and exit\n"
          "  -V, --version  show the version and exit\n"
          "  --             end of options: every argument after it is a file name,\n"
