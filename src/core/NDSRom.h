@@ -21,10 +21,10 @@ using TRomBanner = std::array<uint8_t, kBannerSize>;
 
 // Header fields used here (offsets into the header).
 namespace rom {
-constexpr size_t kTitle = 0x000;     // 12 bytes, ASCII
-constexpr size_t kGameCode = 0x00C;  // 4 bytes, ASCII
-constexpr size_t kUnitCode = 0x012;  // bit 1: the image has a DSi area
-constexpr size_t kCapacity = 0x014;  // chip capacity: 128 KiB << this byte
+constexpr size_t kTitle = 0x000;              // 12 bytes, ASCII
+constexpr size_t kGameCode = 0x00C;           // 4 bytes, ASCII
+constexpr size_t kUnitCode = 0x012;           // bit 1: the image has a DSi area
+constexpr size_t kCapacity = 0x014;           // chip capacity: 128 KiB << this byte
 constexpr size_t kBannerOffset = 0x068;
 constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // In the DSi extension behind the 512-byte header: bytes in use, DSi area
@@ -126,6 +126,10 @@ class TNDSRom {
   TTrimResult RestoreToFile(const std::string& destination);
 
  private:
+  // Makes dest, a new file, hold this file's first count bytes and gives
+  // it the room for total; dest's position ends at count.
+  void CopyStart(platform::TFileStream& dest, int64_t count, int64_t total);
+
   // Held in place: one allocation fewer for each ROM of a batch. Reading
   // moves its position, which const members may do.
   mutable std::optional<platform::TFileStream> FStream;

@@ -39,8 +39,9 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
   if (planned != planned_.end()) return WrittenBefore(target, planned->second);
   platform::FileId id;
   if (!platform::GetFileId(target, id)) return std::string();
-  const auto written = written_.find(id);
-  if (written != written_.end()) return WrittenBefore(target, written->second);
+  const auto& writtenIds = WrittenIds();
+  const auto written = writtenIds.find(id);
+  if (written != writtenIds.end()) return WrittenBefore(target, written->second);
   if (!SourceIds().count(id)) return std::string();
   platform::FileId own;
   if (platform::GetFileId(source, own) && own == id) return std::string();
@@ -49,8 +50,15 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
 
 void BatchLedger::CopyWritten(const std::string& source, const std::string& target) {
   planned_[PathKey(target)] = source;
+  if (!dryRun_) unasked_.emplace_back(target, source);
+}
+
+const std::map<platform::FileId, std::string>& BatchLedger::WrittenIds() {
   platform::FileId id;
-  if (!dryRun_ && platform::GetFileId(target, id)) written_[id] = source;
+  for (const auto& [target, source] : unasked_)
+    if (platform::GetFileId(target, id)) written_.emplace(id, source);
+  unasked_.clear();
+  return written_;
 }
 
 bool BatchLedger::NameTaken(const std::string& path) const {
