@@ -831,7 +831,8 @@ TEST_F(DropTrim, RestoreRefusalsChangeNothingInAnyMode) {
   WriteAll(dir / "junk.nds", std::string(1000, '\0'));
   const List files = {dir / "larger.nds", dir / "huge.nds", dir / "junk.nds"};
   const char* const why[] = {"the file (262144 bytes) is larger than its capacity (131072 bytes)",
-                             "its header's capacity byte (0x14) is 0x20: a capacity beyond 4 GiB",
+                             "its header's capacity byte (0x14) is 0x20: a capacity beyond 1 GiB, "
+                             "more than any DS card holds",
                              "no ROM image"};
   std::vector<std::string> before;
   for (const std::string& f : files) before.push_back(ReadAll(f));

@@ -279,8 +279,9 @@ int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed) {
 }
 
 int64_t CapacityOf(uint8_t capacityByte) {
-  // 128 KiB << 15 is 4 GiB.
-  if (capacityByte > 15) return -1;
+  // 128 KiB << 13 is 1 GiB; no DS card holds more, and a header that says
+  // so would have a restore write gigabytes of fill.
+  if (capacityByte > kLargestCapacityByte) return -1;
   return int64_t{128 * 1024} << capacityByte;
 }
 
@@ -290,8 +291,10 @@ std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileS
            std::to_string(kHeaderSize) + " bytes";
   const int64_t capacity = CapacityOf(capacityByte);
   if (capacity < 0)
-    return platform::Format("its header's capacity byte (0x%x) is 0x%x: a capacity beyond 4 GiB",
-                            {int64_t{kCapacity}, int64_t{capacityByte}});
+    return platform::Format(
+        "its header's capacity byte (0x%x) is 0x%x: a capacity beyond 1 GiB, more than any "
+        "DS card holds",
+        {int64_t{kCapacity}, int64_t{capacityByte}});
   if (fileSize > capacity)
     return "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
            std::to_string(capacity) + " bytes)";
