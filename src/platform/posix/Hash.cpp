@@ -1,46 +1,48 @@
-#include "platform/Digest.h"
+#include "platform/Hash.h"
 
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
 
-#include <utility>
-
-#include "platform/Crc32.h"
+#include "platform/Digest.h"
 
 namespace platform {
 
-struct TDigests::Impl {
-  uint32_t crc = 0;
-  md5_ctx md5;
-  sha1_ctx sha1;
+struct THash::Impl {
+  HashKind kind;
+  union {
+    md5_ctx md5;
+    sha1_ctx sha1;
+  };
 };
 
-TDigests::TDigests() : impl_(new Impl) {
-  md5_init(&impl_->md5);
-  sha1_init(&impl_->sha1);
+THash::THash(HashKind kind) : impl_(new Impl) {
+  impl_->kind = kind;
+  if (kind == HashKind::kMd5)
+    md5_init(&impl_->md5);
+  else
+    sha1_init(&impl_->sha1);
 }
 
-TDigests::TDigests(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+// The contexts are plain data.
+THash::THash(const THash& other) : impl_(new Impl(*other.impl_)) {}
 
-TDigests::~TDigests() = default;
+THash::~THash() = default;
 
-std::unique_ptr<TDigests> TDigests::Clone() const {
-  return std::unique_ptr<TDigests>(new TDigests(std::make_unique<Impl>(*impl_)));
+void THash::Update(const unsigned char* bytes, size_t count) {
+  if (impl_->kind == HashKind::kMd5)
+    md5_update(&impl_->md5, count, bytes);
+  else
+    sha1_update(&impl_->sha1, count, bytes);
 }
 
-void TDigests::Update(const void* data, size_t count) {
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  impl_->crc = Crc32(impl_->crc, bytes, count);
-  md5_update(&impl_->md5, count, bytes);
-  sha1_update(&impl_->sha1, count, bytes);
-}
-
-TDigestSet TDigests::Finish() {
-  uint8_t md5[MD5_DIGEST_SIZE];
-  uint8_t sha1[SHA1_DIGEST_SIZE];
-  md5_digest(&impl_->md5, sizeof md5, md5);
-  sha1_digest(&impl_->sha1, sizeof sha1, sha1);
-  return {Crc32Digits(impl_->crc), HexDigits(md5, sizeof md5), HexDigits(sha1, sizeof sha1)};
+std::string THash::Finish() {
+  uint8_t digest[SHA1_DIGEST_SIZE];
+  if (impl_->kind == HashKind::kMd5) {
+    md5_digest(&impl_->md5, MD5_DIGEST_SIZE, digest);
+    return HexDigits(digest, MD5_DIGEST_SIZE);
+  }
+  sha1_digest(&impl_->sha1, SHA1_DIGEST_SIZE, digest);
+  return HexDigits(digest, SHA1_DIGEST_SIZE);
 }
 
 }  // namespace platform
