@@ -1,8 +1,11 @@
 // MD5 and SHA-1 from the system's BCrypt.
 #include "platform/Hash.h"
 
-#include <bcrypt.h>
+// bcrypt.h needs windows.h first.
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>
+// clang-format on
 
 #include <algorithm>
 #include <memory>
