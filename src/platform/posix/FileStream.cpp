@@ -59,10 +59,25 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Unnamed files can be given a name only through /proc.
+// Unnamed files are given a name through /proc where the system does not
+// link them by their descriptor: without it they are not used.
 bool CanUseUnnamedFiles() {
   static const bool ok = access("/proc/self/fd", X_OK) == 0;
   return ok;
+}
+
+// Gives an unnamed file the name to, which must be free: by its descriptor
+// where the system lets this process (newer kernels do for a file it made),
+// else through /proc. False with errno set when it cannot.
+bool LinkUnnamed(int fd, const char* to) {
+  static bool byDescriptorRefused = false;
+  if (!byDescriptorRefused) {
+    if (linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    byDescriptorRefused = true;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Whether the mount a file lies on is mounted read-only, asked once per
@@ -418,11 +433,10 @@ void TReplacementFile::Commit(bool durable) {
   // the name moves, or a power cut could leave neither.
   if ((durable || replaces_) && fdatasync(fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (!replaces_ && tempName_.empty()) {
-    // Nothing was at the name: the data takes it at once. linkat never
+    // Nothing was at the name: the data takes it at once. A link never
     // replaces, so whatever has come there since goes the way below.
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (LinkUnnamed(fd, target_.c_str())) {
       committed_ = true;
       stream_.reset();
       return;
@@ -437,7 +451,7 @@ void TReplacementFile::Commit(bool durable) {
   if (looked == 0 && S_ISREG(st.st_mode) && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
   for (unsigned attempt = 0; tempName_.empty(); ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (LinkUnnamed(fd, name.c_str()))
       tempName_ = name;
     else if (errno != EEXIST || attempt >= 100)
       fail(errno);
