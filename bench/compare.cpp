@@ -773,6 +773,8 @@ void MakeChecksumImagesOnce(const Setup& s, ChecksumImages& images) {
   images.made = true;
 }
 
+constexpr int kStartupBurst = 15;
+
 std::vector<Workload> MakeWorkloads(const Setup& s) {
   std::vector<Workload> list;
   const std::string devNull = "/dev/null";
@@ -784,16 +786,19 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.label = "start-up: a dry run of an empty folder";
     w.goal = 1.5;
     w.before = [=] { mkdir(dir.c_str(), 0755); };
-    w.runFirst = [=] {
-      const Run ours = Start({s.cli, "-n", "-q", dir}, s.out, s.err);
-      Check(ours, "ndstolvane-cli", s);
-      return ours.ms;
+    // A few milliseconds each: the median of a burst of runs, so that one
+    // preempted run does not decide a round.
+    auto burst = [=](const std::vector<std::string>& argv, const std::string& who) {
+      std::vector<double> ms;
+      for (int i = 0; i < kStartupBurst; ++i) {
+        const Run run = Start(argv, s.out, s.err);
+        Check(run, who, s);
+        ms.push_back(run.ms);
+      }
+      return Median(ms);
     };
-    w.runSecond = [=] {
-      const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
-      Check(ref, "the reference", s);
-      return ref.ms;
-    };
+    w.runFirst = [=] { return burst({s.cli, "-n", "-q", dir}, "ndstolvane-cli"); };
+    w.runSecond = [=] { return burst({s.refDryRun, dir}, "the reference"); };
     list.push_back(w);
   }
 
