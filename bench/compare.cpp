@@ -531,21 +531,25 @@ void ExpectInOutput(const Setup& s, const std::string& text, const std::string& 
     throw std::runtime_error(who + " printed no \"" + text + "\" at its end");
 }
 
-// A 256 MiB image: 200 MiB of data, the rest 0xFF, as dumps are padded.
-void MakeBigRom(const std::string& path) {
+// An image of size bytes: used bytes of data, the rest 0xFF, as dumps are
+// padded; the header gives the used size and the chip's capacity byte. The
+// bytes depend on their offsets only: a shorter image of the same figures
+// is the start of a longer one.
+void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) throw SysError("cannot create " + path);
   std::vector<unsigned char> chunk(1 << 20);
-  for (off_t at = 0; at < kBigRomSize; at += off_t(chunk.size())) {
+  for (off_t at = 0; at < size; at += off_t(chunk.size())) {
     CheckStop();
-    for (size_t i = 0; i < chunk.size(); ++i)
-      chunk[i] = at + off_t(i) < kBigRomUsed ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
+    const size_t n = size_t(std::min<off_t>(size - at, off_t(chunk.size())));
+    for (size_t i = 0; i < n; ++i)
+      chunk[i] = at + off_t(i) < used ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
     if (at == 0) {
-      const std::vector<unsigned char> header = RomHeader(kBigRomUsed);
+      std::vector<unsigned char> header = RomHeader(used);
+      header[0x14] = capacityByte;
       std::copy(header.begin(), header.end(), chunk.begin());
     }
-    if (pwrite(fd.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size()))
-      throw SysError("cannot write " + path);
+    if (pwrite(fd.get(), chunk.data(), n, at) != ssize_t(n)) throw SysError("cannot write " + path);
   }
   if (fsync(fd.get()) != 0) throw SysError("cannot write " + path);
 }
@@ -554,7 +558,7 @@ void MakeBigRom(const std::string& path) {
 // image is only read.
 void MakeBigRomOnce(const std::string& root, bool& made) {
   if (made) return;
-  MakeBigRom(root + "/big.nds");
+  MakeRomImage(root + "/big.nds", kBigRomSize, kBigRomUsed, 0x09);
   if (mkdir((root + "/copy").c_str(), 0755) != 0) throw SysError("cannot create " + root + "/copy");
   made = true;
 }
@@ -608,6 +612,17 @@ void UnmountUnder(const std::string& root) {
   for (auto it = found.rbegin(); it != found.rend(); ++it) Unmount(*it);
 }
 
+// Its wait status, once it has ended; killed when the run is stopped.
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) != pid) {
+    if (errno != EINTR) throw SysError("waitpid");
+    if (g_signal) kill(pid, SIGKILL);
+  }
+  CheckStop();
+  return status;
+}
+
 // Runs a system tool quietly; its exit status.
 int RunTool(const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -623,13 +638,7 @@ int RunTool(const std::vector<std::string>& argv) {
     _exit(127);
   }
   if (pid < 0) throw SysError("fork");
-  int status = 0;
-  while (waitpid(pid, &status, 0) != pid) {
-    if (errno != EINTR) throw SysError("waitpid");
-    if (g_signal) kill(pid, SIGKILL);
-  }
-  CheckStop();
-  return status;
+  return WaitForChild(pid);
 }
 
 bool ToolInstalled(const std::string& name) {
@@ -672,23 +681,7 @@ std::string PrepareCloneFolders(const Setup& s, const std::string& fs, CloneFold
   folders.sources = mount + "/roms";
   folders.copies = mount + "/copies";
   const std::string master = mount + "/master.bin";
-  {
-    Fd fd(open(master.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (fd.get() < 0) throw SysError("cannot create " + master);
-    std::vector<unsigned char> chunk(1 << 20);
-    for (off_t at = 0; at < kCloneRomSize; at += off_t(chunk.size())) {
-      for (size_t i = 0; i < chunk.size(); ++i)
-        chunk[i] =
-            at + off_t(i) < kCloneRomUsed ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
-      if (at == 0) {
-        const std::vector<unsigned char> header = RomHeader(kCloneRomUsed);
-        std::copy(header.begin(), header.end(), chunk.begin());
-      }
-      if (pwrite(fd.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size()))
-        throw SysError("cannot write " + master);
-    }
-    if (fsync(fd.get()) != 0) throw SysError("cannot write " + master);
-  }
+  MakeRomImage(master, kCloneRomSize, kCloneRomUsed, 0x09);
   if (mkdir(folders.sources.c_str(), 0755) != 0 || mkdir(folders.copies.c_str(), 0755) != 0)
     throw SysError("cannot create the folders in " + mount);
   Fd in(open(master.c_str(), O_RDONLY | O_CLOEXEC));
@@ -748,24 +741,9 @@ void MakeChecksumImagesOnce(const Setup& s, ChecksumImages& images) {
   constexpr uint32_t kUsed = 200u << 20;
   images.whole = s.shm + "/checksums-512.nds";
   images.trimmed = s.shm + "/checksums-256.nds";
-  Fd whole(open(images.whole.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  Fd trimmed(open(images.trimmed.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (whole.get() < 0 || trimmed.get() < 0) throw SysError("cannot create the checksum images");
-  std::vector<unsigned char> chunk(1 << 20);
-  for (off_t at = 0; at < kWhole; at += off_t(chunk.size())) {
-    CheckStop();
-    for (size_t i = 0; i < chunk.size(); ++i)
-      chunk[i] = at + off_t(i) < kUsed ? static_cast<unsigned char>((at + i) * 13 + 5) : 0xFF;
-    if (at == 0) {
-      std::vector<unsigned char> header = RomHeader(kUsed);
-      header[0x14] = 12;  // 128 KiB << 12: a 512 MiB chip
-      std::copy(header.begin(), header.end(), chunk.begin());
-    }
-    if (pwrite(whole.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size()) ||
-        (at < kTrimmed &&
-         pwrite(trimmed.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size())))
-      throw SysError("cannot write the checksum images");
-  }
+  // 128 KiB << 12: a 512 MiB chip.
+  MakeRomImage(images.whole, kWhole, kUsed, 12);
+  MakeRomImage(images.trimmed, kTrimmed, kUsed, 12);
   Check(Start({s.sha1sum, images.whole}, s.out, s.err), "sha1sum", s);
   images.sha1 = FirstWord(s.out);
   Check(Start({s.md5sum, images.whole}, s.out, s.err), "md5sum", s);
@@ -1132,12 +1110,7 @@ void RunDatMemory(const Setup& s, const std::string& build) {
     _exit(127);
   }
   if (pid < 0) throw SysError("fork");
-  int status = 0;
-  while (waitpid(pid, &status, 0) != pid) {
-    if (errno != EINTR) throw SysError("waitpid");
-    if (g_signal) kill(pid, SIGKILL);
-  }
-  CheckStop();
+  const int status = WaitForChild(pid);
   if (status != 0)
     std::printf("peak memory reading a DAT: FAILED (%s)\n", Describe(status).c_str());
 }

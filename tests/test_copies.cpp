@@ -79,45 +79,48 @@ std::vector<std::string> Entries(const std::string& folder) {
 constexpr uint32_t kUsed = (12u << 20) + 0x1234;
 constexpr uint8_t kCapacity16MiB = 7;
 
-class CopiesSharingBlocks : public ::testing::TestWithParam<const char*> {};
+// A retail image on a file system of its own of the kind the parameter names.
+class CopiesSharingBlocks : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    fs_ = std::make_unique<LoopMount>(dir_.path(), GetParam(), 320 << 20);
+    if (!fs_->Reason().empty()) GTEST_SKIP() << fs_->Reason();
+    folder_ = fs_->Folder();
+    ASSERT_TRUE(WriteRom(folder_ + "/g.nds", RetailRom(kUsed, kCapacity16MiB)));
+    image_ = ReadAll(folder_ + "/g.nds");
+  }
+  void TearDown() override { fs_.reset(); }  // unmounted before the folder goes
+
+  TestDir dir_;
+  std::unique_ptr<LoopMount> fs_;
+  std::string folder_, image_;
+};
 
 TEST_P(CopiesSharingBlocks, TrimmedAndRestoredCopiesShareTheSourcesBlocks) {
-  TestDir dir;
-  LoopMount fs(dir.path(), GetParam(), 320 << 20);
-  if (!fs.Reason().empty()) GTEST_SKIP() << fs.Reason();
-  const std::string folder = fs.Folder();
-  ASSERT_TRUE(WriteRom(folder + "/g.nds", RetailRom(kUsed, kCapacity16MiB)));
-  const std::string image = ReadAll(folder + "/g.nds");
   {
-    TNDSRom rom(folder + "/g.nds", /*readOnly=*/true);
-    ASSERT_EQ(rom.TrimToFile(folder + "/t.nds"), trOK);
+    TNDSRom rom(folder_ + "/g.nds", /*readOnly=*/true);
+    ASSERT_EQ(rom.TrimToFile(folder_ + "/t.nds"), trOK);
   }
-  EXPECT_EQ(ReadAll(folder + "/t.nds"), image.substr(0, kUsed + kSecureMargin));
+  EXPECT_EQ(ReadAll(folder_ + "/t.nds"), image_.substr(0, kUsed + kSecureMargin));
   // All but the block the copy ends in, which the cut made its own.
-  EXPECT_GE(SharedBytes(folder + "/t.nds"), int64_t{kUsed} - 65536);
+  EXPECT_GE(SharedBytes(folder_ + "/t.nds"), int64_t{kUsed} - 65536);
   {
-    TNDSRom rom(folder + "/t.nds", /*readOnly=*/true);
-    ASSERT_EQ(rom.RestoreToFile(folder + "/r.nds"), trOK);
+    TNDSRom rom(folder_ + "/t.nds", /*readOnly=*/true);
+    ASSERT_EQ(rom.RestoreToFile(folder_ + "/r.nds"), trOK);
   }
-  EXPECT_TRUE(ReadAll(folder + "/r.nds") == image);
-  EXPECT_GE(SharedBytes(folder + "/r.nds"), int64_t{kUsed} - 65536);
+  EXPECT_TRUE(ReadAll(folder_ + "/r.nds") == image_);
+  EXPECT_GE(SharedBytes(folder_ + "/r.nds"), int64_t{kUsed} - 65536);
 }
 
 // A copy of its own would not fit; shared blocks cost next to nothing.
 TEST_P(CopiesSharingBlocks, ACopyNeedsNoRoomForWhatItShares) {
-  TestDir dir;
-  LoopMount fs(dir.path(), GetParam(), 320 << 20);
-  if (!fs.Reason().empty()) GTEST_SKIP() << fs.Reason();
-  const std::string folder = fs.Folder();
-  ASSERT_TRUE(WriteRom(folder + "/g.nds", RetailRom(kUsed, kCapacity16MiB)));
-  const std::string image = ReadAll(folder + "/g.nds");
-  FillUpTo(folder, 4 << 20);
-  ASSERT_LT(FreeBytes(folder), int64_t{kUsed});
+  FillUpTo(folder_, 4 << 20);
+  ASSERT_LT(FreeBytes(folder_), int64_t{kUsed});
   {
-    TNDSRom rom(folder + "/g.nds", /*readOnly=*/true);
-    EXPECT_EQ(rom.TrimToFile(folder + "/t.nds"), trOK);
+    TNDSRom rom(folder_ + "/g.nds", /*readOnly=*/true);
+    EXPECT_EQ(rom.TrimToFile(folder_ + "/t.nds"), trOK);
   }
-  EXPECT_EQ(ReadAll(folder + "/t.nds"), image.substr(0, kUsed + kSecureMargin));
+  EXPECT_EQ(ReadAll(folder_ + "/t.nds"), image_.substr(0, kUsed + kSecureMargin));
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesSharingBlocks, ::testing::Values("xfs", "btrfs"));
