@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "jobs/BatchLedger.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/DatFile.h"
 #include "jobs/DropBatch.h"
@@ -15,6 +16,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
@@ -1068,6 +1070,32 @@ TEST_F(DropTrim, TheSettingsDatNamesADrop) {
   drop = {dir / "tile.nds"};
   EXPECT_THROW(FileDropTargetFileDrop(&drop, view), platform::EPlatformError);
   EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+}
+
+// Every spelling of one path gives one key; ".." never climbs above the
+// root (or, on Windows, the drive).
+TEST(PathKeys, FoldDotsAndDelimiters) {
+  const std::string d(1, platform::kPathDelim);
+#ifdef _WIN32
+  const std::string root = "C:";
+#else
+  const std::string root;
+#endif
+  const struct {
+    std::string path, key;
+  } cases[] = {
+      {root + d + "a" + d + "b" + d + ".." + d + "c", root + d + "a" + d + "c"},
+      {root + d + "a" + d + "." + d + "b" + d + d + "c" + d, root + d + "a" + d + "b" + d + "c"},
+      {root + d + "a" + d + ".." + d + ".." + d + "b", root + d + "b"},
+      {root + d + "..", root.empty() ? d : root},
+      {root + d, root.empty() ? d : root},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(batch::PathKey(c.path),
+              platform::kNamesIgnoreCase ? platform::AsciiLowerCase(c.key) : c.key)
+        << c.path;
+  TestDir dir;
+  EXPECT_EQ(batch::PathKey("x" + d + ".." + d + "y"), batch::PathKey(dir / "y"));
 }
 
 }  // namespace

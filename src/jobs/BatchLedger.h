@@ -69,6 +69,9 @@ class BatchLedger {
   const std::map<platform::FileId, std::string>& WrittenIds();
 
   std::string WrittenBefore(const std::string& target, const std::string& source) const;
+  // PathKey of a copy's target, asked for once whether it may be written
+  // and once when it has been.
+  const std::string& KeyOf(const std::string& target);
 
   const TDropList& sources_;
   const bool dryRun_;
@@ -80,6 +83,8 @@ class BatchLedger {
   std::vector<std::pair<std::string, std::string>> unasked_;  // target, source
   std::set<std::string> taken_, vacated_;                     // dry runs' renames
   std::map<std::string, FolderSaves> saves_;                  // folder key -> .sav names
+
+  std::string lastTarget_, lastKey_;
 };
 
 }  // namespace batch
