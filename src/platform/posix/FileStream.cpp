@@ -83,14 +83,21 @@ bool LinkUnnamed(int fd, const char* to) {
 // Whether the mount a file lies on is mounted read-only, asked once per
 // mount: a collection lies on a few mounts, not one per file.
 bool OnReadOnlyMount(int fd, uint64_t mountId) {
+  // The mount the last file lay on: the next one of a folder is on it too.
+  thread_local uint64_t lastMount = 0;
+  thread_local bool lastReadOnly = true;
+  if (lastMount == mountId && mountId != 0) return lastReadOnly;
   static std::mutex guard;
   static std::map<uint64_t, bool> readOnly;
   std::lock_guard<std::mutex> lock(guard);
-  const auto known = readOnly.find(mountId);
-  if (known != readOnly.end()) return known->second;
-  struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) != 0) return true;  // unknown: not assumed writable
-  return readOnly[mountId] = (vfs.f_flag & ST_RDONLY) != 0;
+  auto known = readOnly.find(mountId);
+  if (known == readOnly.end()) {
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) != 0) return true;  // unknown: not assumed writable
+    known = readOnly.emplace(mountId, (vfs.f_flag & ST_RDONLY) != 0).first;
+  }
+  lastMount = mountId;
+  return lastReadOnly = known->second;
 }
 
 // What a peek learns of the file in the one look it takes, enough to tell
