@@ -345,6 +345,9 @@ struct Workload {
   // spell. after cleans up.
   std::function<void()> before, after;
   std::function<double()> runFirst, runSecond;
+  // Runs of a few milliseconds are taken as the median of a burst of runs
+  // per side and round, so that one preempted run does not decide a round.
+  int burst = 1;
   std::vector<double> first, second, ratios;
   std::string failure;
   std::string skipped;  // why the line does not run here
@@ -360,13 +363,18 @@ struct Workload {
   // One round; r counts from 1.
   void Round(int r) {
     if (before) before();
+    auto sample = [this](const std::function<double()>& run) {
+      std::vector<double> ms;
+      for (int i = 0; i < burst; ++i) ms.push_back(run());
+      return Median(ms);
+    };
     double a = 0, b = 0;
     if (r % 2) {
-      a = runFirst();
-      b = runSecond();
+      a = sample(runFirst);
+      b = sample(runSecond);
     } else {
-      b = runSecond();
-      a = runFirst();
+      b = sample(runSecond);
+      a = sample(runFirst);
     }
     if (after) after();
     first.push_back(a);
@@ -751,8 +759,6 @@ void MakeChecksumImagesOnce(const Setup& s, ChecksumImages& images) {
   images.made = true;
 }
 
-constexpr int kStartupBurst = 15;
-
 std::vector<Workload> MakeWorkloads(const Setup& s) {
   std::vector<Workload> list;
   const std::string devNull = "/dev/null";
@@ -763,20 +769,18 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.group = "startup";
     w.label = "start-up: a dry run of an empty folder";
     w.goal = 1.5;
+    w.burst = 15;
     w.before = [=] { mkdir(dir.c_str(), 0755); };
-    // A few milliseconds each: the median of a burst of runs, so that one
-    // preempted run does not decide a round.
-    auto burst = [=](const std::vector<std::string>& argv, const std::string& who) {
-      std::vector<double> ms;
-      for (int i = 0; i < kStartupBurst; ++i) {
-        const Run run = Start(argv, s.out, s.err);
-        Check(run, who, s);
-        ms.push_back(run.ms);
-      }
-      return Median(ms);
+    w.runFirst = [=] {
+      const Run ours = Start({s.cli, "-n", "-q", dir}, s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      return ours.ms;
     };
-    w.runFirst = [=] { return burst({s.cli, "-n", "-q", dir}, "ndstolvane-cli"); };
-    w.runSecond = [=] { return burst({s.refDryRun, dir}, "the reference"); };
+    w.runSecond = [=] {
+      const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
+      Check(ref, "the reference", s);
+      return ref.ms;
+    };
     list.push_back(w);
   }
 
@@ -873,6 +877,7 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.group = "clone";
     w.label = std::string("copy, 200 × 32 MiB (24 MiB used), ") + fs + " (reflink)";
     w.goal = 1.2;
+    w.burst = 5;
     auto folders = std::make_shared<CloneFolders>();
     w.prepare = [=] { return PrepareCloneFolders(s, fs, *folders); };
     auto clear = [=] { ClearFolder(folders->copies); };
