@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -70,7 +71,7 @@ bool CanUseUnnamedFiles() {
 // where the system lets this process (newer kernels do for a file it made),
 // else through /proc. False with errno set when it cannot.
 bool LinkUnnamed(int fd, const char* to) {
-  static bool byDescriptorRefused = false;
+  static std::atomic<bool> byDescriptorRefused{false};
   if (!byDescriptorRefused) {
     if (linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
