@@ -176,6 +176,25 @@ TEST_F(DropTrim, AnOlderFileIsReplacedButNeverACopyOfThisBatch) {
   EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "tile.nds").substr(0, 0x4200));
 }
 
+#ifndef _WIN32
+// A copy written earlier in the batch is known by what it is, not only by
+// the name it was written under: here a link leads to it.
+TEST_F(DropTrim, ACopyOfThisBatchIsKnownUnderAnotherName) {
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
+  ASSERT_EQ(symlink((dir / "out/tile.nds").c_str(), (dir / "out/other.nds").c_str()), 0);
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = dir / "out";
+  TrimSetup.RenameROM = false;
+  options.stopOnError = false;
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "other.nds"}), 1);
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1].result, trFailed);
+  EXPECT_NE(view.reports[1].message.find("written from \"" + dir / "tile.nds"), std::string::npos)
+      << view.reports[1].message;
+  EXPECT_EQ(ReadAll(dir / "out/tile.nds"), ReadAll(dir / "tile.nds").substr(0, 0x4200));
+}
+#endif
+
 TEST_F(DropTrim, ACopyNeverReplacesAnotherSourceOfTheBatch) {
   // Two revisions of one game: the second's title name is the first's file.
   ASSERT_TRUE(WriteRom(dir / "Tile Garden (U).nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
