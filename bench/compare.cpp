@@ -6,7 +6,7 @@
 //
 //   ndst_compare BUILD_DIR [--rounds N]
 //                [--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,
-//                        datmemory]
+//                        window,datmemory]
 //
 // datmemory runs once, after the rounds: ndst_dat_memory, the peak memory of
 // reading a DAT at the size limit. clone copies on XFS and btrfs loop
@@ -1050,7 +1050,7 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       w.label = first ? "window start-up, first start (writes the settings file)"
                       : "window start-up to mapped (settings file there), Xvfb";
       w.goal = first ? 0 : 1.3;
-      w.round = [=] {
+      w.before = [=] {
         if (access(window.c_str(), X_OK) != 0 || access(ref.c_str(), X_OK) != 0)
           throw std::runtime_error("no window program: build with Qt 6");
         if (!*x) {
@@ -1060,6 +1060,8 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
           WriteFile(config + "/NDS Kavrel/NDSTolvane.ini",
                     "[Options]\r\nSecureTrim=1\r\nMode=0\r\nIncludeSubDirs=1\r\n");
         }
+      };
+      w.runFirst = [=] {
         const std::string fresh = s.disk + "/window-first";
         RemoveTree(fresh);
         mkdir(fresh.c_str(), 0755);
@@ -1067,9 +1069,9 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
         const double ours = (*x)->TimeToMap({window}, environment(first ? fresh : config));
         RemoveTree(fresh);
         SyncFileSystem(s.disk);
-        const double minimal = (*x)->TimeToMap({ref}, environment(config));
-        return std::make_pair(ours, minimal);
+        return ours;
       };
+      w.runSecond = [=] { return (*x)->TimeToMap({ref}, environment(config)); };
       list.push_back(w);
     }
   }
@@ -1100,7 +1102,8 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: ndst_compare BUILD_DIR [--rounds N] "
-      "[--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,datmemory]\n");
+      "[--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,window,"
+      "datmemory]\n");
   return 2;
 }
 
