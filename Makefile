@@ -60,9 +60,9 @@ fuzz: fuzz-build
 	if [ -n "$$failed" ]; then echo "crashed:$$failed (see $(BUILD_FUZZ)/fuzz-<harness>.log)"; exit 1; fi; \
 	echo "no crash"
 
-# ndstolvane-cli against minimal C programs doing the same jobs, on tmpfs and
-# on the build folder's disk; ROUNDS=N for other than 7 rounds. A report:
-# it exits 0 whatever the figures.
+# ndstolvane-cli against minimal C programs doing the same jobs, on tmpfs, on
+# the build folder's disk and on XFS and btrfs loop images; ROUNDS=N for
+# other than 7 rounds. A report: it exits 0 whatever the figures.
 bench: build
 	@$(BUILD)/bench/ndst_compare $(BUILD) $(if $(ROUNDS),--rounds $(ROUNDS))
 

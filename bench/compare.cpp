@@ -1,24 +1,32 @@
 // Times ndstolvane-cli against minimal C programs that do the same jobs, in
-// one interleaved run (ours, reference, ours, reference...), and prints each
-// ratio against its goal. It is a report: the exit code is 0 whatever the
-// figures, and non-zero only when it could not run at all.
+// one interleaved run, and prints each ratio against its goal. In each
+// round the two sides take turns at going first (ours first in odd rounds,
+// the reference in even ones). It is a report: the exit code is 0 whatever
+// the figures, and non-zero only when it could not run at all.
 //
 //   ndst_compare BUILD_DIR [--rounds N]
-//                [--only startup,inplace,dryrun,copy,lossless,progress,memory,datmemory]
+//                [--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,
+//                        window,datmemory]
 //
 // datmemory runs once, after the rounds: ndst_dat_memory, the peak memory of
-// reading a DAT at the size limit.
+// reading a DAT at the size limit. clone copies on XFS and btrfs loop
+// images made and mounted for the run (root, loop devices and mkfs.xfs and
+// mkfs.btrfs needed; the line says why where it is skipped).
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
 // afresh before every run that changes them, outside the timed span. Everything is written
 // under /dev/shm/ndst-bench-PID and BUILD_DIR/ndst-bench-PID, both removed
-// on exit, on failure and on SIGINT, SIGTERM or SIGHUP; folders left by a
-// run that was killed outright are removed by the next one.
+// (and the loop images unmounted) on exit, on failure and on SIGINT, SIGTERM
+// or SIGHUP; folders and mounts left by a run that was killed outright are
+// removed by the next one.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -330,24 +338,65 @@ struct Workload {
   // first ÷ second.
   std::string firstName = "ours", secondName = "ref";
   std::function<std::string(double)> show = Milliseconds;
-  std::function<std::pair<double, double>()> round;
+  // A round: before (inputs both sides read), then the two sides, each
+  // making its own inputs outside the timed span and checking what it did,
+  // in turns: the first side goes first in odd rounds, the second in even
+  // ones, so that neither gains from a warmed cache or loses to a slow
+  // spell. after cleans up.
+  std::function<void()> before, after;
+  std::function<double()> runFirst, runSecond;
+  // Runs of a few milliseconds are taken as the median of a burst of runs
+  // per side and round, so that one preempted run does not decide a round.
+  int burst = 1;
   std::vector<double> first, second, ratios;
   std::string failure;
+  std::string skipped;  // why the line does not run here
+  // Once, before the first round, where the line is run: why it cannot run
+  // here, or nothing.
+  std::function<std::string()> prepare;
 
   bool HasGoal() const { return goal > 0; }
   bool Met() const {
-    return HasGoal() && failure.empty() && !ratios.empty() && Median(ratios) <= goal;
+    return HasGoal() && failure.empty() && skipped.empty() && !ratios.empty() &&
+           Median(ratios) <= goal;
+  }
+  // One round; r counts from 1.
+  void Round(int r) {
+    if (before) before();
+    auto sample = [this](const std::function<double()>& run) {
+      std::vector<double> ms;
+      for (int i = 0; i < burst; ++i) ms.push_back(run());
+      return Median(ms);
+    };
+    double a = 0, b = 0;
+    if (r % 2) {
+      a = sample(runFirst);
+      b = sample(runSecond);
+    } else {
+      b = sample(runSecond);
+      a = sample(runFirst);
+    }
+    if (after) after();
+    first.push_back(a);
+    second.push_back(b);
+    ratios.push_back(b > 0 ? a / b : 0);
   }
 };
 
+// A median and the spread around it: "68.8 ms (66.0–75.1)".
+std::string Spread(const std::vector<double>& v, const std::function<std::string(double)>& show) {
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  return show(Median(v)) + " (" + show(*lo) + "–" + show(*hi) + ")";
+}
+
 std::string ReportLine(const Workload& w, size_t labelWidth) {
   std::string line = w.label + std::string(labelWidth - DisplayWidth(w.label) + 2, ' ');
+  if (!w.skipped.empty()) return line + "skipped: " + w.skipped;
   if (!w.failure.empty()) return line + "FAILED: " + w.failure;
   if (w.ratios.empty()) return line + "not run";
-  const auto [lo, hi] = std::minmax_element(w.ratios.begin(), w.ratios.end());
-  line += w.firstName + " " + w.show(Median(w.first)) + "  " + w.secondName + " " +
-          w.show(Median(w.second)) + "  ratio " + Fixed(Median(w.ratios), 2) + " (min " +
-          Fixed(*lo, 2) + ", max " + Fixed(*hi, 2) + ")";
+  line += w.firstName + " " + Spread(w.first, w.show) + "  " + w.secondName + " " +
+          Spread(w.second, w.show) + "  ratio " +
+          Spread(w.ratios, [](double v) { return Fixed(v, 2); });
   if (w.HasGoal()) line += "  goal ≤ " + Fixed(w.goal, 2) + "  " + (w.Met() ? "met" : "MISSED");
   return line;
 }
@@ -358,7 +407,11 @@ const char kRootPrefix[] = "ndst-bench-";
 
 std::vector<std::string> g_roots;
 
+void UnmountAll();
+void UnmountUnder(const std::string& root);
+
 void RemoveRoots() {
+  UnmountAll();
   for (const std::string& root : g_roots) RemoveTree(root);
   g_roots.clear();
 }
@@ -399,13 +452,16 @@ void RemoveAbandonedRoots(const std::string& parent) {
     if (owner != getpid() && !RunnerAlive(owner)) abandoned.push_back(parent + "/" + name);
   }
   closedir(dir);
-  for (const std::string& path : abandoned) RemoveTree(path);
+  for (const std::string& path : abandoned) {
+    UnmountUnder(path);
+    RemoveTree(path);
+  }
 }
 
 // --- the workloads ----------------------------------------------------------------
 
 struct Setup {
-  std::string cli, refInPlace, refDryRun, refCopy;
+  std::string cli, refInPlace, refDryRun, refCopy, refClone, sha1sum, md5sum;
   std::string shm, disk;  // the two work roots
   std::string settings;   // in place, no renaming, no margin
   std::string out, err;   // where the programs' output goes
@@ -444,8 +500,8 @@ void CheckTrimmed(const std::string& dir, int count, const std::string& who) {
     struct stat st {};
     if (fstatat(dfd.get(), name, &st, 0) != 0 || st.st_size != kSmallRomUsed)
       throw std::runtime_error(who + " left " + name + " at " +
-                               std::to_string(static_cast<long long>(st.st_size)) +
-                               " bytes, not " + std::to_string(kSmallRomUsed));
+                               std::to_string(static_cast<long long>(st.st_size)) + " bytes, not " +
+                               std::to_string(kSmallRomUsed));
   }
 }
 
@@ -483,21 +539,25 @@ void ExpectInOutput(const Setup& s, const std::string& text, const std::string& 
     throw std::runtime_error(who + " printed no \"" + text + "\" at its end");
 }
 
-// A 256 MiB image: 200 MiB of data, the rest 0xFF, as dumps are padded.
-void MakeBigRom(const std::string& path) {
+// An image of size bytes: used bytes of data, the rest 0xFF, as dumps are
+// padded; the header gives the used size and the chip's capacity byte. The
+// bytes depend on their offsets only: a shorter image of the same figures
+// is the start of a longer one.
+void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) throw SysError("cannot create " + path);
   std::vector<unsigned char> chunk(1 << 20);
-  for (off_t at = 0; at < kBigRomSize; at += off_t(chunk.size())) {
+  for (off_t at = 0; at < size; at += off_t(chunk.size())) {
     CheckStop();
-    for (size_t i = 0; i < chunk.size(); ++i)
-      chunk[i] = at + off_t(i) < kBigRomUsed ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
+    const size_t n = size_t(std::min<off_t>(size - at, off_t(chunk.size())));
+    for (size_t i = 0; i < n; ++i)
+      chunk[i] = at + off_t(i) < used ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
     if (at == 0) {
-      const std::vector<unsigned char> header = RomHeader(kBigRomUsed);
+      std::vector<unsigned char> header = RomHeader(used);
+      header[0x14] = capacityByte;
       std::copy(header.begin(), header.end(), chunk.begin());
     }
-    if (pwrite(fd.get(), chunk.data(), chunk.size(), at) != ssize_t(chunk.size()))
-      throw SysError("cannot write " + path);
+    if (pwrite(fd.get(), chunk.data(), n, at) != ssize_t(n)) throw SysError("cannot write " + path);
   }
   if (fsync(fd.get()) != 0) throw SysError("cannot write " + path);
 }
@@ -506,7 +566,7 @@ void MakeBigRom(const std::string& path) {
 // image is only read.
 void MakeBigRomOnce(const std::string& root, bool& made) {
   if (made) return;
-  MakeBigRom(root + "/big.nds");
+  MakeRomImage(root + "/big.nds", kBigRomSize, kBigRomUsed, 0x09);
   if (mkdir((root + "/copy").c_str(), 0755) != 0) throw SysError("cannot create " + root + "/copy");
   made = true;
 }
@@ -517,10 +577,186 @@ void CheckCopy(const std::string& source, const std::string& target, const std::
                              std::to_string(kBigRomUsed));
   // The last block of the used part, in both files.
   std::string a(4096, '\0'), b(4096, '\0');
-  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC)), out(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd in(open(source.c_str(), O_RDONLY | O_CLOEXEC)),
+      out(open(target.c_str(), O_RDONLY | O_CLOEXEC));
   if (pread(in.get(), &a[0], a.size(), kBigRomUsed - 4096) != 4096 ||
       pread(out.get(), &b[0], b.size(), kBigRomUsed - 4096) != 4096 || a != b)
     throw std::runtime_error(who + "'s copy differs from its source");
+}
+
+// --- loop images and their mounts -------------------------------------------
+
+std::vector<std::string> g_mounts;
+
+// The mount at dir goes, and with it its loop device (mount -o loop sets
+// it to clear itself).
+void Unmount(const std::string& dir) {
+  if (umount2(dir.c_str(), 0) != 0) umount2(dir.c_str(), MNT_DETACH);
+}
+
+void UnmountAll() {
+  for (auto it = g_mounts.rbegin(); it != g_mounts.rend(); ++it) Unmount(*it);
+  g_mounts.clear();
+}
+
+// Mounts under root that a run killed outright left behind.
+void UnmountUnder(const std::string& root) {
+  Fd fd(open("/proc/self/mounts", O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return;
+  std::string text;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd.get(), buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+  std::vector<std::string> found;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const size_t a = line.find(' ');
+    const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string point = line.substr(a + 1, b - a - 1);
+    if (point.compare(0, root.size() + 1, root + "/") == 0) found.push_back(point);
+  }
+  for (auto it = found.rbegin(); it != found.rend(); ++it) Unmount(*it);
+}
+
+// Its wait status, once it has ended; killed when the run is stopped.
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) != pid) {
+    if (errno != EINTR) throw SysError("waitpid");
+    if (g_signal) kill(pid, SIGKILL);
+  }
+  CheckStop();
+  return status;
+}
+
+// Runs a system tool quietly; its exit status.
+int RunTool(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  if (pid < 0) throw SysError("fork");
+  return WaitForChild(pid);
+}
+
+bool ToolInstalled(const std::string& name) {
+  for (const char* dir : {"/usr/sbin/", "/sbin/", "/usr/bin/", "/bin/"})
+    if (access((dir + name).c_str(), X_OK) == 0) return true;
+  return false;
+}
+
+constexpr off_t kCloneRomSize = off_t{32} << 20;
+constexpr uint32_t kCloneRomUsed = (24u << 20) + 1000;  // not a whole block: the end is cut
+constexpr int kCloneRoms = 200;
+
+struct CloneFolders {
+  std::string sources, copies;
+};
+
+// A loop image of fs on tmpfs, mounted, with kCloneRoms images in sources
+// that share their blocks (one image written, the others cloned from it, as
+// a collection of copies on such a file system would). Why it cannot be
+// had, or nothing.
+std::string PrepareCloneFolders(const Setup& s, const std::string& fs, CloneFolders& folders) {
+  const std::string mkfs = "mkfs." + fs;
+  if (access("/dev/loop-control", F_OK) != 0) return "no loop devices";
+  if (geteuid() != 0) return "no loop devices (mounting them needs root)";
+  if (!ToolInstalled(mkfs)) return "no " + mkfs + " (scripts/install-deps bench installs it)";
+  const std::string image = s.shm + "/" + fs + ".img", mount = s.shm + "/mnt-" + fs;
+  {
+    Fd fd(open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0 || ftruncate(fd.get(), off_t{1} << 30) != 0)
+      throw SysError("cannot create " + image);
+  }
+  const std::vector<std::string> format =
+      fs == "xfs" ? std::vector<std::string>{mkfs, "-q", "-f", "-m", "reflink=1", image}
+                  : std::vector<std::string>{mkfs, "-q", "-f", image};
+  if (RunTool(format) != 0) return mkfs + " failed";
+  if (mkdir(mount.c_str(), 0755) != 0) throw SysError("cannot create " + mount);
+  if (RunTool({"mount", "-o", "loop", image, mount}) != 0)
+    return "no loop devices (mount -o loop failed)";
+  g_mounts.push_back(mount);
+  folders.sources = mount + "/roms";
+  folders.copies = mount + "/copies";
+  const std::string master = mount + "/master.bin";
+  MakeRomImage(master, kCloneRomSize, kCloneRomUsed, 0x09);
+  if (mkdir(folders.sources.c_str(), 0755) != 0 || mkdir(folders.copies.c_str(), 0755) != 0)
+    throw SysError("cannot create the folders in " + mount);
+  Fd in(open(master.c_str(), O_RDONLY | O_CLOEXEC));
+  char name[32];
+  for (int i = 0; i < kCloneRoms; ++i) {
+    std::snprintf(name, sizeof name, "/rom%03d.nds", i);
+    Fd out(open((folders.sources + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (out.get() < 0 || ioctl(out.get(), FICLONE, in.get()) != 0)
+      return fs + " here shares no blocks (" + std::strerror(errno) + ")";
+  }
+  SyncFileSystem(mount);
+  return std::string();
+}
+
+void ClearFolder(const std::string& dir) {
+  RemoveTree(dir);
+  if (mkdir(dir.c_str(), 0755) != 0) throw SysError("cannot create " + dir);
+  SyncFileSystem(dir);
+}
+
+// Every copy there at the used size; the last block in use of one of them
+// as in its source.
+void CheckClones(const CloneFolders& folders, const std::string& who) {
+  char name[32];
+  for (int i = 0; i < kCloneRoms; ++i) {
+    std::snprintf(name, sizeof name, "/rom%03d.nds", i);
+    const off_t size = SizeOf(folders.copies + name);
+    if (size != kCloneRomUsed)
+      throw std::runtime_error(who + " left " + name + " at " + std::to_string(size) +
+                               " bytes, not " + std::to_string(kCloneRomUsed));
+  }
+  std::string a(4096, '\0'), b(4096, '\0');
+  Fd in(open((folders.sources + name).c_str(), O_RDONLY | O_CLOEXEC));
+  Fd out(open((folders.copies + name).c_str(), O_RDONLY | O_CLOEXEC));
+  if (pread(in.get(), &a[0], a.size(), kCloneRomUsed - 4096) != 4096 ||
+      pread(out.get(), &b[0], b.size(), kCloneRomUsed - 4096) != 4096 || a != b)
+    throw std::runtime_error(who + "'s copy of " + name + " differs from its source");
+}
+
+// --- the checksum images ---------------------------------------------------------
+
+struct ChecksumImages {
+  bool made = false;
+  std::string whole, trimmed;  // 512 MiB at its capacity; its first 256 MiB
+  std::string md5, sha1;       // of the whole image, as md5sum and sha1sum give them
+};
+
+// The first word of what a tool printed.
+std::string FirstWord(const std::string& path) {
+  std::string text = Tail(path, 256);
+  return text.substr(0, text.find(' '));
+}
+
+void MakeChecksumImagesOnce(const Setup& s, ChecksumImages& images) {
+  if (images.made) return;
+  constexpr off_t kWhole = off_t{512} << 20, kTrimmed = off_t{256} << 20;
+  constexpr uint32_t kUsed = 200u << 20;
+  images.whole = s.shm + "/checksums-512.nds";
+  images.trimmed = s.shm + "/checksums-256.nds";
+  // 128 KiB << 12: a 512 MiB chip.
+  MakeRomImage(images.whole, kWhole, kUsed, 12);
+  MakeRomImage(images.trimmed, kTrimmed, kUsed, 12);
+  Check(Start({s.sha1sum, images.whole}, s.out, s.err), "sha1sum", s);
+  images.sha1 = FirstWord(s.out);
+  Check(Start({s.md5sum, images.whole}, s.out, s.err), "md5sum", s);
+  images.md5 = FirstWord(s.out);
+  images.made = true;
 }
 
 std::vector<Workload> MakeWorkloads(const Setup& s) {
@@ -532,13 +768,18 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     Workload w;
     w.group = "startup";
     w.label = "start-up: a dry run of an empty folder";
-    w.round = [=] {
-      mkdir(dir.c_str(), 0755);
+    w.goal = 1.5;
+    w.burst = 15;
+    w.before = [=] { mkdir(dir.c_str(), 0755); };
+    w.runFirst = [=] {
       const Run ours = Start({s.cli, "-n", "-q", dir}, s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
+      return ours.ms;
+    };
+    w.runSecond = [=] {
       const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
       Check(ref, "the reference", s);
-      return std::make_pair(ours.ms, ref.ms);
+      return ref.ms;
     };
     list.push_back(w);
   }
@@ -549,40 +790,45 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.group = "inplace";
     w.label = "in place, 10,000 × 64 KiB, tmpfs";
     w.goal = 1.3;
-    w.round = [=] {
+    w.runFirst = [=] {
       MakeFlatRoms(dir, 10000);
       const Run ours = Start({s.cli, "-q", "-m", "in-place", "--no-rename", "--no-secure",
                               "--settings", s.settings, dir},
                              s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
       CheckTrimmed(dir, 10000, "ndstolvane-cli");
+      return ours.ms;
+    };
+    w.runSecond = [=] {
       MakeFlatRoms(dir, 10000);
       const Run ref = Start({s.refInPlace, dir}, s.out, s.err);
       Check(ref, "the reference", s);
       CheckTrimmed(dir, 10000, "the reference");
-      RemoveTree(dir);
-      return std::make_pair(ours.ms, ref.ms);
+      return ref.ms;
     };
+    w.after = [=] { RemoveTree(dir); };
     list.push_back(w);
   }
 
-  {  // 2. recursive dry run
+  {  // 2. recursive dry run: it changes nothing, so both sides walk one collection
     const std::string dir = s.shm + "/dryrun";
     Workload w;
     w.group = "dryrun";
     w.label = "dry run, -r, 50,000 ROMs + 50,000 other files, tmpfs";
     w.goal = 1.5;
-    w.round = [=] {
-      MakeCollection(dir, 50, 10, 100, 100);
+    w.before = [=] { MakeCollection(dir, 50, 10, 100, 100); };
+    w.runFirst = [=] {
       const Run ours = Start({s.cli, "-n", "-q", "-r", "--no-rename", dir}, s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
       ExpectInOutput(s, " of 50000 ROM(s)", "ndstolvane-cli");
-      // A dry run changes nothing: the reference walks the same collection.
+      return ours.ms;
+    };
+    w.runSecond = [=] {
       const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
       Check(ref, "the reference", s);
-      RemoveTree(dir);
-      return std::make_pair(ours.ms, ref.ms);
+      return ref.ms;
     };
+    w.after = [=] { RemoveTree(dir); };
     list.push_back(w);
   }
 
@@ -597,29 +843,65 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
               (root == s.shm ? std::string("tmpfs") : "disk (" + FileSystemName(root) + ")");
     w.goal = 1.1;
     auto made = root == s.shm ? shmBigMade : std::make_shared<bool>(false);
-    w.round = [=] {
+    // Each side starts from no copy and nothing left to write back.
+    auto clear = [=] {
+      unlink(target.c_str());
+      SyncFileSystem(outDir);
+    };
+    w.before = [=] {
       MakeBigRomOnce(root, *made);
-      auto clear = [&] {
-        unlink(target.c_str());
-        SyncFileSystem(outDir);
-      };
       clear();
-      const Run ours = Start({s.cli, "-q", "-m", "copy", "-d", outDir, "--no-rename",
-                              "--no-secure", source},
-                             s.out, s.err);
+    };
+    w.runFirst = [=] {
+      const Run ours =
+          Start({s.cli, "-q", "-m", "copy", "-d", outDir, "--no-rename", "--no-secure", source},
+                s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
       CheckCopy(source, target, "ndstolvane-cli");
       clear();
+      return ours.ms;
+    };
+    w.runSecond = [=] {
       const Run ref = Start({s.refCopy, source, outDir}, s.out, s.err);
       Check(ref, "the reference", s);
       CheckCopy(source, target, "the reference");
       clear();
-      return std::make_pair(ours.ms, ref.ms);
+      return ref.ms;
     };
     list.push_back(w);
   }
 
-  {  // 3a. what the lossless check costs: the same copy on tmpfs, its cut
+  // 3b. many copies where the file system shares blocks, on loop images
+  for (const char* fs : {"xfs", "btrfs"}) {
+    Workload w;
+    w.group = "clone";
+    w.label = std::string("copy, 200 × 32 MiB (24 MiB used), ") + fs + " (reflink)";
+    w.goal = 1.2;
+    w.burst = 5;
+    auto folders = std::make_shared<CloneFolders>();
+    w.prepare = [=] { return PrepareCloneFolders(s, fs, *folders); };
+    auto clear = [=] { ClearFolder(folders->copies); };
+    w.before = clear;
+    w.runFirst = [=] {
+      const Run ours = Start({s.cli, "-q", "-m", "copy", "-d", folders->copies, "--no-rename",
+                              "--no-secure", folders->sources},
+                             s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      CheckClones(*folders, "ndstolvane-cli");
+      clear();
+      return ours.ms;
+    };
+    w.runSecond = [=] {
+      const Run ref = Start({s.refClone, folders->sources, folders->copies}, s.out, s.err);
+      Check(ref, "the reference", s);
+      CheckClones(*folders, "the reference");
+      clear();
+      return ref.ms;
+    };
+    list.push_back(w);
+  }
+
+  {  // 3c. what the lossless check costs: the same copy on tmpfs, its cut
      // (56 MiB, all 0xFF) read first, ÷ without the check
     const std::string source = s.shm + "/big.nds", outDir = s.shm + "/copy";
     const std::string target = outDir + "/big.nds";
@@ -628,23 +910,55 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.label = "lossless check: the tmpfs copy with --lossless-only ÷ without";
     w.firstName = "checked";
     w.secondName = "plain";
-    w.round = [=] {
-      MakeBigRomOnce(s.shm, *shmBigMade);
-      auto copy = [&](bool check) {
-        unlink(target.c_str());
-        std::vector<std::string> args = {s.cli, "-q", "-m", "copy", "-d", outDir, "--no-rename",
-                                         "--no-secure"};
-        if (check) args.push_back("--lossless-only");
-        args.push_back(source);
-        const Run run = Start(args, s.out, s.err);
-        Check(run, "ndstolvane-cli", s);
-        CheckCopy(source, target, "ndstolvane-cli");
-        unlink(target.c_str());
-        return run.ms;
-      };
-      const double checked = copy(true);
-      const double plain = copy(false);
-      return std::make_pair(checked, plain);
+    auto copy = [=](bool check) {
+      unlink(target.c_str());
+      std::vector<std::string> args = {s.cli, "-q",   "-m",          "copy",
+                                       "-d",  outDir, "--no-rename", "--no-secure"};
+      if (check) args.push_back("--lossless-only");
+      args.push_back(source);
+      const Run run = Start(args, s.out, s.err);
+      Check(run, "ndstolvane-cli", s);
+      CheckCopy(source, target, "ndstolvane-cli");
+      unlink(target.c_str());
+      return run.ms;
+    };
+    w.before = [=] { MakeBigRomOnce(s.shm, *shmBigMade); };
+    w.runFirst = [=] { return copy(true); };
+    w.runSecond = [=] { return copy(false); };
+    list.push_back(w);
+  }
+
+  // 3d. checksums of a 512 MiB image ÷ sha1sum and md5sum of the same bytes,
+  // one after the other: the image at its capacity, and the same image
+  // trimmed to 256 MiB, whose restored checksums are those of the whole
+  // image again (its fill hashed, never written)
+  auto checksumImages = std::make_shared<ChecksumImages>();
+  for (const bool trimmed : {false, true}) {
+    Workload w;
+    w.group = "checksums";
+    w.label = trimmed ? "checksums, 256 MiB trimmed, restored to 512 MiB ÷ sha1sum + md5sum "
+                        "of the 512 MiB"
+                      : "checksums, 512 MiB image ÷ sha1sum + md5sum, one after the other";
+    w.goal = 1.0;
+    w.before = [=] { MakeChecksumImagesOnce(s, *checksumImages); };
+    w.runFirst = [=] {
+      const ChecksumImages& images = *checksumImages;
+      const Run ours =
+          Start({s.cli, "--checksums", trimmed ? images.trimmed : images.whole}, s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      // The restored checksums: those of the whole image.
+      ExpectInOutput(s, " md5 " + images.md5 + " sha1 " + images.sha1 + ";", "ndstolvane-cli");
+      return ours.ms;
+    };
+    w.runSecond = [=] {
+      const ChecksumImages& images = *checksumImages;
+      const Run sha1 = Start({s.sha1sum, images.whole}, s.out, s.err);
+      Check(sha1, "sha1sum", s);
+      ExpectInOutput(s, images.sha1, "sha1sum");
+      const Run md5 = Start({s.md5sum, images.whole}, s.out, s.err);
+      Check(md5, "md5sum", s);
+      ExpectInOutput(s, images.md5, "md5sum");
+      return sha1.ms + md5.ms;
     };
     list.push_back(w);
   }
@@ -657,20 +971,18 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.goal = 1.05;
     w.firstName = "pty";
     w.secondName = "null";
-    w.round = [=] {
-      const std::vector<std::string> args = {
-          s.cli, "-m", "in-place", "--no-rename", "--no-secure", "--settings", s.settings, dir};
+    const std::vector<std::string> args = {s.cli,         "-m",         "in-place", "--no-rename",
+                                           "--no-secure", "--settings", s.settings, dir};
+    auto run = [=](bool pty) {
       MakeFlatRoms(dir, 10000);
-      const Run pty = Start(args, devNull, devNull, /*withTerminal=*/true);
-      Check(pty, "ndstolvane-cli", s);
+      const Run run = Start(args, devNull, devNull, /*withTerminal=*/pty);
+      Check(run, "ndstolvane-cli", s);
       CheckTrimmed(dir, 10000, "ndstolvane-cli");
-      MakeFlatRoms(dir, 10000);
-      const Run null = Start(args, devNull, devNull);
-      Check(null, "ndstolvane-cli", s);
-      CheckTrimmed(dir, 10000, "ndstolvane-cli");
-      RemoveTree(dir);
-      return std::make_pair(pty.ms, null.ms);
+      return run.ms;
     };
+    w.runFirst = [=] { return run(true); };
+    w.runSecond = [=] { return run(false); };
+    w.after = [=] { RemoveTree(dir); };
     list.push_back(w);
   }
 
@@ -681,34 +993,32 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     const std::string small = s.shm + "/mem5k", large = s.shm + "/mem50k";
     Workload w;
     w.group = "memory";
-    w.label = std::string("peak RSS, ") + (json ? "--json" : "text") +
-              " dry run, 50,000 ÷ 5,000 files";
+    w.label =
+        std::string("peak RSS, ") + (json ? "--json" : "text") + " dry run, 50,000 ÷ 5,000 files";
     w.goal = 1.2;
     w.firstName = "50,000:";
     w.secondName = "5,000:";
     w.show = Mebibytes;
-    w.round = [=] {
-      if (!*made) {
-        MakeCollection(small, 1, 5, 1000, 0);
-        MakeCollection(large, 1, 50, 1000, 0);
-        *made = true;
-      }
-      std::vector<std::string> args = {s.cli, "-n", "--no-rename"};
-      if (json) args.push_back("--json");
-      auto measure = [&](const std::string& dir, int count) {
-        std::vector<std::string> a = args;
-        a.push_back(dir);
-        const Run run = Start(a, s.out, s.err);
-        Check(run, "ndstolvane-cli", s);
-        ExpectInOutput(s, json ? "\"total\": " + std::to_string(count)
-                               : " of " + std::to_string(count) + " ROM(s)",
-                       "ndstolvane-cli");
-        return double(run.peakKiB);
-      };
-      const double rssSmall = measure(small, 5000);
-      const double rssLarge = measure(large, 50000);
-      return std::make_pair(rssLarge, rssSmall);
+    w.before = [=] {
+      if (*made) return;
+      MakeCollection(small, 1, 5, 1000, 0);
+      MakeCollection(large, 1, 50, 1000, 0);
+      *made = true;
     };
+    auto measure = [=](const std::string& dir, int count) {
+      std::vector<std::string> a = {s.cli, "-n", "--no-rename"};
+      if (json) a.push_back("--json");
+      a.push_back(dir);
+      const Run run = Start(a, s.out, s.err);
+      Check(run, "ndstolvane-cli", s);
+      ExpectInOutput(
+          s,
+          json ? "\"total\": " + std::to_string(count) : " of " + std::to_string(count) + " ROM(s)",
+          "ndstolvane-cli");
+      return double(run.peakKiB);
+    };
+    w.runFirst = [=] { return measure(large, 50000); };
+    w.runSecond = [=] { return measure(small, 5000); };
     list.push_back(w);
   }
 
@@ -740,7 +1050,7 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       w.label = first ? "window start-up, first start (writes the settings file)"
                       : "window start-up to mapped (settings file there), Xvfb";
       w.goal = first ? 0 : 1.3;
-      w.round = [=] {
+      w.before = [=] {
         if (access(window.c_str(), X_OK) != 0 || access(ref.c_str(), X_OK) != 0)
           throw std::runtime_error("no window program: build with Qt 6");
         if (!*x) {
@@ -750,6 +1060,8 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
           WriteFile(config + "/NDS Kavrel/NDSTolvane.ini",
                     "[Options]\r\nSecureTrim=1\r\nMode=0\r\nIncludeSubDirs=1\r\n");
         }
+      };
+      w.runFirst = [=] {
         const std::string fresh = s.disk + "/window-first";
         RemoveTree(fresh);
         mkdir(fresh.c_str(), 0755);
@@ -757,9 +1069,9 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
         const double ours = (*x)->TimeToMap({window}, environment(first ? fresh : config));
         RemoveTree(fresh);
         SyncFileSystem(s.disk);
-        const double minimal = (*x)->TimeToMap({ref}, environment(config));
-        return std::make_pair(ours, minimal);
+        return ours;
       };
+      w.runSecond = [=] { return (*x)->TimeToMap({ref}, environment(config)); };
       list.push_back(w);
     }
   }
@@ -778,8 +1090,7 @@ void MakeEnvironment(const std::string& configHome) {
   for (char** e = environ; *e; ++e) {
     const std::string entry = *e;
     const std::string key = entry.substr(0, entry.find('='));
-    if (key == "XDG_CONFIG_HOME" || key == "LC_ALL" || key == "LANGUAGE" || key == "LANG")
-      continue;
+    if (key == "XDG_CONFIG_HOME" || key == "LC_ALL" || key == "LANGUAGE" || key == "LANG") continue;
     g_environment.push_back(entry);
   }
   g_environment.push_back("XDG_CONFIG_HOME=" + configHome);
@@ -788,9 +1099,11 @@ void MakeEnvironment(const std::string& configHome) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: ndst_compare BUILD_DIR [--rounds N] "
-               "[--only startup,inplace,dryrun,copy,lossless,progress,memory,datmemory]\n");
+  std::fprintf(
+      stderr,
+      "usage: ndst_compare BUILD_DIR [--rounds N] "
+      "[--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,window,"
+      "datmemory]\n");
   return 2;
 }
 
@@ -805,13 +1118,9 @@ void RunDatMemory(const Setup& s, const std::string& build) {
     _exit(127);
   }
   if (pid < 0) throw SysError("fork");
-  int status = 0;
-  while (waitpid(pid, &status, 0) != pid) {
-    if (errno != EINTR) throw SysError("waitpid");
-    if (g_signal) kill(pid, SIGKILL);
-  }
-  CheckStop();
-  if (status != 0) std::printf("peak memory reading a DAT: FAILED (%s)\n", Describe(status).c_str());
+  const int status = WaitForChild(pid);
+  if (status != 0)
+    std::printf("peak memory reading a DAT: FAILED (%s)\n", Describe(status).c_str());
 }
 
 int Main(int argc, char** argv) {
@@ -836,6 +1145,9 @@ int Main(int argc, char** argv) {
   s.refInPlace = Executable(build + "/bench/ndst_ref_inplace");
   s.refDryRun = Executable(build + "/bench/ndst_ref_dryrun");
   s.refCopy = Executable(build + "/bench/ndst_ref_copy");
+  s.refClone = Executable(build + "/bench/ndst_ref_clone");
+  s.sha1sum = Executable("/usr/bin/sha1sum");
+  s.md5sum = Executable("/usr/bin/md5sum");
   if (FileSystemName("/dev/shm") != "tmpfs")
     throw std::runtime_error("/dev/shm is no tmpfs here; the figures would not compare");
 
@@ -868,7 +1180,17 @@ int Main(int argc, char** argv) {
   Start({s.cli, "--version"}, s.out, s.err);
   const Run floor = Start({s.refDryRun, empty}, s.out, s.err);
 
-  std::fprintf(stderr, "%d rounds, ours and the reference taking turns\n", rounds);
+  for (Workload& w : workloads) {
+    if (!w.prepare) continue;
+    CheckStop();
+    try {
+      w.skipped = w.prepare();
+    } catch (const std::runtime_error& e) {
+      w.failure = e.what();
+    }
+  }
+
+  std::fprintf(stderr, "%d rounds, ours and the reference taking turns at going first\n", rounds);
   // Rounds outside, workloads inside: a slow spell of the machine spreads
   // over every workload instead of spoiling one.
   for (int r = 1; r <= rounds; ++r) {
@@ -877,14 +1199,11 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "round %d/%d:", r, rounds);
     for (Workload& w : workloads) {
       CheckStop();
-      if (!w.failure.empty()) continue;
+      if (!w.failure.empty() || !w.skipped.empty()) continue;
       std::fprintf(stderr, " %s", w.group.c_str());
       std::fflush(stderr);
       try {
-        const auto [a, b] = w.round();
-        w.first.push_back(a);
-        w.second.push_back(b);
-        w.ratios.push_back(b > 0 ? a / b : 0);
+        w.Round(r);
       } catch (const std::runtime_error& e) {
         w.failure = e.what();
         std::fprintf(stderr, " (failed)");
@@ -896,9 +1215,10 @@ int Main(int argc, char** argv) {
 
   size_t width = 0;
   for (const Workload& w : workloads) width = std::max(width, DisplayWidth(w.label));
-  std::printf("ndstolvane-cli ÷ minimal C programs, %d rounds: medians; ratio per round "
-              "(min and max over the rounds)\n",
-              rounds);
+  std::printf(
+      "ndstolvane-cli ÷ minimal C programs, %d rounds: medians; ratio per round "
+      "(min and max over the rounds)\n",
+      rounds);
   int met = 0, goals = 0;
   for (const Workload& w : workloads) {
     std::printf("%s\n", ReportLine(w, width).c_str());

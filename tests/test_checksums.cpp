@@ -112,7 +112,7 @@ TEST_F(Checksums, TrimmedImageGivesTheOriginalsDigestsAndNothingChanges) {
 
 TEST_F(Checksums, RestoredDigestsAbsentWithAReasonWhereNoImageCanBeRestored) {
   std::string beyond = Trimmed(RetailImage());
-  beyond[0x14] = 16;  // 128 KiB << 16: 8 GiB
+  beyond[0x14] = 14;  // 128 KiB << 14: 2 GiB, more than any card
   std::string noRom = Trimmed(RetailImage());
   noRom[0x81] = 0;  // used size 0
   const struct {
@@ -123,7 +123,7 @@ TEST_F(Checksums, RestoredDigestsAbsentWithAReasonWhereNoImageCanBeRestored) {
       {"larger.nds", RetailImage() + "x", "larger than its capacity"},
       {"norom.nds", noRom, "no ROM image"},
       {"tiny.nds", "abc", "no ROM image"},
-      {"beyond.nds", beyond, "beyond 4 GiB"},
+      {"beyond.nds", beyond, "beyond 1 GiB"},
   };
   std::vector<std::string> args = {"--checksums", "--json"};
   for (const auto& c : cases) {

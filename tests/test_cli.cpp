@@ -916,7 +916,7 @@ TEST_F(Cli, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
                 "[1/3] roms/larger.nds: Restore failed... (the file (262144 bytes) is larger "
                 "than its capacity (131072 bytes))\n"
                 "[2/3] roms/huge.nds: Restore failed... (its header's capacity byte (0x14) is "
-                "0x20: a capacity beyond 4 GiB)\n"
+                "0x20: a capacity beyond 1 GiB, more than any DS card holds)\n"
                 "[3/3] roms/junk.nds: Restore failed... (no ROM image: the size in use its "
                 "header gives is below 512 bytes)\n"
                 "0 of 3 ROM(s) restored.\n");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #endif
 
+#include "jobs/BatchLedger.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/DatFile.h"
 #include "jobs/DropBatch.h"
@@ -15,6 +16,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 #include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
@@ -173,6 +175,25 @@ TEST_F(DropTrim, AnOlderFileIsReplacedButNeverACopyOfThisBatch) {
   }
   EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), ReadAll(dir / "tile.nds").substr(0, 0x4200));
 }
+
+#ifndef _WIN32
+// A copy written earlier in the batch is known by what it is, not only by
+// the name it was written under: here a link leads to it.
+TEST_F(DropTrim, ACopyOfThisBatchIsKnownUnderAnotherName) {
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Tile Garden", "ATGE", 0x5000, 0x9000)));
+  ASSERT_EQ(symlink((dir / "out/tile.nds").c_str(), (dir / "out/other.nds").c_str()), 0);
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = dir / "out";
+  TrimSetup.RenameROM = false;
+  options.stopOnError = false;
+  EXPECT_EQ(Trim({dir / "tile.nds", dir / "other.nds"}), 1);
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[1].result, trFailed);
+  EXPECT_NE(view.reports[1].message.find("written from \"" + dir / "tile.nds"), std::string::npos)
+      << view.reports[1].message;
+  EXPECT_EQ(ReadAll(dir / "out/tile.nds"), ReadAll(dir / "tile.nds").substr(0, 0x4200));
+}
+#endif
 
 TEST_F(DropTrim, ACopyNeverReplacesAnotherSourceOfTheBatch) {
   // Two revisions of one game: the second's title name is the first's file.
@@ -831,7 +852,8 @@ TEST_F(DropTrim, RestoreRefusalsChangeNothingInAnyMode) {
   WriteAll(dir / "junk.nds", std::string(1000, '\0'));
   const List files = {dir / "larger.nds", dir / "huge.nds", dir / "junk.nds"};
   const char* const why[] = {"the file (262144 bytes) is larger than its capacity (131072 bytes)",
-                             "its header's capacity byte (0x14) is 0x20: a capacity beyond 4 GiB",
+                             "its header's capacity byte (0x14) is 0x20: a capacity beyond 1 GiB, "
+                             "more than any DS card holds",
                              "no ROM image"};
   std::vector<std::string> before;
   for (const std::string& f : files) before.push_back(ReadAll(f));
@@ -1067,6 +1089,32 @@ TEST_F(DropTrim, TheSettingsDatNamesADrop) {
   drop = {dir / "tile.nds"};
   EXPECT_THROW(FileDropTargetFileDrop(&drop, view), platform::EPlatformError);
   EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+}
+
+// Every spelling of one path gives one key; ".." never climbs above the
+// root (or, on Windows, the drive).
+TEST(PathKeys, FoldDotsAndDelimiters) {
+  const std::string d(1, platform::kPathDelim);
+#ifdef _WIN32
+  const std::string root = "C:";
+#else
+  const std::string root;
+#endif
+  const struct {
+    std::string path, key;
+  } cases[] = {
+      {root + d + "a" + d + "b" + d + ".." + d + "c", root + d + "a" + d + "c"},
+      {root + d + "a" + d + "." + d + "b" + d + d + "c" + d, root + d + "a" + d + "b" + d + "c"},
+      {root + d + "a" + d + ".." + d + ".." + d + "b", root + d + "b"},
+      {root + d + "..", root.empty() ? d : root},
+      {root + d, root.empty() ? d : root},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(batch::PathKey(c.path),
+              platform::kNamesIgnoreCase ? platform::AsciiLowerCase(c.key) : c.key)
+        << c.path;
+  TestDir dir;
+  EXPECT_EQ(batch::PathKey("x" + d + ".." + d + "y"), batch::PathKey(dir / "y"));
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST(NDSRom, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
   RomLayout larger = RetailRom(kRetailUsed, 0);  // 128 KiB capacity
   larger.fileSize = 0x30000;
   RomLayout tooLarge = RetailRom(kRetailUsed, 1);
-  tooLarge.capacityShift = 16;  // 8 GiB
+  tooLarge.capacityShift = 14;  // 2 GiB: more than any card
   tooLarge.fileSize = 0x9000;
   RomLayout noRom = RetailRom(0, 1);
   noRom.signature = false;
@@ -311,7 +311,7 @@ TEST(NDSRom, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
   shorter.fileSize = 0x7000;
   const Case cases[] = {
       {"capacity smaller than the file", larger, "is larger than its capacity"},
-      {"capacity byte too large", tooLarge, "beyond 4 GiB"},
+      {"capacity byte too large", tooLarge, "beyond 1 GiB"},
       {"no ROM image", noRom, "no ROM image"},
       {"shorter than its used size", shorter, "the image is incomplete"},
   };
@@ -335,14 +335,14 @@ TEST(NDSRom, RestoreRefusesWhatItCannotRestoreAndChangesNothing) {
   }
 }
 
-TEST(NDSRom, TheCapacityByteGoesUpTo4GiB) {
+TEST(NDSRom, TheCapacityByteGoesUpTo1GiB) {
   TestDir dir;
-  for (uint8_t shift : {0, 9, 15, 16, 255}) {
+  for (uint8_t shift : {0, 9, 13, 14, 15, 16, 255}) {
     RomLayout s = RetailRom(kRetailUsed, 0);
     s.capacityShift = shift;
     ASSERT_TRUE(WriteRom(dir / "g.nds", s));
     TNDSRom rom(dir / "g.nds", /*readOnly=*/true);
-    EXPECT_EQ(rom.Capacity(), shift <= 15 ? int64_t{128 * 1024} << shift : -1) << int(shift);
+    EXPECT_EQ(rom.Capacity(), shift <= 13 ? int64_t{128 * 1024} << shift : -1) << int(shift);
   }
 }
 

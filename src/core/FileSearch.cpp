@@ -16,12 +16,11 @@ void SearchFiles(const std::string& folder, TDropList& list, const std::string& 
   // then, depth first, its subfolders.
   int error = 0;
   const platform::FoundEntries entries =
-      platform::FindEntries(folder, recursive ? "*.*" : pattern, &error);
+      platform::FindEntries(folder, pattern, &error, /*allFolders=*/recursive);
   if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
   bool begun = false;
   for (const platform::FoundEntry e : entries)
-    // Without subfolders the search matched the pattern already.
-    if (!e.isDirectory && (!recursive || platform::MatchesMask(e.name, pattern))) {
+    if (!e.isDirectory) {
       if (!begun) list.BeginFolder(folder);
       begun = true;
       list.AddFound(e.name, e.isPlainFile);

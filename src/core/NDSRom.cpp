@@ -156,15 +156,27 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination) {
   // The copy gets the destination's name only when it is complete: a full
   // disk, an error or a kill leaves a file that was there as it was.
   platform::TReplacementFile dest(destination);
-  const int64_t destSize = target <= size ? target : size;
-  dest.Stream().Reserve(destSize);
-  dest.Stream().Seek(0);
-  FStream->Seek(0);
-  const int64_t copied = destSize == 0 ? 0 : dest.Stream().CopyFrom(*FStream, destSize);
-  // A copy shorter than its target is no trimmed ROM: it never takes the name.
-  if (copied != target) return trFailed;
+  // A file shorter than its target is no trimmed ROM: nothing is written.
+  if (target > size) return trFailed;
+  CopyStart(dest.Stream(), target, target);
   dest.Commit();
   return target < size ? trOK : trAlreadyTrimmed;
+}
+
+void TNDSRom::CopyStart(platform::TFileStream& dest, int64_t count, int64_t total) {
+  FStream->Seek(0);
+  // Where the file system shares blocks, the copy costs what it adds; a
+  // full disk still fails before any of that is written. Elsewhere all of
+  // it is reserved before the first byte.
+  if (dest.CloneFrom(*FStream, count)) {
+    dest.Reserve(total);
+    dest.Seek(count);
+    return;
+  }
+  dest.Reserve(total);
+  dest.Seek(0);
+  FStream->Seek(0);
+  dest.CopyFrom(*FStream, count);
 }
 
 TCutReport TNDSRom::ExamineCut() const {
@@ -246,10 +258,7 @@ TTrimResult TNDSRom::RestoreToFile(const std::string& destination) {
   const int64_t capacity = Capacity();
   // As a trimmed copy: the destination's name only once it is complete.
   platform::TReplacementFile dest(destination);
-  dest.Stream().Reserve(capacity);
-  dest.Stream().Seek(0);
-  FStream->Seek(0);
-  dest.Stream().CopyFrom(*FStream, size);  // at least the header: never 0
+  CopyStart(dest.Stream(), size, capacity);
   WriteFill(dest.Stream(), capacity - size);
   dest.Commit();
   return plan;
@@ -270,8 +279,9 @@ int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed) {
 }
 
 int64_t CapacityOf(uint8_t capacityByte) {
-  // 128 KiB << 15 is 4 GiB.
-  if (capacityByte > 15) return -1;
+  // 128 KiB << 13 is 1 GiB; no DS card holds more, and a header that says
+  // so would have a restore write gigabytes of fill.
+  if (capacityByte > kLargestCapacityByte) return -1;
   return int64_t{128 * 1024} << capacityByte;
 }
 
@@ -281,8 +291,10 @@ std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileS
            std::to_string(kHeaderSize) + " bytes";
   const int64_t capacity = CapacityOf(capacityByte);
   if (capacity < 0)
-    return platform::Format("its header's capacity byte (0x%x) is 0x%x: a capacity beyond 4 GiB",
-                            {int64_t{kCapacity}, int64_t{capacityByte}});
+    return platform::Format(
+        "its header's capacity byte (0x%x) is 0x%x: a capacity beyond 1 GiB, more than any "
+        "DS card holds",
+        {int64_t{kCapacity}, int64_t{capacityByte}});
   if (fileSize > capacity)
     return "the file (" + std::to_string(fileSize) + " bytes) is larger than its capacity (" +
            std::to_string(capacity) + " bytes)";

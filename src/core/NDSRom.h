@@ -21,10 +21,11 @@ using TRomBanner = std::array<uint8_t, kBannerSize>;
 
 // Header fields used here (offsets into the header).
 namespace rom {
-constexpr size_t kTitle = 0x000;     // 12 bytes, ASCII
-constexpr size_t kGameCode = 0x00C;  // 4 bytes, ASCII
-constexpr size_t kUnitCode = 0x012;  // bit 1: the image has a DSi area
-constexpr size_t kCapacity = 0x014;  // chip capacity: 128 KiB << this byte
+constexpr size_t kTitle = 0x000;              // 12 bytes, ASCII
+constexpr size_t kGameCode = 0x00C;           // 4 bytes, ASCII
+constexpr size_t kUnitCode = 0x012;           // bit 1: the image has a DSi area
+constexpr size_t kCapacity = 0x014;           // chip capacity: 128 KiB << this byte
+constexpr uint8_t kLargestCapacityByte = 13;  // 1 GiB
 constexpr size_t kBannerOffset = 0x068;
 constexpr size_t kUsedSize = 0x080;  // bytes in use, NDS part
 // In the DSi extension behind the 512-byte header: bytes in use, DSi area
@@ -36,7 +37,7 @@ uint32_t LoadU32(const uint8_t* p);
 // The header's rules on its own figures, for code that reads a file without
 // a TNDSRom. Bytes in use: the DSi area counts where there is one.
 int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed);
-// The chip capacity, 128 KiB << the byte; -1 beyond 4 GiB.
+// The chip capacity, 128 KiB << the byte; -1 beyond 1 GiB.
 int64_t CapacityOf(uint8_t capacityByte);
 // Why an image of fileSize bytes cannot be padded back to its capacity;
 // empty when it can.
@@ -108,7 +109,7 @@ class TNDSRom {
   TCutReport ExamineCut() const;
 
   // The chip's capacity per the header (128 KiB << byte 0x14); -1 when that
-  // would be beyond 4 GiB.
+  // would be beyond 1 GiB.
   int64_t Capacity() const;
   // Why the image may not be padded to its capacity (no ROM image, no
   // capacity a DS chip has, a file larger than its capacity or shorter
@@ -126,6 +127,10 @@ class TNDSRom {
   TTrimResult RestoreToFile(const std::string& destination);
 
  private:
+  // Makes dest, a new file, hold this file's first count bytes and gives
+  // it the room for total; dest's position ends at count.
+  void CopyStart(platform::TFileStream& dest, int64_t count, int64_t total);
+
   // Held in place: one allocation fewer for each ROM of a batch. Reading
   // moves its position, which const members may do.
   mutable std::optional<platform::TFileStream> FStream;

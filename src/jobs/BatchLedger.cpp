@@ -14,33 +14,44 @@ namespace batch {
 
 std::string PathKey(const std::string& path) {
   const std::string full = platform::ExpandFileName(path);
-  std::vector<std::string> parts;
   // The drive ("C:") of a Windows path is never folded away.
   const size_t keep = platform::IsPathDelimiter(full, 0) ? 0 : 1;
+  // Built in place, part by part: where each part starts (its delimiter
+  // included) is all ".." needs to take one back. Asked twice for each
+  // copy, so no list of parts is made.
+  std::string key = keep ? std::string() : std::string(1, platform::kPathDelim);
+  key.reserve(full.size() + 1);
+  std::vector<size_t> starts;
+  starts.reserve(static_cast<size_t>(std::count(full.begin(), full.end(), platform::kPathDelim)) +
+                 1);
   for (size_t start = 0; start <= full.size();) {
     size_t end = start;
     while (end < full.size() && !platform::IsPathDelimiter(full, end)) ++end;
-    const std::string part = full.substr(start, end - start);
-    if (part == "..") {
-      if (parts.size() > keep) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
+    const size_t length = end - start;
+    const char* part = full.data() + start;
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
+      if (starts.size() > keep) {
+        key.resize(starts.back());
+        starts.pop_back();
+      }
+    } else if (length > 0 && !(length == 1 && part[0] == '.')) {
+      starts.push_back(key.size());
+      if (starts.size() > 1) key += platform::kPathDelim;
+      key.append(part, length);
     }
     start = end + 1;
   }
-  std::string key = keep ? std::string() : std::string(1, platform::kPathDelim);
-  for (size_t i = 0; i < parts.size(); ++i)
-    key += (i ? std::string(1, platform::kPathDelim) : "") + parts[i];
   return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
 }
 
 std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target) {
-  const auto planned = planned_.find(PathKey(target));
+  const auto planned = planned_.find(KeyOf(target));
   if (planned != planned_.end()) return WrittenBefore(target, planned->second);
   platform::FileId id;
   if (!platform::GetFileId(target, id)) return std::string();
-  const auto written = written_.find(id);
-  if (written != written_.end()) return WrittenBefore(target, written->second);
+  const auto& writtenIds = WrittenIds();
+  const auto written = writtenIds.find(id);
+  if (written != writtenIds.end()) return WrittenBefore(target, written->second);
   if (!SourceIds().count(id)) return std::string();
   platform::FileId own;
   if (platform::GetFileId(source, own) && own == id) return std::string();
@@ -48,9 +59,24 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
 }
 
 void BatchLedger::CopyWritten(const std::string& source, const std::string& target) {
-  planned_[PathKey(target)] = source;
+  planned_[KeyOf(target)] = source;
+  if (!dryRun_) unasked_.emplace_back(target, source);
+}
+
+const std::string& BatchLedger::KeyOf(const std::string& target) {
+  if (target != lastTarget_ || lastKey_.empty()) {
+    lastKey_ = PathKey(target);
+    lastTarget_ = target;
+  }
+  return lastKey_;
+}
+
+const std::map<platform::FileId, std::string>& BatchLedger::WrittenIds() {
   platform::FileId id;
-  if (!dryRun_ && platform::GetFileId(target, id)) written_[id] = source;
+  for (const auto& [target, source] : unasked_)
+    if (platform::GetFileId(target, id)) written_.emplace(id, source);
+  unasked_.clear();
+  return written_;
 }
 
 bool BatchLedger::NameTaken(const std::string& path) const {

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/DropList.h"
@@ -63,18 +64,27 @@ class BatchLedger {
 
   // Asked for only once a target exists.
   const std::set<platform::FileId>& SourceIds();
+  // The copies written so far by identity, asked for only once a target
+  // exists: most batches write only new names.
+  const std::map<platform::FileId, std::string>& WrittenIds();
 
   std::string WrittenBefore(const std::string& target, const std::string& source) const;
+  // PathKey of a copy's target, asked for once whether it may be written
+  // and once when it has been.
+  const std::string& KeyOf(const std::string& target);
 
   const TDropList& sources_;
   const bool dryRun_;
   bool sourceIdsKnown_ = false;
   std::set<platform::FileId> sourceIds_;
   std::vector<std::string> renamedSources_;
-  std::map<std::string, std::string> planned_;       // target key -> source
-  std::map<platform::FileId, std::string> written_;  // target -> source
-  std::set<std::string> taken_, vacated_;            // dry runs' renames
-  std::map<std::string, FolderSaves> saves_;         // folder key -> .sav names
+  std::map<std::string, std::string> planned_;                // target key -> source
+  std::map<platform::FileId, std::string> written_;           // target -> source
+  std::vector<std::pair<std::string, std::string>> unasked_;  // target, source
+  std::set<std::string> taken_, vacated_;                     // dry runs' renames
+  std::map<std::string, FolderSaves> saves_;                  // folder key -> .sav names
+
+  std::string lastTarget_, lastKey_;
 };
 
 }  // namespace batch

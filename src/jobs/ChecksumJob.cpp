@@ -46,12 +46,7 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
   if (report.restoredReason.empty()) {
     const int64_t capacity = rom::CapacityOf(head[rom::kCapacity]);
     std::unique_ptr<platform::TDigests> restored = digests.Clone();
-    std::fill(buffer.begin(), buffer.end(), 0xFF);
-    for (int64_t left = capacity - total; left > 0;) {
-      const size_t n = static_cast<size_t>(std::min<int64_t>(left, kBlock));
-      restored->Update(buffer.data(), n);
-      left -= static_cast<int64_t>(n);
-    }
+    restored->UpdateFill(0xFF, static_cast<uint64_t>(capacity - total));
     report.hasRestored = true;
     report.restoredSize = capacity;
     report.restored = restored->Finish();

@@ -67,7 +67,47 @@ inline uint32_t ShiftPastLane(uint32_t r) {
   return t[0][r & 0xFF] ^ t[1][(r >> 8) & 0xFF] ^ t[2][(r >> 16) & 0xFF] ^ t[3][r >> 24];
 }
 
+// A map of the register that is linear but for a constant: r -> M r ^ v,
+// with M given by the images of the 32 single bits.
+struct AffineMap {
+  uint32_t column[32];
+  uint32_t offset;
+};
+
+inline uint32_t Apply(const uint32_t (&column)[32], uint32_t r) {
+  uint32_t out = 0;
+  for (int bit = 0; r != 0; ++bit, r >>= 1)
+    if (r & 1) out ^= column[bit];
+  return out;
+}
+
+// second after first.
+AffineMap Then(const AffineMap& first, const AffineMap& second) {
+  AffineMap out;
+  for (int bit = 0; bit < 32; ++bit) out.column[bit] = Apply(second.column, first.column[bit]);
+  out.offset = Apply(second.column, first.offset) ^ second.offset;
+  return out;
+}
+
 }  // namespace
+
+uint32_t Crc32Fill(uint32_t crc, unsigned char byte, uint64_t count) {
+  // One byte's step is (r >> 8) ^ table[r & 0xFF] ^ table[byte], linear in
+  // r but for the last term: count of them are the step's count-th power,
+  // made by squaring.
+  AffineMap step;
+  for (int bit = 0; bit < 32; ++bit) {
+    const uint32_t r = uint32_t{1} << bit;
+    step.column[bit] = (r >> 8) ^ kTables.slice[0][r & 0xFF];
+  }
+  step.offset = kTables.slice[0][byte];
+  uint32_t r = ~crc;
+  for (; count != 0; count >>= 1) {
+    if (count & 1) r = Apply(step.column, r) ^ step.offset;
+    if (count > 1) step = Then(step, step);
+  }
+  return ~r;
+}
 
 uint32_t Crc32(uint32_t crc, const void* data, size_t count) {
   const auto* p = static_cast<const unsigned char*>(data);

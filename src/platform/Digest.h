@@ -1,5 +1,7 @@
 // CRC32, MD5 and SHA-1 of bytes fed in pieces: the three are worked out
-// together, so a file is read once for all of them.
+// together, so a file is read once for all of them, and side by side, MD5 on
+// a thread of its own while the caller's works out the other two, so they
+// take about as long as the slowest alone.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +27,9 @@ class TDigests {
   TDigests& operator=(const TDigests&) = delete;
 
   void Update(const void* data, size_t count);
+  // As Update with count bytes of the value byte (0xFF fill): the CRC of
+  // the run takes next to no time, the rest as long as one hash of it.
+  void UpdateFill(unsigned char byte, uint64_t count);
   // A copy that goes on from the bytes fed so far: what two sequences with
   // the same start have in common is worked out once.
   std::unique_ptr<TDigests> Clone() const;
@@ -49,10 +54,9 @@ inline std::string HexDigits(const unsigned char* bytes, size_t count) {
 }
 
 inline std::string Crc32Digits(uint32_t crc) {
-  const unsigned char bytes[4] = {static_cast<unsigned char>(crc >> 24),
-                                  static_cast<unsigned char>(crc >> 16),
-                                  static_cast<unsigned char>(crc >> 8),
-                                  static_cast<unsigned char>(crc)};
+  const unsigned char bytes[4] = {
+      static_cast<unsigned char>(crc >> 24), static_cast<unsigned char>(crc >> 16),
+      static_cast<unsigned char>(crc >> 8), static_cast<unsigned char>(crc)};
   return HexDigits(bytes, 4);
 }
 

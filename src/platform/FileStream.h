@@ -68,8 +68,9 @@ class TFileStream {
   int64_t Size() const;
   // Moves the end of the file; raises EOSError when refused.
   void SetSize(int64_t size);
-  // Gives the file this size with its space reserved where the file system
-  // can, so a full disk fails here rather than half way through a copy.
+  // Gives the file this size with the space of what it adds reserved where
+  // the file system can, so a full disk fails here rather than half way
+  // through a copy.
   void Reserve(int64_t size);
   int64_t Seek(int64_t position);
   int64_t Position() const { return position_; }
@@ -91,6 +92,15 @@ class TFileStream {
   // one sequential pass; a count of 0 copies the whole source from its start.
   // Returns the number of bytes copied. Raises EReadError on a short source.
   int64_t CopyFrom(TFileStream& source, int64_t count);
+
+  // Makes this new, empty file hold the source's first count bytes by
+  // sharing the source's blocks, where the file system can (reflinks, as on
+  // btrfs and XFS): the copy then takes no space of its own, so none is
+  // reserved for it. Both positions end at count. False, with this file
+  // still empty, where the system cannot (other file systems, another
+  // volume, a source shorter than count): copy then, with the space
+  // reserved first. Raises EWriteError naming this file on a full disk.
+  bool CloneFrom(TFileStream& source, int64_t count);
 
  private:
   friend class TReplacementFile;

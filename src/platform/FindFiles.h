@@ -72,11 +72,13 @@ class FoundEntries {
 };
 
 // Entries of `folder` whose names match `pattern`, in name order; a
-// symbolic link that leads nowhere is no entry. A folder
-// that cannot be read yields nothing, and its system error code goes to
-// *error where given (0 when it could be read, matches or not).
+// symbolic link that leads nowhere is no entry. With allFolders, folders
+// are entries whatever their names (a recursive search: the files that do
+// not match are never held or sorted). A folder that cannot be read yields
+// nothing, and its system error code goes to *error where given (0 when it
+// could be read, matches or not).
 FoundEntries FindEntries(const std::string& folder, const std::string& pattern,
-                         int* error = nullptr);
+                         int* error = nullptr, bool allFolders = false);
 
 bool MatchesMask(std::string_view name, const std::string& mask);
 

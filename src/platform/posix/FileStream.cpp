@@ -1,13 +1,16 @@
 #include "platform/FileStream.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -57,23 +60,45 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
-// Unnamed files can be given a name only through /proc.
+// Unnamed files are given a name through /proc where the system does not
+// link them by their descriptor: without it they are not used.
 bool CanUseUnnamedFiles() {
   static const bool ok = access("/proc/self/fd", X_OK) == 0;
   return ok;
 }
 
+// Gives an unnamed file the name to, which must be free: by its descriptor
+// where the system lets this process (newer kernels do for a file it made),
+// else through /proc. False with errno set when it cannot.
+bool LinkUnnamed(int fd, const char* to) {
+  static std::atomic<bool> byDescriptorRefused{false};
+  if (!byDescriptorRefused) {
+    if (linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
+    byDescriptorRefused = true;
+  }
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0;
+}
+
 // Whether the mount a file lies on is mounted read-only, asked once per
 // mount: a collection lies on a few mounts, not one per file.
 bool OnReadOnlyMount(int fd, uint64_t mountId) {
+  // The mount the last file lay on: the next one of a folder is on it too.
+  thread_local uint64_t lastMount = 0;
+  thread_local bool lastReadOnly = true;
+  if (lastMount == mountId && mountId != 0) return lastReadOnly;
   static std::mutex guard;
   static std::map<uint64_t, bool> readOnly;
   std::lock_guard<std::mutex> lock(guard);
-  const auto known = readOnly.find(mountId);
-  if (known != readOnly.end()) return known->second;
-  struct statvfs vfs;
-  if (fstatvfs(fd, &vfs) != 0) return true;  // unknown: not assumed writable
-  return readOnly[mountId] = (vfs.f_flag & ST_RDONLY) != 0;
+  auto known = readOnly.find(mountId);
+  if (known == readOnly.end()) {
+    struct statvfs vfs;
+    if (fstatvfs(fd, &vfs) != 0) return true;  // unknown: not assumed writable
+    known = readOnly.emplace(mountId, (vfs.f_flag & ST_RDONLY) != 0).first;
+  }
+  lastMount = mountId;
+  return lastReadOnly = known->second;
 }
 
 // What a peek learns of the file in the one look it takes, enough to tell
@@ -96,6 +121,8 @@ struct TFileStream::Impl {
   mode_t mode = 0;
   dev_t dev = 0;
   ino_t ino = 0;
+  // The file system's preferred block size: whole blocks are what it shares.
+  int64_t block = 0;
   bool held = false;
   posix::HoldKind kind = posix::HoldKind::kReader;
   PeekFacts peek;
@@ -148,11 +175,12 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
     // A dry run asks later whether the file could be written; statx tells
     // the owner, the locking attributes and the mount in the same look.
     struct statx sx;
-    const unsigned want = STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_INO |
-                          STATX_MNT_ID;
+    const unsigned want =
+        STATX_TYPE | STATX_MODE | STATX_UID | STATX_SIZE | STATX_INO | STATX_MNT_ID;
     if (statx(fd, "", AT_EMPTY_PATH, want, &sx) == 0) {
       st = {};
       st.st_mode = sx.stx_mode;
+      st.st_blksize = sx.stx_blksize;
       st.st_size = static_cast<off_t>(sx.stx_size);
       st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
       st.st_ino = sx.stx_ino;
@@ -160,8 +188,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
       PeekFacts& peek = impl_->peek;
       static const uid_t self = geteuid();
       peek.ownerMayWrite = (sx.stx_mask & want) == want && sx.stx_uid == self &&
-                           (sx.stx_mode & S_IWUSR) &&
-                           (sx.stx_attributes_mask & locking) == locking;
+                           (sx.stx_mode & S_IWUSR) && (sx.stx_attributes_mask & locking) == locking;
       // A file under fs-verity is never opened for writing either.
       peek.lockedAttributes = (sx.stx_attributes & (locking | STATX_ATTR_VERITY)) != 0;
       peek.mountId = sx.stx_mnt_id;
@@ -181,6 +208,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   impl_->mode = st.st_mode;
   impl_->dev = st.st_dev;
   impl_->ino = st.st_ino;
+  impl_->block = st.st_blksize;
   impl_->kind = readOnly ? posix::HoldKind::kReader : posix::HoldKind::kWriter;
   if (!posix::TryHold(st.st_dev, st.st_ino, impl_->kind)) fail(EBUSY);
   impl_->held = true;
@@ -238,11 +266,14 @@ void TFileStream::SetSize(int64_t size) {
 }
 
 void TFileStream::Reserve(int64_t size) {
-  if (size < 0) SetSize(size);
-  if (Size() > size || size == 0) SetSize(size);
-  if (size == 0) return;
-  if (fallocate(impl_->fd, 0, 0, size) == 0) {
-    impl_->size = std::max<int64_t>(impl_->size, size);
+  const int64_t from = Size();
+  if (size <= from) {
+    if (size < from) SetSize(size);
+    return;
+  }
+  // Only what is added: what the file holds has its blocks, or shares them.
+  if (fallocate(impl_->fd, 0, from, size - from) == 0) {
+    impl_->size = size;
     return;
   }
   int e = errno;
@@ -334,6 +365,38 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
   return copied;
 }
 
+bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
+  const int64_t sourceSize = source.Size();
+  if (count <= 0 || count > sourceSize || Size() != 0) return false;
+  // Whole blocks are shared, up to the one that holds the copy's end, or
+  // everything up to the source's end, which need not be a whole block;
+  // cutting the copy back to count then costs at most that last block.
+  int64_t block = source.impl_->block;
+  if (block < 512 || block > (1 << 20) || (block & (block - 1)) != 0) block = 4096;
+  int64_t length = (count + block - 1) / block * block;
+  if (length >= sourceSize) length = 0;  // 0: up to the source's end
+  file_clone_range range{};
+  range.src_fd = source.impl_->fd;
+  range.src_length = static_cast<uint64_t>(length);
+  if (ioctl(impl_->fd, FICLONERANGE, &range) != 0) {
+    const int e = errno;
+    if (e == ENOSPC || e == EDQUOT || e == EFBIG)
+      throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(e));
+    // These refuse before anything is shared; after any other error the
+    // copy starts again from an empty file.
+    if (e != EOPNOTSUPP && e != ENOTTY && e != EXDEV && e != EINVAL && e != ENOSYS &&
+        ftruncate(impl_->fd, 0) != 0)
+      throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                        SysErrorMessage(errno));
+    return false;
+  }
+  impl_->size = length ? length : sourceSize;
+  if (impl_->size != count) SetSize(count);
+  position_ = count;
+  source.position_ = count;
+  return true;
+}
+
 TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
     : target_(link == LinkAtName::kFollow ? FollowLinks(fileName) : fileName), link_(link) {
   IgnoreFileSizeSignal();
@@ -378,6 +441,16 @@ void TReplacementFile::Commit(bool durable) {
   // the name moves, or a power cut could leave neither.
   if ((durable || replaces_) && fdatasync(fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
+  if (!replaces_ && tempName_.empty()) {
+    // Nothing was at the name: the data takes it at once. A link never
+    // replaces, so whatever has come there since goes the way below.
+    if (LinkUnnamed(fd, target_.c_str())) {
+      committed_ = true;
+      stream_.reset();
+      return;
+    }
+    if (errno != EEXIST) fail(errno);
+  }
   // The source of a copy may have been opened since the check. A link that
   // gives way is not what it names.
   struct stat st;
@@ -386,8 +459,7 @@ void TReplacementFile::Commit(bool durable) {
   if (looked == 0 && S_ISREG(st.st_mode) && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
   for (unsigned attempt = 0; tempName_.empty(); ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (LinkUnnamed(fd, name.c_str()))
       tempName_ = name;
     else if (errno != EEXIST || attempt >= 100)
       fail(errno);

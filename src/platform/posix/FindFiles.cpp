@@ -10,7 +10,8 @@
 
 namespace platform {
 
-FoundEntries FindEntries(const std::string& folder, const std::string& pattern, int* error) {
+FoundEntries FindEntries(const std::string& folder, const std::string& pattern, int* error,
+                         bool allFolders) {
   FoundEntries found;
   std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (error) *error = dir ? 0 : errno;
@@ -19,9 +20,12 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
   while (dirent* e = readdir(dir.get())) {
     const std::string_view name = e->d_name;
     if (name == "." || name == "..") continue;
-    if (!MatchesMask(name, pattern)) continue;
-    bool isDirectory = false, isLinkedFolder = false, isPlainFile = false;
     unsigned char type = e->d_type;
+    // A listed plain file or folder is taken or left by its name at once.
+    const bool known = type == DT_REG || type == DT_DIR;
+    if (!(allFolders && type == DT_DIR) && (known || !allFolders) && !MatchesMask(name, pattern))
+      continue;
+    bool isDirectory = false, isLinkedFolder = false, isPlainFile = false;
     if (type == DT_UNKNOWN || type == DT_LNK) {
       struct stat st;
       if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -42,6 +46,9 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
       isDirectory = type == DT_DIR;
       isPlainFile = type == DT_REG;
     }
+    // Known only now: a file that is not a folder, of a kind the system did
+    // not tell.
+    if (allFolders && !known && !isDirectory && !MatchesMask(name, pattern)) continue;
     found.Add(name, isDirectory, isLinkedFolder, isPlainFile);
   }
   found.SortByName();

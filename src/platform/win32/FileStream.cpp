@@ -158,6 +158,12 @@ int64_t TFileStream::KernelCopy(TFileStream&, int64_t) {
   return 0;
 }
 
+// Block cloning (ReFS only) is left alone: every copy is reserved and
+// written.
+bool TFileStream::CloneFrom(TFileStream&, int64_t) {
+  return false;
+}
+
 namespace {
 
 bool SetDeleteOnClose(HANDLE handle, bool value) {

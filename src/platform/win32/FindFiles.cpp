@@ -30,10 +30,13 @@ bool IsLinkedFolder(const WIN32_FIND_DATAW& data, const std::wstring& folder) {
 
 }  // namespace
 
-FoundEntries FindEntries(const std::string& folder, const std::string& pattern, int* error) {
+FoundEntries FindEntries(const std::string& folder, const std::string& pattern, int* error,
+                         bool allFolders) {
   FoundEntries found;
+  // Folders of any name are only found by asking for every name.
+  const std::string asked = allFolders ? std::string("*") : pattern;
   std::wstring where =
-      win32::WidePath(folder.empty() ? pattern : IncludeTrailingPathDelimiter(folder) + pattern);
+      win32::WidePath(folder.empty() ? asked : IncludeTrailingPathDelimiter(folder) + asked);
   const std::wstring base = where.substr(0, where.find_last_of(L'\\') + 1);
   WIN32_FIND_DATAW data;
   win32::UniqueFind find(win32::Valid(FindFirstFileExW(
@@ -47,9 +50,9 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
   do {
     const std::string name = win32::Narrow(data.cFileName);
     if (name == "." || name == "..") continue;
-    // The system matches short 8.3 names too, where the real name may not match.
-    if (!MatchesMask(name, pattern)) continue;
     const bool dir = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // The system matches short 8.3 names too, where the real name may not match.
+    if (!(allFolders && dir) && !MatchesMask(name, pattern)) continue;
     const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     found.Add(name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse);
   } while (FindNextFileW(find.get(), &data));

@@ -1,14 +1,16 @@
 // MD5 and SHA-1 from the system's BCrypt.
-#include "platform/Digest.h"
+#include "platform/Hash.h"
 
+// bcrypt.h needs windows.h first.
+// clang-format off
 #include <windows.h>
 #include <bcrypt.h>
+// clang-format on
 
 #include <algorithm>
 #include <memory>
-#include <utility>
 
-#include "platform/Crc32.h"
+#include "platform/Digest.h"
 #include "platform/Errors.h"
 
 namespace platform {
@@ -61,31 +63,27 @@ class Hash {
 
 }  // namespace
 
-struct TDigests::Impl {
-  uint32_t crc = 0;
-  Hash md5{BCRYPT_MD5_ALGORITHM, "MD5"};
-  Hash sha1{BCRYPT_SHA1_ALGORITHM, "SHA-1"};
+struct THash::Impl {
+  Impl(const wchar_t* algorithm, const char* name, ULONG size)
+      : hash(algorithm, name), digestSize(size) {}
+  Hash hash;
+  ULONG digestSize;
 };
 
-TDigests::TDigests() : impl_(new Impl) {}
+THash::THash(HashKind kind)
+    : impl_(kind == HashKind::kMd5 ? new Impl(BCRYPT_MD5_ALGORITHM, "MD5", 16)
+                                   : new Impl(BCRYPT_SHA1_ALGORITHM, "SHA-1", 20)) {}
 
-TDigests::TDigests(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+THash::THash(const THash& other) : impl_(new Impl(*other.impl_)) {}
 
-TDigests::~TDigests() = default;
+THash::~THash() = default;
 
-std::unique_ptr<TDigests> TDigests::Clone() const {
-  return std::unique_ptr<TDigests>(new TDigests(std::make_unique<Impl>(*impl_)));
+void THash::Update(const unsigned char* bytes, size_t count) {
+  impl_->hash.Update(bytes, count);
 }
 
-void TDigests::Update(const void* data, size_t count) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  impl_->crc = Crc32(impl_->crc, bytes, count);
-  impl_->md5.Update(bytes, count);
-  impl_->sha1.Update(bytes, count);
-}
-
-TDigestSet TDigests::Finish() {
-  return {Crc32Digits(impl_->crc), impl_->md5.Finish(16), impl_->sha1.Finish(20)};
+std::string THash::Finish() {
+  return impl_->hash.Finish(impl_->digestSize);
 }
 
 }  // namespace platform

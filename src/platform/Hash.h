@@ -1,0 +1,31 @@
+// One MD5 or SHA-1 being worked out, for TDigests, which runs the two side
+// by side: nettle (linked in) on Linux, the system's BCrypt on Windows.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+enum class HashKind { kMd5, kSha1 };
+
+class THash {
+ public:
+  // Raises EOSError when the system offers no such hash.
+  explicit THash(HashKind kind);
+  // Goes on from the bytes other has been fed.
+  THash(const THash& other);
+  THash& operator=(const THash&) = delete;
+  ~THash();
+
+  void Update(const unsigned char* bytes, size_t count);
+  // Lower-case hexadecimal digits of everything fed; call once, last.
+  std::string Finish();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform
