@@ -107,7 +107,7 @@ This package holds the drop window (ndstolvane) and the command-line program
   # The window's font, and Qt's own dialogs in the user's language; the
   # \"Trim this ROM\" file manager entry uses the MIME and desktop databases.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-translations-l10n")
-  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info")
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info, fonts-vlgothic | fonts-japanese-gothic")
 endif()
 include(CPack)
 

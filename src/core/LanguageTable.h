@@ -49,7 +49,12 @@ constexpr int LOCALE_SABBREVLANGNAME = 0x0003;
 // ("DEU", "ENU", ...). Empty when it cannot be had.
 std::string GetLocaleString(int lcType);
 
-// "lang/de.lng" in the program folder for exactly "DEU", else "lang/en.lng".
+// The language of the shipped file for Windows' abbreviated language name:
+// "de", "fr", "it", "es" or "ja" for each country's name of the language
+// ("DEU", "DES", "FRC", "ESM", "JPN", ...; in capitals, as Windows gives
+// them), else "en".
+std::string LanguageCode(const std::string& abbrevLangName);
+// "lang/<LanguageCode>.lng" in the program folder.
 std::string LanguageFileName(const std::string& abbrevLangName, const std::string& programFolder);
 // The language file LoadLanguage reads: LanguageFileName's file when it
 // exists, else the same name under <program folder>/../share/ndstolvane (the

@@ -702,6 +702,10 @@ class TestWindow : public QObject {
     QTest::addColumn<QString>("language");
     QTest::newRow("en.lng") << "ENU";
     QTest::newRow("de.lng") << "DEU";
+    QTest::newRow("fr.lng") << "FRA";
+    QTest::newRow("it.lng") << "ITA";
+    QTest::newRow("es.lng") << "ESN";
+    QTest::newRow("ja.lng") << "JPN";
   }
 
   void everyTextShowsInFull() {
@@ -711,10 +715,11 @@ class TestWindow : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const std::string folder = BuildFolder() + "/";
-    QVERIFY2(Exists(folder + "lang/de.lng"), folder.c_str());
+    const std::string file = LanguageFileName(language.toStdString(), folder);
+    QVERIFY2(Exists(file), file.c_str());
     LoadLanguage(
         *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, folder, language.toStdString());
-    QCOMPARE(options->btnCancel->text(), language == "DEU" ? QString("Abbrechen") : "Cancel");
+    QCOMPARE(options->btnCancel->text(), Q(LanguageHandler->GetString(20214)));
 
     QStringList cut;
     const std::pair<QWidget*, const ui::FormLayout*> forms[] = {
@@ -774,35 +779,56 @@ class TestWindow : public QObject {
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
   }
 
-  // Qt's own texts (the folder picker, the buttons of message boxes) follow
-  // the user's locale. The locale is read once per process: the check runs in
-  // a copy of this program started with a German one.
-  void qtOwnTextsSpeakTheUserLanguage() {
-    if (qEnvironmentVariable("NDST_GERMAN_CHILD") != "1") {
+  // Qt's own texts (the pickers, the buttons of message boxes) speak the
+  // language the window's texts are chosen in. The locale is read once per
+  // process: each language's check runs in a copy of this program started
+  // with that locale.
+  void qtOwnTextsSpeakTheWindowsLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("code");    // the language file chosen
+    QTest::addColumn<QString>("cancel");  // a message box's button
+    QTest::addColumn<QString>("folder");  // the file picker's "Directory:"
+    QTest::newRow("de") << "de_AT.UTF-8" << "de" << "Abbrechen" << "Verzeichnis:";
+    QTest::newRow("fr") << "fr_CA.UTF-8" << "fr" << "Annuler" << "Dossier :";
+    QTest::newRow("it") << "it_IT.UTF-8" << "it" << "Annulla" << "Cartella:";
+    QTest::newRow("es") << "es_MX.UTF-8" << "es" << "Cancelar" << "Directorio:";
+    QTest::newRow("ja") << "ja_JP.UTF-8" << "ja" << "キャンセル" << "ディレクトリ:";
+  }
+
+  void qtOwnTextsSpeakTheWindowsLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, code);
+    QFETCH(QString, cancel);
+    QFETCH(QString, folder);
+    if (qEnvironmentVariable("NDST_LOCALE_CHILD") != locale) {
       QProcess child;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("NDST_GERMAN_CHILD", "1");
-      env.insert("LC_ALL", "de_DE.UTF-8");
-      env.insert("LANG", "de_DE.UTF-8");
+      env.insert("NDST_LOCALE_CHILD", locale);
+      env.insert("LC_ALL", locale);
+      env.insert("LANG", locale);
       env.remove("LANGUAGE");
       env.insert("QT_QPA_PLATFORM", "offscreen");
       child.setProcessEnvironment(env);
       child.setProcessChannelMode(QProcess::MergedChannels);
-      child.start(QCoreApplication::applicationFilePath(), {"qtOwnTextsSpeakTheUserLanguage"});
+      const QString test = QString("qtOwnTextsSpeakTheWindowsLanguage:") + QTest::currentDataTag();
+      child.start(QCoreApplication::applicationFilePath(), {test});
       QVERIFY(child.waitForFinished(60000));
       const QString output = QString::fromLocal8Bit(child.readAll());
       QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                qPrintable(output));
-      QVERIFY2(output.contains("PASS   : TestWindow::qtOwnTextsSpeakTheUserLanguage()"),
+      QVERIFY2(output.contains(QString("PASS   : TestWindow::qtOwnTextsSpeakTheWindowsLanguage(") +
+                               QTest::currentDataTag() + ")"),
                qPrintable(output));
       return;
     }
-    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+    const QString file =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + code + ".qm";
     QVERIFY2(QFile::exists(file), qPrintable(file + " is missing (qt6-translations-l10n)"));
+    QCOMPARE(Q(LanguageCode(GetLocaleString(LOCALE_SABBREVLANGNAME))), code);
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("Abbrechen"));
-    QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), QString("Verzeichnis:"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), folder);
   }
 
   void commandLineOptions_data() {

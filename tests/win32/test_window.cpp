@@ -160,7 +160,7 @@ class WindowProgram : public ::testing::Test {
     exe = dir / "bin/ndstolvane.exe";
     ASSERT_TRUE(CopyFileW(Widen(built).c_str(), Widen(exe).c_str(), FALSE));
     const std::string lang = ProgramBesideTests("../lang/");
-    for (const char* name : {"en.lng", "de.lng"})
+    for (const char* name : {"en.lng", "de.lng", "fr.lng", "it.lng", "es.lng", "ja.lng"})
       ASSERT_TRUE(WriteAll(dir / (std::string("bin/lang/") + name), ReadAll(lang + name)));
     // The settings beside the program: the user's own are never touched.
     ASSERT_TRUE(WriteAll(Settings(), "[Options]\r\nMode=0\r\nRenameROM=1\r\n"));
@@ -574,21 +574,25 @@ class Backdrop {
 
 struct Scale {
   DWORD dpi;
-  bool german;
+  const char* language;  // the language file's name
 };
 
 // The drop window and the options dialog on a monitor at 100 %, 150 % and
-// 200 % (Wine's LogPixels), in English and German: their sizes, places,
-// fonts and pictures scale; the hint fits its box above the console picture
-// and clear of the close mark. Screenshots for people to look at:
-// ndstolvane-window-DPI-LANG.bmp and ndstolvane-options-DPI-LANG.bmp.
+// 200 % (Wine's LogPixels), in each language: their sizes, places, fonts
+// and pictures scale; the hint fits its box above the console picture and
+// clear of the close mark; every text of the dialog shows whole. Screenshots
+// for people to look at: ndstolvane-window-DPI-LANG.bmp and
+// ndstolvane-options-DPI-LANG.bmp.
 class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<Scale> {
  protected:
   void SetUp() override {
     WindowProgram::SetUp();
     SetLogPixels(GetParam().dpi);
-    if (GetParam().german) {
-      ASSERT_TRUE(WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / "bin/lang/de.lng")));
+    // Named en.lng: the language the tests run in.
+    const std::string language = GetParam().language;
+    if (language != "en") {
+      ASSERT_TRUE(
+          WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / ("bin/lang/" + language + ".lng"))));
     }
   }
   void TearDown() override {
@@ -606,8 +610,8 @@ class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<
     RegCloseKey(key);
   }
   std::string Name(const char* what) const {
-    return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) +
-           (GetParam().german ? "-de" : "-en") + ".bmp";
+    return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) + "-" +
+           GetParam().language + ".bmp";
   }
 };
 
@@ -679,10 +683,29 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
     EXPECT_EQ(got.left, scaled(left)) << name;
     EXPECT_EQ(got.top, scaled(top)) << name;
   }
-  // A label takes the width of its text in the forms' font at this scale.
-  HWND label = GetDlgItem(dialog, Id(options, "lblGameTitleLang"));
-  const int textWidth = TextSize(WindowText(label), false, 0, scaled(11)).cx;
-  EXPECT_NEAR(WindowSize(label).cx, textWidth, 1) << WindowText(label);
+  // A label takes the width of its text in the forms' font at this scale,
+  // within its group; the texts of check boxes and buttons fit them.
+  const int square = scaled(13 + 4);  // the check box's square and the gap after it
+  for (const ui::ControlLayout& c : options.controls) {
+    HWND control = GetDlgItem(dialog, Id(options, c.name));
+    if (!control || !c.caption) continue;
+    std::string text = WindowText(control);
+    for (size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1))
+      text.erase(at, 1);
+    const int width = TextSize(text, std::string(c.name) == "lblHeader1", 0, scaled(11)).cx;
+    const SIZE has = WindowSize(control);
+    if (c.kind == ui::ControlKind::kLabel) {
+      EXPECT_NEAR(has.cx, width, 1) << c.name << ": " << text;
+      if (c.parent) {
+        const RECT parent = PlaceIn(dialog, GetDlgItem(dialog, Id(options, c.parent)));
+        EXPECT_LE(PlaceIn(dialog, control).right, parent.right) << c.name << ": " << text;
+      }
+    } else if (c.kind == ui::ControlKind::kCheckBox) {
+      EXPECT_LE(width + square, has.cx) << c.name << ": " << text;
+    } else if (c.kind == ui::ControlKind::kButton) {
+      EXPECT_LE(width + scaled(4), has.cx) << c.name << ": " << text;
+    }
+  }
   Backdrop::Pump();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(dialog, Name("options"));
@@ -702,11 +725,11 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
-                         ::testing::Values(Scale{96, false}, Scale{96, true}, Scale{144, false},
-                                           Scale{192, false}, Scale{192, true}),
+                         ::testing::Values(Scale{96, "en"}, Scale{96, "de"}, Scale{96, "fr"},
+                                           Scale{96, "it"}, Scale{96, "es"}, Scale{96, "ja"},
+                                           Scale{144, "en"}, Scale{192, "en"}, Scale{192, "de"}),
                          [](const ::testing::TestParamInfo<Scale>& info) {
-                           return std::to_string(info.param.dpi) +
-                                  (info.param.german ? "German" : "English");
+                           return std::to_string(info.param.dpi) + info.param.language;
                          });
 
 // A press on the gauge never moves the window, not even once the pointer
