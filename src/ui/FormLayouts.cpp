@@ -202,16 +202,21 @@ const char kDefaultPattern[] = "%s (trimmed).nds";
 const char kBrowseTitle[] = "Browse for .nds output directory";
 const char kApplicationTitle[] = "NDS Tolvane";
 
-const std::vector<std::string>& TitleLanguages() {
-  static const std::vector<std::string> languages{"English", "French", "German", "Italian",
-                                                  "Spanish"};
+const std::vector<TitleLanguage>& TitleLanguages() {
+  static const std::vector<TitleLanguage> languages{
+      {"German", "Deutsch"},
+      {"English", "English"},
+      {"Spanish", "Espa\xC3\xB1ol"},      // Español
+      {"French", "Fran\xC3\xA7" "ais"},  // Français
+      {"Italian", "Italiano"},
+  };
   return languages;
 }
 
 int TitleLanguageIndex(const std::string& text) {
   const auto& languages = TitleLanguages();
   for (size_t i = 0; i < languages.size(); ++i)
-    if (platform::SameTextAscii(languages[i], text)) return static_cast<int>(i);
+    if (platform::SameTextAscii(languages[i].name, text)) return static_cast<int>(i);
   return -1;
 }
 

@@ -525,7 +525,11 @@ class TestWindow : public QObject {
     QCOMPARE(Tag(options.get()), 1000);
     QVERIFY(options->lblHeader1->font().bold());
     QCOMPARE(options->lblTrimAndCopy->text(), QString("\"Trim & Copy To\" final ROM destination:"));
-    QCOMPARE(options->cbTitleLanguage->count(), 5);
+    // The languages by their own names, sorted; stored by their English ones.
+    QStringList shown;
+    for (int i = 0; i < options->cbTitleLanguage->count(); ++i)
+      shown << options->cbTitleLanguage->itemText(i);
+    QCOMPARE(shown, (QStringList{"Deutsch", "English", "Español", "Français", "Italiano"}));
 
     TrimSetup.RenameLang = "german";
     TrimSetup.UnicodeNames = true;
@@ -533,7 +537,7 @@ class TestWindow : public QObject {
     TrimSetup.NamePattern = "%s-small.nds";
     TrimSetup.CopyDest = "/copies";
     options->show();
-    QCOMPARE(options->cbTitleLanguage->currentText(), QString("German"));
+    QCOMPARE(options->cbTitleLanguage->currentText(), QString("Deutsch"));
     QVERIFY(!options->cbSecureTrim->isChecked());
     QVERIFY(options->cbUnicodeNames->isChecked());
     QCOMPARE(options->edNewFilePattern->text(), QString("%s-small.nds"));
@@ -567,6 +571,10 @@ class TestWindow : public QObject {
     QVERIFY(saved.find("RenameLang=German\r\n") != std::string::npos);
     QVERIFY(saved.find("NamePattern=no placeholder.nds\r\n") != std::string::npos);
     QVERIFY(saved.find("UnicodeNames=0\r\n") != std::string::npos);
+    options->show();
+    options->cbTitleLanguage->setCurrentIndex(options->cbTitleLanguage->findText("Français"));
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QCOMPARE(TrimSetup.RenameLang, std::string("French"));
 
     // Browse: a chosen folder goes into the edit, a cancelled one changes nothing.
     options->show();

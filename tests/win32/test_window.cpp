@@ -486,7 +486,16 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   const std::string dest = dir / ("out\\" + std::string(kPolish));
   SendMessageW(Item(dialog, "edRomDest"), WM_SETTEXT, 0,
                reinterpret_cast<LPARAM>(Widen(dest).c_str()));
-  SendMessageW(Item(dialog, "cbTitleLanguage"), CB_SETCURSEL, 2, 0);  // German
+  // The languages by their own names; stored by their English ones.
+  std::vector<std::string> languages;
+  for (int i = 0; i < SendMessageW(Item(dialog, "cbTitleLanguage"), CB_GETCOUNT, 0, 0); ++i) {
+    wchar_t item[64] = {};
+    SendMessageW(Item(dialog, "cbTitleLanguage"), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    languages.push_back(Narrow(item, wcslen(item)));
+  }
+  EXPECT_EQ(languages, (std::vector<std::string>{"Deutsch", "English", "Espa\xC3\xB1ol",
+                                                 "Fran\xC3\xA7" "ais", "Italiano"}));
+  SendMessageW(Item(dialog, "cbTitleLanguage"), CB_SETCURSEL, 0, 0);  // Deutsch
   SendMessageW(Item(dialog, "cbSecureTrim"), BM_SETCHECK, BST_UNCHECKED, 0);
   EXPECT_EQ(SendMessageW(Item(dialog, "cbUnicodeNames"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   Click(dialog, "cbUnicodeNames");
