@@ -54,6 +54,12 @@ std::string TLanguageHandler::GetString(int32_t id) const {
   return GetStringByIndex(index);
 }
 
+std::string LanguageText(int32_t id, const std::string& builtIn) {
+  if (!LanguageHandler) return builtIn;
+  const int index = LanguageHandler->IndexOfID(id);
+  return index >= 0 ? LanguageHandler->GetStringByIndex(index) : builtIn;
+}
+
 std::string GetLocaleString(int lcType) {
   if (lcType != LOCALE_SABBREVLANGNAME) return std::string();
   return platform::AbbreviatedLanguageName();

@@ -40,6 +40,10 @@ class TLanguageHandler {
 // Created by the drop window on creation, freed on destruction.
 extern std::unique_ptr<TLanguageHandler> LanguageHandler;
 
+// A text the window looks up by code: the ID's text in LanguageHandler,
+// else the built-in English (also before the handler exists).
+std::string LanguageText(int32_t id, const std::string& builtIn);
+
 // Windows' locale information type for the abbreviated language name (the
 // system headers define it on Windows).
 #ifndef LOCALE_SABBREVLANGNAME

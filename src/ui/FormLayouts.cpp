@@ -140,6 +140,10 @@ void FormPosition(const FormLayout& form, const ControlLayout& control, int& lef
 const std::vector<MenuItemLayout>& DropWindowMenu() {
   using M = MenuItemKind;
   static const std::vector<MenuItemLayout> menu{
+      // For those who cannot drag: the system's pickers, then a drop's batch.
+      {"miTrimFiles", 10110, "Trim files...", M::kCommand, 0, false},
+      {"miTrimFolder", 10111, "Trim a folder...", M::kCommand, 0, false},
+      {"N4", 0, nullptr, M::kSeparator, 0, false},
       {"miDirectTrim", 10100, "Use Direct File Trim", M::kRadio, 1, true},
       {"miNewFileTrim", 10101, "Use New File Trim", M::kRadio, 1, false},
       {"miTrimAndCopy", 10102, "Use Trim && Copy To", M::kRadio, 1, false},

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -123,6 +124,28 @@ class TestWindow : public QObject {
     form->SetOptionsForm(options.get());
   }
 
+  // Answers the picker that a menu item opens, once it is up (it runs a
+  // loop of its own), as a user would: in its folder, the names typed.
+  void AnswerPicker(const QString& folder, const QString& typed, bool accept,
+                    QFileDialog** seen) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [=] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      *seen = dialog;
+      dialog->setDirectory(folder);
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      // QDialog's: QFileDialog keeps its own accept() protected.
+      if (accept)
+        static_cast<QDialog*>(dialog)->accept();
+      else
+        dialog->reject();
+    });
+    timer->start(20);
+  }
+
  private slots:
   void init() {
     dir = std::make_unique<TestDir>();
@@ -212,6 +235,9 @@ class TestWindow : public QObject {
       bool checkable;
     };
     const Item items[] = {
+        {"miTrimFiles", 10110, "Trim files...", false},
+        {"miTrimFolder", 10111, "Trim a folder...", false},
+        {"N4", 0, "", false},
         {"miDirectTrim", 10100, "Use Direct File Trim", true},
         {"miNewFileTrim", 10101, "Use New File Trim", true},
         {"miTrimAndCopy", 10102, "Use Trim && Copy To", true},
@@ -227,8 +253,8 @@ class TestWindow : public QObject {
         {"miExit", 10108, "Exit", false},
     };
     const QList<QAction*> actions = form->pmMain->actions();
-    QCOMPARE(actions.size(), 13);
-    for (int i = 0; i < 13; ++i) {
+    QCOMPARE(actions.size(), 16);
+    for (int i = 0; i < 16; ++i) {
       QCOMPARE(actions[i]->objectName(), QString(items[i].name));
       QCOMPARE(Tag(actions[i]), items[i].tag);
       QCOMPARE(actions[i]->isSeparator(), items[i].tag == 0);
@@ -1024,6 +1050,122 @@ class TestWindow : public QObject {
     QCOMPARE(hintsWhileOpen, QStringList{"Processing ROM 1 of 3\nTILEGARDEN..."});
     QCOMPARE(trimmed(), 3);
     QCOMPARE(hints.last(), QString("3 of 3 ROM(s) trimmed."));
+  }
+
+  // "Trim files..." and "Trim a folder...": the system's pickers, then the
+  // batch a drop of the same paths would run, with the menu's settings.
+  void filePickerTrimsWhatWasChosenAsADrop() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->miNewFileTrim->trigger();
+    MakeDir(Path("roms"));
+    QVERIFY(WriteRom(Path("roms/a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/b.NDS"), TitledRom(u"Beta", "ABBP")));
+    QVERIFY(WriteRom(Path("roms/c.nds"), TitledRom(u"Gamma", "ACCJ")));
+    QFileDialog* picker = nullptr;
+    AnswerPicker(Q(Path("roms")), "\"a.nds\" \"b.NDS\"", true, &picker);
+    form->miTrimFiles->trigger();
+    QVERIFY(picker);
+    QTRY_COMPARE(form->lblHint->text(), QString("2 of 2 ROM(s) trimmed."));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+    // New-file trim, renamed: the sources stay as they were.
+    QCOMPARE(SizeOfFile(Path("roms/Alpha (U).nds")), int64_t{0x4200});
+    QCOMPARE(SizeOfFile(Path("roms/Beta (E).nds")), int64_t{0x4200});
+    QCOMPARE(SizeOfFile(Path("roms/a.nds")), int64_t{0x8000});
+    QVERIFY(!Exists(Path("roms/Gamma (J).nds")));
+    QVERIFY(form->miLastBatch->isEnabled());
+  }
+
+  // Their titles and the file type in the window's language.
+  void pickersSpeakTheWindowsLanguage() {
+    CreateForms();
+    QFileDialog* picker = nullptr;
+    QString title;
+    QStringList filters;
+    int mode = -1;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer->stop();
+      picker = dialog;
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      mode = dialog->fileMode();
+      dialog->reject();
+    });
+    timer->start(20);
+    form->miTrimFiles->trigger();
+    QVERIFY(picker);
+    QCOMPARE(title, QString("Choose the ROMs to trim"));
+    QCOMPARE(filters, QStringList{"NDS ROM images (*.nds *.NDS)"});
+    QCOMPARE(mode, int(QFileDialog::ExistingFiles));
+
+    // In the window's language.
+    LoadLanguage(
+        *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, BuildFolder() + "/", "FRA");
+    QCOMPARE(form->miTrimFolder->text(), QString("Réduire un dossier..."));
+    picker = nullptr;
+    timer->start(20);
+    form->miTrimFolder->trigger();
+    QVERIFY(picker);
+    delete timer;
+    QCOMPARE(title, QString("Choisir un dossier de ROM à réduire"));
+    QCOMPARE(mode, int(QFileDialog::Directory));
+  }
+
+  void folderPickerTrimsTheFolderByTheMenusSettings() {
+    CreateForms();
+    form->miIncludeSubDirs->trigger();  // off: the subfolder stays as it is
+    QVERIFY(!TrimSetup.IncludeSubDirs);
+    MakeDir(Path("roms"));
+    MakeDir(Path("roms/sub"));
+    QVERIFY(WriteRom(Path("roms/a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/sub/b.nds"), TitledRom(u"Beta", "ABBP")));
+    WriteAll(Path("roms/a.sav"), "save");
+    QFileDialog* picker = nullptr;
+    AnswerPicker(Q(Path("")), "roms", true, &picker);
+    form->miTrimFolder->trigger();
+    QVERIFY(picker);
+    QTRY_COMPARE(form->lblHint->text(), QString("1 of 1 ROM(s) trimmed."));
+    QCOMPARE(SizeOfFile(Path("roms/Alpha (U).nds")), int64_t{0x4200});
+    QCOMPARE(ReadAll(Path("roms/Alpha (U).sav")), std::string("save"));
+    QCOMPARE(SizeOfFile(Path("roms/sub/b.nds")), int64_t{0x8000});
+  }
+
+  // A cancelled picker runs no batch and changes nothing.
+  void cancelledPickersChangeNothing() {
+    CreateForms();
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QSignalSpy hints(form.get(), &TfrmKavrel::hintChanged);
+    for (QAction* item : {form->miTrimFiles, form->miTrimFolder}) {
+      QFileDialog* picker = nullptr;
+      AnswerPicker(Q(Path("")), item == form->miTrimFiles ? "a.nds" : "", false, &picker);
+      item->trigger();
+      QVERIFY(picker);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(hints.count(), 0);
+    QVERIFY(!form->miLastBatch->isEnabled());
+    QCOMPARE(SizeOfFile(Path("a.nds")), int64_t{0x8000});
+    QVERIFY(!Exists(Path("Alpha (U).nds")));
+  }
+
+  // The keyboard's menu key opens the menu: its commands without a mouse.
+  void menuKeyOpensTheMenu() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    bool shown = false;
+    QTimer::singleShot(100, this, [&] {
+      shown = form->pmMain->isVisible();
+      form->pmMain->close();
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), form->mapToGlobal(QPoint()));
+    QCoreApplication::sendEvent(form.get(), &key);
+    QVERIFY(shown);
+    QVERIFY(key.isAccepted());
   }
 
   void aboutTextHasItsFixedLines() {

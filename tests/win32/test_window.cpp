@@ -316,8 +316,9 @@ TEST_F(WindowProgram, MenuItemsSetTheModeAndSaveAtOnce) {
   for (const char* key : {"SecureTrim", "CopyDest", "NamePattern", "RenameLang"})
     EXPECT_EQ(ReadAll(Settings()).find(std::string("\r\n") + key + "="), std::string::npos) << key;
 
-  // Once by mouse and keys: a right-click opens the menu, the second item
-  // is chosen with the arrow keys and Enter.
+  // Once by mouse and keys: a right-click opens the menu, "Use New File
+  // Trim" (the fourth item, after the pickers' two) is chosen with the arrow
+  // keys and Enter.
   RECT r;
   GetWindowRect(main, &r);
   SetForegroundWindow(main);
@@ -329,7 +330,7 @@ TEST_F(WindowProgram, MenuItemsSetTheModeAndSaveAtOnce) {
   SendInput(2, clicks, sizeof(INPUT));
   ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32768") != nullptr; }))
       << "no menu";
-  for (WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
     INPUT press[2] = {};
     press[0].type = press[1].type = INPUT_KEYBOARD;
     press[0].ki.wVk = press[1].ki.wVk = key;
@@ -531,6 +532,116 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnCancel");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_EQ(ReadAll(Settings()), before);
+}
+
+// The visible windows of that class below parent, in the system's order.
+std::vector<HWND> Descendants(HWND parent, const std::string& cls) {
+  struct Search {
+    std::string cls;
+    std::vector<HWND> found;
+  } search{cls, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(w) && ClassOf(w) == s->cls) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// "Trim files..." and "Trim a folder...": the system's pickers, driven as a
+// user would, then the batch a drop of what was chosen runs.
+class Pickers : public WindowProgram {
+ protected:
+  // The picker the menu item opens, once it shows; null when none does.
+  HWND OpenPicker(int item, const std::string& title) {
+    PostMessageW(main, WM_COMMAND, static_cast<WPARAM>(item), 0);
+    HWND picker = nullptr;
+    WaitFor([&] {
+      picker = FindProcessWindow(pid, "#32770");
+      return picker && WindowText(picker) == title;
+    });
+    return picker && WindowText(picker) == title ? picker : nullptr;
+  }
+  // Types into the picker's file name field and presses its OK button.
+  void Answer(HWND picker, const std::string& typed) {
+    const std::vector<HWND> edits = Descendants(picker, "Edit");
+    ASSERT_FALSE(edits.empty()) << "no file name field";
+    SendMessageW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(typed).c_str()));
+    PostMessageW(picker, WM_COMMAND, IDOK, 0);
+  }
+  bool PickerGone() {
+    return WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; });
+  }
+};
+
+TEST_F(Pickers, TrimWhatWasChosenAsADropAndNothingWhenCancelled) {
+  MakeDir(dir / "roms/more");
+  MakeDir(dir / "roms/more/sub");
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
+  ASSERT_TRUE(WriteRom(dir / "roms/b.nds", Rom(u"Beta", "ABBP")));
+  ASSERT_TRUE(WriteRom(dir / "roms/c.nds", Rom(u"Gamma", "ACCJ")));
+  ASSERT_TRUE(WriteRom(dir / "roms/more/d.nds", Rom(u"Delta", "ADDE")));
+  ASSERT_TRUE(WriteRom(dir / "roms/more/sub/e.nds", Rom(u"Epsilon", "AEEE")));
+  // The menu's settings: new-file trim, renamed, without subfolders.
+  ASSERT_TRUE(
+      WriteAll(Settings(), "[Options]\r\nMode=1\r\nRenameROM=1\r\nIncludeSubDirs=0\r\n"));
+  Start();
+  const std::string hint = Hint();
+
+  // Cancelled, neither picker does anything.
+  for (const auto& [item, title] : {std::pair<int, const char*>{10110, "Choose the ROMs to trim"},
+                                    {10111, "Choose a folder of ROMs to trim"}}) {
+    HWND picker = OpenPicker(item, title);
+    ASSERT_NE(picker, nullptr) << title;
+    PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(PickerGone()) << title;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Hint(), hint);
+  EXPECT_EQ(SizeOfFile(dir / "roms/a.nds"), 0x8000);
+  EXPECT_FALSE(Exists(dir / "roms/Alpha (U).nds"));
+
+  // Two files at once: into their folder, then both names.
+  HWND picker = OpenPicker(10110, "Choose the ROMs to trim");
+  ASSERT_NE(picker, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SaveScreenshot(picker, "ndstolvane-picker.bmp");
+  Answer(picker, dir / "roms");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Answer(picker, "\"a.nds\" \"b.nds\"");
+  EXPECT_TRUE(WaitForHint("2 of 2 ROM(s) trimmed.")) << Hint();
+  EXPECT_EQ(SizeOfFile(dir / "roms/Alpha (U).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/Beta (E).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/a.nds"), 0x8000);
+  EXPECT_FALSE(Exists(dir / "roms/Gamma (J).nds"));
+
+  // A folder, its subfolder left out as the menu says.
+  picker = OpenPicker(10111, "Choose a folder of ROMs to trim");
+  ASSERT_NE(picker, nullptr);
+  Answer(picker, dir / "roms/more");
+  EXPECT_TRUE(WaitForHint("1 of 1 ROM(s) trimmed.")) << Hint();
+  EXPECT_EQ(SizeOfFile(dir / "roms/more/Delta (U).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/more/sub/e.nds"), 0x8000);
+}
+
+// The keyboard's menu key opens the menu: the window's commands without a
+// mouse.
+TEST_F(WindowProgram, TheMenuKeyOpensTheMenu) {
+  Start();
+  SetForegroundWindow(main);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_KEYBOARD;
+  press[0].ki.wVk = press[1].ki.wVk = VK_APPS;
+  press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, press, sizeof(INPUT));
+  EXPECT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32768") != nullptr; }))
+      << "no menu";
+  press[0].ki.wVk = press[1].ki.wVk = VK_ESCAPE;
+  SendInput(2, press, sizeof(INPUT));
 }
 
 // The pixels at 100 % of a control of the form, at dpi.
