@@ -10,6 +10,7 @@
 
 #include "core/LanguageTable.h"
 #include "platform/Format.h"
+#include "platform/Strings.h"
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
@@ -307,6 +308,11 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
       {9207, "Failed"},
       {9208, "Error"},
       {9209, "Skipped"},
+      {9300, "Choose the ROMs to trim"},
+      {9301, "Choose a folder of ROMs to trim"},
+      {9302, "NDS ROM images"},
+      {10110, "Trim files..."},
+      {10111, "Trim a folder..."},
       {10100, "Use Direct File Trim"},
       {10101, "Use New File Trim"},
       {10102, "Use Trim && Copy To"},
@@ -344,19 +350,37 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
   en.LoadFromFile(lang + "/en.lng");
   for (const auto& [id, text] : english) EXPECT_EQ(en.GetString(id), text) << id;
 
-  TLanguageHandler de;
-  de.LoadFromFile(lang + "/de.lng");
-  for (const auto& [id, text] : english) {
-    const int index = de.IndexOfID(id);
-    ASSERT_GE(index, 0) << id;
-    // Texts with blanks at their ends keep them in German too.
-    EXPECT_EQ(de.GetStringByIndex(index).front() == ' ', text.front() == ' ') << id;
-    EXPECT_EQ(de.GetStringByIndex(index).back() == ' ', text.back() == ' ') << id;
+  // Every other language: each ID, blanks at the ends where English has
+  // them, UTF-8, and the texts the batches format fit their arguments.
+  for (const char* code : {"de", "fr", "it", "es", "ja"}) {
+    SCOPED_TRACE(code);
+    const std::string file = lang + "/" + code + ".lng";
+    EXPECT_TRUE(platform::IsValidUtf8(ReadAll(file)));
+    TLanguageHandler other;
+    other.LoadFromFile(file);
+    for (const auto& [id, text] : english) {
+      const int index = other.IndexOfID(id);
+      ASSERT_GE(index, 0) << id;
+      const std::string& translated = other.GetStringByIndex(index);
+      ASSERT_NE(translated, "") << id;
+      EXPECT_EQ(translated.front() == ' ', text.front() == ' ') << id;
+      EXPECT_EQ(translated.back() == ' ', text.back() == ' ') << id;
+    }
+    const std::string status = platform::Format(
+        other.GetString(9100), {int64_t{1}, int64_t{3}, std::string("TILEGARDEN")});
+    EXPECT_NE(status.find("1"), std::string::npos) << status;
+    EXPECT_NE(status.find("3"), std::string::npos) << status;
+    EXPECT_NE(status.find("\r\nTILEGARDEN"), std::string::npos) << status;
+    const std::string saved = platform::Format(
+        other.GetString(9200), {int64_t{15}, int64_t{5}, std::string("KiB")});
+    EXPECT_NE(saved.find("15"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("5 KiB"), std::string::npos) << saved;
+    for (int32_t id : {9201, 9202})
+      EXPECT_NE(platform::Format(other.GetString(id), {std::string("a.nds")}).find("a.nds"),
+                std::string::npos)
+          << id;
+    EXPECT_NE(platform::Format(other.GetString(9203), {int64_t{7}}).find("7"), std::string::npos);
   }
-  const std::string status =
-      platform::Format(de.GetString(9100), {int64_t{1}, int64_t{3}, std::string("TILEGARDEN")});
-  EXPECT_NE(status.find("1"), std::string::npos);
-  EXPECT_NE(status.find("3\r\nTILEGARDEN"), std::string::npos) << status;
 }
 
 }  // namespace

@@ -117,21 +117,25 @@ class LanguageStepTest : public ::testing::Test {
   int translations_ = 0;
 };
 
-TEST_F(LanguageStepTest, OnlyExactlyDeuPicksGerman) {
-  Put("de.lng", "9100=DE %0:d\n");
-  Put("en.lng", "9100=EN %0:d\n");
-  const std::pair<const char*, const char*> cases[] = {{"DEU", "DE %0:d"}, {"DEA", "EN %0:d"},
-                                                       {"DES", "EN %0:d"}, {"deu", "EN %0:d"},
-                                                       {"ENU", "EN %0:d"}, {"", "EN %0:d"}};
-  for (const auto& [abbrev, expected] : cases) {
+// Every country's name of a shipped language picks its file; the names
+// are Windows' own, in capitals.
+TEST_F(LanguageStepTest, TheUsersLanguagePicksItsFile) {
+  for (const char* code : {"de", "en", "fr", "it", "es", "ja"})
+    Put((std::string(code) + ".lng").c_str(), std::string("9100=") + code + " %0:d\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"DEU", "de"}, {"DEA", "de"}, {"DES", "de"}, {"FRA", "fr"}, {"FRB", "fr"}, {"FRC", "fr"},
+      {"FRS", "fr"}, {"ITA", "it"}, {"ITS", "it"}, {"ESN", "es"}, {"ESP", "es"}, {"ESM", "es"},
+      {"ESS", "es"}, {"JPN", "ja"}, {"ENU", "en"}, {"ENG", "en"}, {"NLD", "en"}, {"deu", "en"},
+      {"DE", "en"},  {"", "en"}};
+  for (const auto& [abbrev, code] : cases) {
     TLanguageHandler handler;
     LoadLanguage(handler, nullptr, dir_ / "bin", abbrev);
-    EXPECT_EQ(StatusFormat, expected) << abbrev;
+    EXPECT_EQ(StatusFormat, std::string(code) + " %0:d") << abbrev;
   }
   Run("DEU");
   EXPECT_EQ(translations_, 1);
-  EXPECT_EQ(LanguageFileName("DEU", "/opt/nds/"),
-            std::string("/opt/nds/lang") + platform::kPathDelim + "de.lng");
+  EXPECT_EQ(LanguageFileName("JPN", "/opt/nds/"),
+            std::string("/opt/nds/lang") + platform::kPathDelim + "ja.lng");
 }
 
 // Installed programs sit in <prefix>/bin with their files in

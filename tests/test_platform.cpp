@@ -131,6 +131,40 @@ TEST(System, DefaultCopyFolderIsTheHome) {
     unsetenv("HOME");
 }
 
+// The messages locale as Windows names it: LANGUAGE first, as Qt reads it
+// for its own texts, then LC_ALL, LC_MESSAGES, LANG; a country not listed
+// takes its language's default.
+TEST(System, AbbreviatedLanguageNameOfTheMessagesLocale) {
+  const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+  std::vector<std::pair<const char*, std::string>> saved;
+  for (const char* name : names)
+    if (const char* v = std::getenv(name)) saved.emplace_back(name, v);
+  struct Case {
+    const char *language, *all, *messages, *lang, *abbrev;
+  } cases[] = {
+      {"", "", "", "de_AT.UTF-8", "DEA"},
+      {"", "", "", "de_BE.UTF-8", "DEU"},
+      {"", "", "fr_CA.UTF-8", "de_DE.UTF-8", "FRC"},
+      {"", "it_CH.UTF-8@euro", "fr_FR.UTF-8", "de_DE.UTF-8", "ITS"},
+      {"", "", "", "es_CU.UTF-8", "ESN"},
+      {"", "", "", "es_MX", "ESM"},
+      {"", "", "", "ja_JP.UTF-8", "JPN"},
+      {"ja:en", "", "", "de_DE.UTF-8", "JPN"},
+      {"eo:fr_BE:de", "", "", "C.UTF-8", "FRB"},
+      {"eo", "", "", "es_ES.UTF-8", "ESN"},
+      {"", "", "", "C.UTF-8", ""},
+      {"", "", "", "", ""},
+  };
+  for (const Case& c : cases) {
+    const char* values[] = {c.language, c.all, c.messages, c.lang};
+    for (size_t i = 0; i < 4; ++i) setenv(names[i], values[i], 1);
+    EXPECT_EQ(AbbreviatedLanguageName(), c.abbrev)
+        << c.language << " " << c.all << " " << c.messages << " " << c.lang;
+  }
+  for (const char* name : names) unsetenv(name);
+  for (const auto& [name, value] : saved) setenv(name, value.c_str(), 1);
+}
+
 TEST(FindFiles, EntriesSortAsStringsDo) {
   std::vector<std::string> names = {"abcdefghZ", "abcdefgh", "abcdefghA", "ab", "b", "a",
                                     "\xC3\xA9t\xC3\xA9", "Zz", "abcdefgh~", "abcdefg"};

@@ -155,11 +155,13 @@ ${about}
 This package holds the drop window, ndstolvane, with its menu entry; the
 command-line program comes with it.")
   # The command line's language files; the window's font, and Qt's own
-  # dialogs in the user's language. The "Trim this ROM" file-manager entry
-  # uses the MIME and desktop databases.
+  # dialogs in the user's language; a font with Japanese glyphs for the
+  # window in Japanese. The "Trim this ROM" file-manager entry uses the MIME
+  # and desktop databases.
   set(CPACK_DEBIAN_GUI_PACKAGE_DEPENDS
     "ndstolvane-cli (= ${PROJECT_VERSION}), fonts-dejavu-core, qt6-translations-l10n")
-  set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS "desktop-file-utils, shared-mime-info")
+  set(CPACK_DEBIAN_GUI_PACKAGE_RECOMMENDS
+    "desktop-file-utils, shared-mime-info, fonts-vlgothic | fonts-japanese-gothic")
   list(APPEND CPACK_COMPONENTS_ALL gui)
 endif()
 include(CPack)

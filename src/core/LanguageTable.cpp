@@ -54,15 +54,41 @@ std::string TLanguageHandler::GetString(int32_t id) const {
   return GetStringByIndex(index);
 }
 
+std::string LanguageText(int32_t id, const std::string& builtIn) {
+  if (!LanguageHandler) return builtIn;
+  const int index = LanguageHandler->IndexOfID(id);
+  return index >= 0 ? LanguageHandler->GetStringByIndex(index) : builtIn;
+}
+
 std::string GetLocaleString(int lcType) {
   if (lcType != LOCALE_SABBREVLANGNAME) return std::string();
   return platform::AbbreviatedLanguageName();
 }
 
+std::string LanguageCode(const std::string& abbrevLangName) {
+  // Windows' abbreviated names of each language's countries, as
+  // GetLocaleInfo gives them (and as platform::AbbreviatedLanguageName maps
+  // the POSIX locales to them).
+  static const struct {
+    const char* code;
+    std::vector<const char*> names;
+  } kLanguages[] = {
+      {"de", {"DEU", "DEA", "DES", "DEL", "DEC"}},
+      {"fr", {"FRA", "FRB", "FRC", "FRS", "FRL", "FRM"}},
+      {"it", {"ITA", "ITS"}},
+      {"es", {"ESP", "ESN", "ESM", "ESG", "ESC", "ESA", "ESD", "ESV", "ESO", "ESR", "ESS",
+              "ESF", "ESL", "ESY", "ESZ", "ESB", "ESE", "ESH", "ESI", "ESU", "EST", "ESJ"}},
+      {"ja", {"JPN"}},
+  };
+  for (const auto& language : kLanguages)
+    for (const char* name : language.names)
+      if (abbrevLangName == name) return language.code;
+  return "en";
+}
+
 std::string LanguageFileName(const std::string& abbrevLangName, const std::string& programFolder) {
-  const char* name = abbrevLangName == "DEU" ? "de.lng" : "en.lng";
   return platform::IncludeTrailingPathDelimiter(programFolder) + "lang" + platform::kPathDelim +
-         name;
+         LanguageCode(abbrevLangName) + ".lng";
 }
 
 std::string FindLanguageFile(const std::string& abbrevLangName, const std::string& programFolder) {

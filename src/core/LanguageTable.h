@@ -40,6 +40,10 @@ class TLanguageHandler {
 // Created by the drop window on creation, freed on destruction.
 extern std::unique_ptr<TLanguageHandler> LanguageHandler;
 
+// A text the window looks up by code: the ID's text in LanguageHandler,
+// else the built-in English (also before the handler exists).
+std::string LanguageText(int32_t id, const std::string& builtIn);
+
 // Windows' locale information type for the abbreviated language name (the
 // system headers define it on Windows).
 #ifndef LOCALE_SABBREVLANGNAME
@@ -49,7 +53,12 @@ constexpr int LOCALE_SABBREVLANGNAME = 0x0003;
 // ("DEU", "ENU", ...). Empty when it cannot be had.
 std::string GetLocaleString(int lcType);
 
-// "lang/de.lng" in the program folder for exactly "DEU", else "lang/en.lng".
+// The language of the shipped file for Windows' abbreviated language name:
+// "de", "fr", "it", "es" or "ja" for each country's name of the language
+// ("DEU", "DES", "FRC", "ESM", "JPN", ...; in capitals, as Windows gives
+// them), else "en".
+std::string LanguageCode(const std::string& abbrevLangName);
+// "lang/<LanguageCode>.lng" in the program folder.
 std::string LanguageFileName(const std::string& abbrevLangName, const std::string& programFolder);
 // The language file LoadLanguage reads: LanguageFileName's file when it
 // exists, else the same name under <program folder>/../share/ndstolvane (the

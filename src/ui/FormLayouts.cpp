@@ -140,6 +140,10 @@ void FormPosition(const FormLayout& form, const ControlLayout& control, int& lef
 const std::vector<MenuItemLayout>& DropWindowMenu() {
   using M = MenuItemKind;
   static const std::vector<MenuItemLayout> menu{
+      // For those who cannot drag: the system's pickers, then a drop's batch.
+      {"miTrimFiles", 10110, "Trim files...", M::kCommand, 0, false},
+      {"miTrimFolder", 10111, "Trim a folder...", M::kCommand, 0, false},
+      {"N4", 0, nullptr, M::kSeparator, 0, false},
       {"miDirectTrim", 10100, "Use Direct File Trim", M::kRadio, 1, true},
       {"miNewFileTrim", 10101, "Use New File Trim", M::kRadio, 1, false},
       {"miTrimAndCopy", 10102, "Use Trim && Copy To", M::kRadio, 1, false},
@@ -202,16 +206,21 @@ const char kDefaultPattern[] = "%s (trimmed).nds";
 const char kBrowseTitle[] = "Browse for .nds output directory";
 const char kApplicationTitle[] = "NDS Tolvane";
 
-const std::vector<std::string>& TitleLanguages() {
-  static const std::vector<std::string> languages{"English", "French", "German", "Italian",
-                                                  "Spanish"};
+const std::vector<TitleLanguage>& TitleLanguages() {
+  static const std::vector<TitleLanguage> languages{
+      {"German", "Deutsch"},
+      {"English", "English"},
+      {"Spanish", "Espa\xC3\xB1ol"},      // Español
+      {"French", "Fran\xC3\xA7" "ais"},  // Français
+      {"Italian", "Italiano"},
+  };
   return languages;
 }
 
 int TitleLanguageIndex(const std::string& text) {
   const auto& languages = TitleLanguages();
   for (size_t i = 0; i < languages.size(); ++i)
-    if (platform::SameTextAscii(languages[i], text)) return static_cast<int>(i);
+    if (platform::SameTextAscii(languages[i].name, text)) return static_cast<int>(i);
   return -1;
 }
 

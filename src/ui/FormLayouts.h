@@ -113,9 +113,17 @@ constexpr int kConsoleLeft = 30, kConsoleTop = 35;  // the console picture, cent
 // The options dialog's fixed texts and items.
 extern const char kDefaultPattern[];
 extern const char kBrowseTitle[];
-const std::vector<std::string>& TitleLanguages();
-// The index of the language item that equals text without regard to ASCII
-// case; -1 when none does.
+// The banner languages of the title-language list, in its order: the name
+// stored (RenameLang, English as the settings file and the command line
+// have it) and the text shown, the language's name in itself, so that
+// every reader finds their own. Sorted by the text shown.
+struct TitleLanguage {
+  const char* name;
+  const char* shown;  // UTF-8
+};
+const std::vector<TitleLanguage>& TitleLanguages();
+// The index of the language whose stored name equals text without regard to
+// ASCII case; -1 when none does.
 int TitleLanguageIndex(const std::string& text);
 
 // The application's title and the about box's text (not translated).

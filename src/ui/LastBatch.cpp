@@ -54,12 +54,8 @@ const std::vector<BatchText>& BatchTexts() {
 }
 
 std::string BatchTextOf(int id) {
-  if (LanguageHandler) {
-    const int index = LanguageHandler->IndexOfID(id);
-    if (index >= 0) return LanguageHandler->GetStringByIndex(index);
-  }
   for (const BatchText& t : BatchTexts())
-    if (t.id == id) return t.text;
+    if (t.id == id) return LanguageText(id, t.text);
   return std::string();
 }
 

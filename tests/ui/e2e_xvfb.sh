@@ -1,8 +1,8 @@
 #!/bin/bash
-# End to end under Xvfb: ndstolvane in English and in German at 100 % and at
+# End to end under Xvfb: ndstolvane in each of its languages at 100 % and at
 # 200 % (QT_SCALE_FACTOR=2), each screenshot checked (see-through corners, a
 # sharp frame, the hint above the console picture and clear of the close
-# mark) and kept in the build folder (ndstolvane-screenshot[-de][-200].png);
+# mark) and kept in the build folder (ndstolvane-screenshot[-LANG][-200].png);
 # the hint's fit measured in a real window at both scales; its windows
 # carry exactly their captions; and started with ROM paths it trims and
 # renames them, a file named like an option included once it follows "--".
@@ -57,14 +57,17 @@ close_window() {
 # The screen without the window, to find it and its see-through corners by.
 "$build/tests/ndst_grab_screen" --now "$work/empty.png" || fail "no screenshot of the display"
 
-# The start-up hint in both languages at both scales; the caption as X has it.
+# The start-up hint in every language at both scales; the caption as X has it.
 for scale in 1 2; do
-  for lang in en de; do
+  for lang in en de fr it es ja; do
     name=ndstolvane-screenshot
-    [ "$lang" = de ] && name="$name-de"
+    [ "$lang" != en ] && name="$name-$lang"
     [ "$scale" = 2 ] && name="$name-200"
     locale=C.UTF-8
-    [ "$lang" = de ] && locale=de_DE.UTF-8
+    case $lang in
+      de) locale=de_DE.UTF-8 ;; fr) locale=fr_FR.UTF-8 ;; it) locale=it_IT.UTF-8 ;;
+      es) locale=es_ES.UTF-8 ;; ja) locale=ja_JP.UTF-8 ;;
+    esac
     show_window "$build/$name.png" env LC_ALL=$locale QT_SCALE_FACTOR=$scale "$build/ndstolvane"
     if [ "$lang$scale" = en1 ]; then
       title=$(xprop -name "NDS Pexaro" _NET_WM_NAME) || fail "no window named exactly \"NDS Pexaro\""
@@ -98,4 +101,4 @@ show_window "$build/ndstolvane-screenshot-batch.png" \
 size=$(stat -c %s "$work/roms/Tile Garden (U).nds")
 [ "$size" -eq $((0x2F000 + 512)) ] || fail "Tile Garden (U).nds has $size bytes"
 kill -0 "$app_pid" 2>/dev/null || fail "the program did not stay open"
-echo "ok: windows at 100 % and 200 % in English and German, captions, both ROMs trimmed and renamed; screenshots in $build"
+echo "ok: windows at 100 % and 200 % in every language, captions, both ROMs trimmed and renamed; screenshots in $build"

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -123,6 +124,28 @@ class TestWindow : public QObject {
     form->SetOptionsForm(options.get());
   }
 
+  // Answers the picker that a menu item opens, once it is up (it runs a
+  // loop of its own), as a user would: in its folder, the names typed.
+  void AnswerPicker(const QString& folder, const QString& typed, bool accept,
+                    QFileDialog** seen) {
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [=] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      *seen = dialog;
+      dialog->setDirectory(folder);
+      dialog->findChild<QLineEdit*>("fileNameEdit")->setText(typed);
+      // QDialog's: QFileDialog keeps its own accept() protected.
+      if (accept)
+        static_cast<QDialog*>(dialog)->accept();
+      else
+        dialog->reject();
+    });
+    timer->start(20);
+  }
+
  private slots:
   void init() {
     dir = std::make_unique<TestDir>();
@@ -212,6 +235,9 @@ class TestWindow : public QObject {
       bool checkable;
     };
     const Item items[] = {
+        {"miTrimFiles", 10110, "Trim files...", false},
+        {"miTrimFolder", 10111, "Trim a folder...", false},
+        {"N4", 0, "", false},
         {"miDirectTrim", 10100, "Use Direct File Trim", true},
         {"miNewFileTrim", 10101, "Use New File Trim", true},
         {"miTrimAndCopy", 10102, "Use Trim && Copy To", true},
@@ -227,8 +253,8 @@ class TestWindow : public QObject {
         {"miExit", 10108, "Exit", false},
     };
     const QList<QAction*> actions = form->pmMain->actions();
-    QCOMPARE(actions.size(), 13);
-    for (int i = 0; i < 13; ++i) {
+    QCOMPARE(actions.size(), 16);
+    for (int i = 0; i < 16; ++i) {
       QCOMPARE(actions[i]->objectName(), QString(items[i].name));
       QCOMPARE(Tag(actions[i]), items[i].tag);
       QCOMPARE(actions[i]->isSeparator(), items[i].tag == 0);
@@ -525,7 +551,11 @@ class TestWindow : public QObject {
     QCOMPARE(Tag(options.get()), 1000);
     QVERIFY(options->lblHeader1->font().bold());
     QCOMPARE(options->lblTrimAndCopy->text(), QString("\"Trim & Copy To\" final ROM destination:"));
-    QCOMPARE(options->cbTitleLanguage->count(), 5);
+    // The languages by their own names, sorted; stored by their English ones.
+    QStringList shown;
+    for (int i = 0; i < options->cbTitleLanguage->count(); ++i)
+      shown << options->cbTitleLanguage->itemText(i);
+    QCOMPARE(shown, (QStringList{"Deutsch", "English", "Español", "Français", "Italiano"}));
 
     TrimSetup.RenameLang = "german";
     TrimSetup.UnicodeNames = true;
@@ -533,7 +563,7 @@ class TestWindow : public QObject {
     TrimSetup.NamePattern = "%s-small.nds";
     TrimSetup.CopyDest = "/copies";
     options->show();
-    QCOMPARE(options->cbTitleLanguage->currentText(), QString("German"));
+    QCOMPARE(options->cbTitleLanguage->currentText(), QString("Deutsch"));
     QVERIFY(!options->cbSecureTrim->isChecked());
     QVERIFY(options->cbUnicodeNames->isChecked());
     QCOMPARE(options->edNewFilePattern->text(), QString("%s-small.nds"));
@@ -567,6 +597,10 @@ class TestWindow : public QObject {
     QVERIFY(saved.find("RenameLang=German\r\n") != std::string::npos);
     QVERIFY(saved.find("NamePattern=no placeholder.nds\r\n") != std::string::npos);
     QVERIFY(saved.find("UnicodeNames=0\r\n") != std::string::npos);
+    options->show();
+    options->cbTitleLanguage->setCurrentIndex(options->cbTitleLanguage->findText("Français"));
+    QTest::mouseClick(options->btnOK, Qt::LeftButton);
+    QCOMPARE(TrimSetup.RenameLang, std::string("French"));
 
     // Browse: a chosen folder goes into the edit, a cancelled one changes nothing.
     options->show();
@@ -702,6 +736,10 @@ class TestWindow : public QObject {
     QTest::addColumn<QString>("language");
     QTest::newRow("en.lng") << "ENU";
     QTest::newRow("de.lng") << "DEU";
+    QTest::newRow("fr.lng") << "FRA";
+    QTest::newRow("it.lng") << "ITA";
+    QTest::newRow("es.lng") << "ESN";
+    QTest::newRow("ja.lng") << "JPN";
   }
 
   void everyTextShowsInFull() {
@@ -711,10 +749,11 @@ class TestWindow : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     const std::string folder = BuildFolder() + "/";
-    QVERIFY2(Exists(folder + "lang/de.lng"), folder.c_str());
+    const std::string file = LanguageFileName(language.toStdString(), folder);
+    QVERIFY2(Exists(file), file.c_str());
     LoadLanguage(
         *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, folder, language.toStdString());
-    QCOMPARE(options->btnCancel->text(), language == "DEU" ? QString("Abbrechen") : "Cancel");
+    QCOMPARE(options->btnCancel->text(), Q(LanguageHandler->GetString(20214)));
 
     QStringList cut;
     const std::pair<QWidget*, const ui::FormLayout*> forms[] = {
@@ -774,35 +813,56 @@ class TestWindow : public QObject {
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
   }
 
-  // Qt's own texts (the folder picker, the buttons of message boxes) follow
-  // the user's locale. The locale is read once per process: the check runs in
-  // a copy of this program started with a German one.
-  void qtOwnTextsSpeakTheUserLanguage() {
-    if (qEnvironmentVariable("NDST_GERMAN_CHILD") != "1") {
+  // Qt's own texts (the pickers, the buttons of message boxes) speak the
+  // language the window's texts are chosen in. The locale is read once per
+  // process: each language's check runs in a copy of this program started
+  // with that locale.
+  void qtOwnTextsSpeakTheWindowsLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("code");    // the language file chosen
+    QTest::addColumn<QString>("cancel");  // a message box's button
+    QTest::addColumn<QString>("folder");  // the file picker's "Directory:"
+    QTest::newRow("de") << "de_AT.UTF-8" << "de" << "Abbrechen" << "Verzeichnis:";
+    QTest::newRow("fr") << "fr_CA.UTF-8" << "fr" << "Annuler" << "Dossier :";
+    QTest::newRow("it") << "it_IT.UTF-8" << "it" << "Annulla" << "Cartella:";
+    QTest::newRow("es") << "es_MX.UTF-8" << "es" << "Cancelar" << "Directorio:";
+    QTest::newRow("ja") << "ja_JP.UTF-8" << "ja" << "キャンセル" << "ディレクトリ:";
+  }
+
+  void qtOwnTextsSpeakTheWindowsLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(QString, code);
+    QFETCH(QString, cancel);
+    QFETCH(QString, folder);
+    if (qEnvironmentVariable("NDST_LOCALE_CHILD") != locale) {
       QProcess child;
       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-      env.insert("NDST_GERMAN_CHILD", "1");
-      env.insert("LC_ALL", "de_DE.UTF-8");
-      env.insert("LANG", "de_DE.UTF-8");
+      env.insert("NDST_LOCALE_CHILD", locale);
+      env.insert("LC_ALL", locale);
+      env.insert("LANG", locale);
       env.remove("LANGUAGE");
       env.insert("QT_QPA_PLATFORM", "offscreen");
       child.setProcessEnvironment(env);
       child.setProcessChannelMode(QProcess::MergedChannels);
-      child.start(QCoreApplication::applicationFilePath(), {"qtOwnTextsSpeakTheUserLanguage"});
+      const QString test = QString("qtOwnTextsSpeakTheWindowsLanguage:") + QTest::currentDataTag();
+      child.start(QCoreApplication::applicationFilePath(), {test});
       QVERIFY(child.waitForFinished(60000));
       const QString output = QString::fromLocal8Bit(child.readAll());
       QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
                qPrintable(output));
-      QVERIFY2(output.contains("PASS   : TestWindow::qtOwnTextsSpeakTheUserLanguage()"),
+      QVERIFY2(output.contains(QString("PASS   : TestWindow::qtOwnTextsSpeakTheWindowsLanguage(") +
+                               QTest::currentDataTag() + ")"),
                qPrintable(output));
       return;
     }
-    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm";
+    const QString file =
+        QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + code + ".qm";
     QVERIFY2(QFile::exists(file), qPrintable(file + " is missing (qt6-translations-l10n)"));
+    QCOMPARE(Q(LanguageCode(GetLocaleString(LOCALE_SABBREVLANGNAME))), code);
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("Abbrechen"));
-    QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), QString("Verzeichnis:"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), cancel);
+    QCOMPARE(QCoreApplication::translate("QFileDialog", "Directory:"), folder);
   }
 
   void commandLineOptions_data() {
@@ -990,6 +1050,122 @@ class TestWindow : public QObject {
     QCOMPARE(hintsWhileOpen, QStringList{"Processing ROM 1 of 3\nTILEGARDEN..."});
     QCOMPARE(trimmed(), 3);
     QCOMPARE(hints.last(), QString("3 of 3 ROM(s) trimmed."));
+  }
+
+  // "Trim files..." and "Trim a folder...": the system's pickers, then the
+  // batch a drop of the same paths would run, with the menu's settings.
+  void filePickerTrimsWhatWasChosenAsADrop() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->miNewFileTrim->trigger();
+    MakeDir(Path("roms"));
+    QVERIFY(WriteRom(Path("roms/a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/b.NDS"), TitledRom(u"Beta", "ABBP")));
+    QVERIFY(WriteRom(Path("roms/c.nds"), TitledRom(u"Gamma", "ACCJ")));
+    QFileDialog* picker = nullptr;
+    AnswerPicker(Q(Path("roms")), "\"a.nds\" \"b.NDS\"", true, &picker);
+    form->miTrimFiles->trigger();
+    QVERIFY(picker);
+    QTRY_COMPARE(form->lblHint->text(), QString("2 of 2 ROM(s) trimmed."));
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+    // New-file trim, renamed: the sources stay as they were.
+    QCOMPARE(SizeOfFile(Path("roms/Alpha (U).nds")), int64_t{0x4200});
+    QCOMPARE(SizeOfFile(Path("roms/Beta (E).nds")), int64_t{0x4200});
+    QCOMPARE(SizeOfFile(Path("roms/a.nds")), int64_t{0x8000});
+    QVERIFY(!Exists(Path("roms/Gamma (J).nds")));
+    QVERIFY(form->miLastBatch->isEnabled());
+  }
+
+  // Their titles and the file type in the window's language.
+  void pickersSpeakTheWindowsLanguage() {
+    CreateForms();
+    QFileDialog* picker = nullptr;
+    QString title;
+    QStringList filters;
+    int mode = -1;
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog || !dialog->isVisible()) return;
+      timer->stop();
+      picker = dialog;
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      mode = dialog->fileMode();
+      dialog->reject();
+    });
+    timer->start(20);
+    form->miTrimFiles->trigger();
+    QVERIFY(picker);
+    QCOMPARE(title, QString("Choose the ROMs to trim"));
+    QCOMPARE(filters, QStringList{"NDS ROM images (*.nds *.NDS)"});
+    QCOMPARE(mode, int(QFileDialog::ExistingFiles));
+
+    // In the window's language.
+    LoadLanguage(
+        *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, BuildFolder() + "/", "FRA");
+    QCOMPARE(form->miTrimFolder->text(), QString("Réduire un dossier..."));
+    picker = nullptr;
+    timer->start(20);
+    form->miTrimFolder->trigger();
+    QVERIFY(picker);
+    delete timer;
+    QCOMPARE(title, QString("Choisir un dossier de ROM à réduire"));
+    QCOMPARE(mode, int(QFileDialog::Directory));
+  }
+
+  void folderPickerTrimsTheFolderByTheMenusSettings() {
+    CreateForms();
+    form->miIncludeSubDirs->trigger();  // off: the subfolder stays as it is
+    QVERIFY(!TrimSetup.IncludeSubDirs);
+    MakeDir(Path("roms"));
+    MakeDir(Path("roms/sub"));
+    QVERIFY(WriteRom(Path("roms/a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QVERIFY(WriteRom(Path("roms/sub/b.nds"), TitledRom(u"Beta", "ABBP")));
+    WriteAll(Path("roms/a.sav"), "save");
+    QFileDialog* picker = nullptr;
+    AnswerPicker(Q(Path("")), "roms", true, &picker);
+    form->miTrimFolder->trigger();
+    QVERIFY(picker);
+    QTRY_COMPARE(form->lblHint->text(), QString("1 of 1 ROM(s) trimmed."));
+    QCOMPARE(SizeOfFile(Path("roms/Alpha (U).nds")), int64_t{0x4200});
+    QCOMPARE(ReadAll(Path("roms/Alpha (U).sav")), std::string("save"));
+    QCOMPARE(SizeOfFile(Path("roms/sub/b.nds")), int64_t{0x8000});
+  }
+
+  // A cancelled picker runs no batch and changes nothing.
+  void cancelledPickersChangeNothing() {
+    CreateForms();
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    QSignalSpy hints(form.get(), &TfrmKavrel::hintChanged);
+    for (QAction* item : {form->miTrimFiles, form->miTrimFolder}) {
+      QFileDialog* picker = nullptr;
+      AnswerPicker(Q(Path("")), item == form->miTrimFiles ? "a.nds" : "", false, &picker);
+      item->trigger();
+      QVERIFY(picker);
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(hints.count(), 0);
+    QVERIFY(!form->miLastBatch->isEnabled());
+    QCOMPARE(SizeOfFile(Path("a.nds")), int64_t{0x8000});
+    QVERIFY(!Exists(Path("Alpha (U).nds")));
+  }
+
+  // The keyboard's menu key opens the menu: its commands without a mouse.
+  void menuKeyOpensTheMenu() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    bool shown = false;
+    QTimer::singleShot(100, this, [&] {
+      shown = form->pmMain->isVisible();
+      form->pmMain->close();
+    });
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), form->mapToGlobal(QPoint()));
+    QCoreApplication::sendEvent(form.get(), &key);
+    QVERIFY(shown);
+    QVERIFY(key.isAccepted());
   }
 
   void aboutTextHasItsFixedLines() {

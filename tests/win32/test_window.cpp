@@ -160,7 +160,7 @@ class WindowProgram : public ::testing::Test {
     exe = dir / "bin/ndstolvane.exe";
     ASSERT_TRUE(CopyFileW(Widen(built).c_str(), Widen(exe).c_str(), FALSE));
     const std::string lang = ProgramBesideTests("../lang/");
-    for (const char* name : {"en.lng", "de.lng"})
+    for (const char* name : {"en.lng", "de.lng", "fr.lng", "it.lng", "es.lng", "ja.lng"})
       ASSERT_TRUE(WriteAll(dir / (std::string("bin/lang/") + name), ReadAll(lang + name)));
     // The settings beside the program: the user's own are never touched.
     ASSERT_TRUE(WriteAll(Settings(), "[Options]\r\nMode=0\r\nRenameROM=1\r\n"));
@@ -316,8 +316,9 @@ TEST_F(WindowProgram, MenuItemsSetTheModeAndSaveAtOnce) {
   for (const char* key : {"SecureTrim", "CopyDest", "NamePattern", "RenameLang"})
     EXPECT_EQ(ReadAll(Settings()).find(std::string("\r\n") + key + "="), std::string::npos) << key;
 
-  // Once by mouse and keys: a right-click opens the menu, the second item
-  // is chosen with the arrow keys and Enter.
+  // Once by mouse and keys: a right-click opens the menu, "Use New File
+  // Trim" (the fourth item, after the pickers' two) is chosen with the arrow
+  // keys and Enter.
   RECT r;
   GetWindowRect(main, &r);
   SetForegroundWindow(main);
@@ -329,7 +330,7 @@ TEST_F(WindowProgram, MenuItemsSetTheModeAndSaveAtOnce) {
   SendInput(2, clicks, sizeof(INPUT));
   ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32768") != nullptr; }))
       << "no menu";
-  for (WORD key : {VK_DOWN, VK_DOWN, VK_RETURN}) {
+  for (WORD key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}) {
     INPUT press[2] = {};
     press[0].type = press[1].type = INPUT_KEYBOARD;
     press[0].ki.wVk = press[1].ki.wVk = key;
@@ -486,7 +487,16 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   const std::string dest = dir / ("out\\" + std::string(kPolish));
   SendMessageW(Item(dialog, "edRomDest"), WM_SETTEXT, 0,
                reinterpret_cast<LPARAM>(Widen(dest).c_str()));
-  SendMessageW(Item(dialog, "cbTitleLanguage"), CB_SETCURSEL, 2, 0);  // German
+  // The languages by their own names; stored by their English ones.
+  std::vector<std::string> languages;
+  for (int i = 0; i < SendMessageW(Item(dialog, "cbTitleLanguage"), CB_GETCOUNT, 0, 0); ++i) {
+    wchar_t item[64] = {};
+    SendMessageW(Item(dialog, "cbTitleLanguage"), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    languages.push_back(Narrow(item, wcslen(item)));
+  }
+  EXPECT_EQ(languages, (std::vector<std::string>{"Deutsch", "English", "Espa\xC3\xB1ol",
+                                                 "Fran\xC3\xA7" "ais", "Italiano"}));
+  SendMessageW(Item(dialog, "cbTitleLanguage"), CB_SETCURSEL, 0, 0);  // Deutsch
   SendMessageW(Item(dialog, "cbSecureTrim"), BM_SETCHECK, BST_UNCHECKED, 0);
   EXPECT_EQ(SendMessageW(Item(dialog, "cbUnicodeNames"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
   Click(dialog, "cbUnicodeNames");
@@ -522,6 +532,116 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnCancel");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_EQ(ReadAll(Settings()), before);
+}
+
+// The visible windows of that class below parent, in the system's order.
+std::vector<HWND> Descendants(HWND parent, const std::string& cls) {
+  struct Search {
+    std::string cls;
+    std::vector<HWND> found;
+  } search{cls, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(w) && ClassOf(w) == s->cls) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// "Trim files..." and "Trim a folder...": the system's pickers, driven as a
+// user would, then the batch a drop of what was chosen runs.
+class Pickers : public WindowProgram {
+ protected:
+  // The picker the menu item opens, once it shows; null when none does.
+  HWND OpenPicker(int item, const std::string& title) {
+    PostMessageW(main, WM_COMMAND, static_cast<WPARAM>(item), 0);
+    HWND picker = nullptr;
+    WaitFor([&] {
+      picker = FindProcessWindow(pid, "#32770");
+      return picker && WindowText(picker) == title;
+    });
+    return picker && WindowText(picker) == title ? picker : nullptr;
+  }
+  // Types into the picker's file name field and presses its OK button.
+  void Answer(HWND picker, const std::string& typed) {
+    const std::vector<HWND> edits = Descendants(picker, "Edit");
+    ASSERT_FALSE(edits.empty()) << "no file name field";
+    SendMessageW(edits.front(), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Widen(typed).c_str()));
+    PostMessageW(picker, WM_COMMAND, IDOK, 0);
+  }
+  bool PickerGone() {
+    return WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; });
+  }
+};
+
+TEST_F(Pickers, TrimWhatWasChosenAsADropAndNothingWhenCancelled) {
+  MakeDir(dir / "roms/more");
+  MakeDir(dir / "roms/more/sub");
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
+  ASSERT_TRUE(WriteRom(dir / "roms/b.nds", Rom(u"Beta", "ABBP")));
+  ASSERT_TRUE(WriteRom(dir / "roms/c.nds", Rom(u"Gamma", "ACCJ")));
+  ASSERT_TRUE(WriteRom(dir / "roms/more/d.nds", Rom(u"Delta", "ADDE")));
+  ASSERT_TRUE(WriteRom(dir / "roms/more/sub/e.nds", Rom(u"Epsilon", "AEEE")));
+  // The menu's settings: new-file trim, renamed, without subfolders.
+  ASSERT_TRUE(
+      WriteAll(Settings(), "[Options]\r\nMode=1\r\nRenameROM=1\r\nIncludeSubDirs=0\r\n"));
+  Start();
+  const std::string hint = Hint();
+
+  // Cancelled, neither picker does anything.
+  for (const auto& [item, title] : {std::pair<int, const char*>{10110, "Choose the ROMs to trim"},
+                                    {10111, "Choose a folder of ROMs to trim"}}) {
+    HWND picker = OpenPicker(item, title);
+    ASSERT_NE(picker, nullptr) << title;
+    PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(PickerGone()) << title;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Hint(), hint);
+  EXPECT_EQ(SizeOfFile(dir / "roms/a.nds"), 0x8000);
+  EXPECT_FALSE(Exists(dir / "roms/Alpha (U).nds"));
+
+  // Two files at once: into their folder, then both names.
+  HWND picker = OpenPicker(10110, "Choose the ROMs to trim");
+  ASSERT_NE(picker, nullptr);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  SaveScreenshot(picker, "ndstolvane-picker.bmp");
+  Answer(picker, dir / "roms");
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  Answer(picker, "\"a.nds\" \"b.nds\"");
+  EXPECT_TRUE(WaitForHint("2 of 2 ROM(s) trimmed.")) << Hint();
+  EXPECT_EQ(SizeOfFile(dir / "roms/Alpha (U).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/Beta (E).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/a.nds"), 0x8000);
+  EXPECT_FALSE(Exists(dir / "roms/Gamma (J).nds"));
+
+  // A folder, its subfolder left out as the menu says.
+  picker = OpenPicker(10111, "Choose a folder of ROMs to trim");
+  ASSERT_NE(picker, nullptr);
+  Answer(picker, dir / "roms/more");
+  EXPECT_TRUE(WaitForHint("1 of 1 ROM(s) trimmed.")) << Hint();
+  EXPECT_EQ(SizeOfFile(dir / "roms/more/Delta (U).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "roms/more/sub/e.nds"), 0x8000);
+}
+
+// The keyboard's menu key opens the menu: the window's commands without a
+// mouse.
+TEST_F(WindowProgram, TheMenuKeyOpensTheMenu) {
+  Start();
+  SetForegroundWindow(main);
+  ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == main; }));
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_KEYBOARD;
+  press[0].ki.wVk = press[1].ki.wVk = VK_APPS;
+  press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, press, sizeof(INPUT));
+  EXPECT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32768") != nullptr; }))
+      << "no menu";
+  press[0].ki.wVk = press[1].ki.wVk = VK_ESCAPE;
+  SendInput(2, press, sizeof(INPUT));
 }
 
 // The pixels at 100 % of a control of the form, at dpi.
@@ -574,21 +694,25 @@ class Backdrop {
 
 struct Scale {
   DWORD dpi;
-  bool german;
+  const char* language;  // the language file's name
 };
 
 // The drop window and the options dialog on a monitor at 100 %, 150 % and
-// 200 % (Wine's LogPixels), in English and German: their sizes, places,
-// fonts and pictures scale; the hint fits its box above the console picture
-// and clear of the close mark. Screenshots for people to look at:
-// ndstolvane-window-DPI-LANG.bmp and ndstolvane-options-DPI-LANG.bmp.
+// 200 % (Wine's LogPixels), in each language: their sizes, places, fonts
+// and pictures scale; the hint fits its box above the console picture and
+// clear of the close mark; every text of the dialog shows whole. Screenshots
+// for people to look at: ndstolvane-window-DPI-LANG.bmp and
+// ndstolvane-options-DPI-LANG.bmp.
 class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<Scale> {
  protected:
   void SetUp() override {
     WindowProgram::SetUp();
     SetLogPixels(GetParam().dpi);
-    if (GetParam().german) {
-      ASSERT_TRUE(WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / "bin/lang/de.lng")));
+    // Named en.lng: the language the tests run in.
+    const std::string language = GetParam().language;
+    if (language != "en") {
+      ASSERT_TRUE(
+          WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / ("bin/lang/" + language + ".lng"))));
     }
   }
   void TearDown() override {
@@ -606,8 +730,8 @@ class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<
     RegCloseKey(key);
   }
   std::string Name(const char* what) const {
-    return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) +
-           (GetParam().german ? "-de" : "-en") + ".bmp";
+    return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) + "-" +
+           GetParam().language + ".bmp";
   }
 };
 
@@ -679,10 +803,29 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
     EXPECT_EQ(got.left, scaled(left)) << name;
     EXPECT_EQ(got.top, scaled(top)) << name;
   }
-  // A label takes the width of its text in the forms' font at this scale.
-  HWND label = GetDlgItem(dialog, Id(options, "lblGameTitleLang"));
-  const int textWidth = TextSize(WindowText(label), false, 0, scaled(11)).cx;
-  EXPECT_NEAR(WindowSize(label).cx, textWidth, 1) << WindowText(label);
+  // A label takes the width of its text in the forms' font at this scale,
+  // within its group; the texts of check boxes and buttons fit them.
+  const int square = scaled(13 + 4);  // the check box's square and the gap after it
+  for (const ui::ControlLayout& c : options.controls) {
+    HWND control = GetDlgItem(dialog, Id(options, c.name));
+    if (!control || !c.caption) continue;
+    std::string text = WindowText(control);
+    for (size_t at = text.find("&&"); at != std::string::npos; at = text.find("&&", at + 1))
+      text.erase(at, 1);
+    const int width = TextSize(text, std::string(c.name) == "lblHeader1", 0, scaled(11)).cx;
+    const SIZE has = WindowSize(control);
+    if (c.kind == ui::ControlKind::kLabel) {
+      EXPECT_NEAR(has.cx, width, 1) << c.name << ": " << text;
+      if (c.parent) {
+        const RECT parent = PlaceIn(dialog, GetDlgItem(dialog, Id(options, c.parent)));
+        EXPECT_LE(PlaceIn(dialog, control).right, parent.right) << c.name << ": " << text;
+      }
+    } else if (c.kind == ui::ControlKind::kCheckBox) {
+      EXPECT_LE(width + square, has.cx) << c.name << ": " << text;
+    } else if (c.kind == ui::ControlKind::kButton) {
+      EXPECT_LE(width + scaled(4), has.cx) << c.name << ": " << text;
+    }
+  }
   Backdrop::Pump();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(dialog, Name("options"));
@@ -702,11 +845,11 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
-                         ::testing::Values(Scale{96, false}, Scale{96, true}, Scale{144, false},
-                                           Scale{192, false}, Scale{192, true}),
+                         ::testing::Values(Scale{96, "en"}, Scale{96, "de"}, Scale{96, "fr"},
+                                           Scale{96, "it"}, Scale{96, "es"}, Scale{96, "ja"},
+                                           Scale{144, "en"}, Scale{192, "en"}, Scale{192, "de"}),
                          [](const ::testing::TestParamInfo<Scale>& info) {
-                           return std::to_string(info.param.dpi) +
-                                  (info.param.german ? "German" : "English");
+                           return std::to_string(info.param.dpi) + info.param.language;
                          });
 
 // A press on the gauge never moves the window, not even once the pointer

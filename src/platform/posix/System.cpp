@@ -30,16 +30,34 @@ const LocaleName kLocales[] = {
     {"de_LI", "DEC"}, {"en", "ENU"},    {"en_US", "ENU"}, {"en_GB", "ENG"}, {"en_AU", "ENA"},
     {"en_CA", "ENC"}, {"en_NZ", "ENZ"}, {"en_IE", "ENI"}, {"en_ZA", "ENS"}, {"en_IN", "ENN"},
     {"fr", "FRA"},    {"fr_FR", "FRA"}, {"fr_BE", "FRB"}, {"fr_CA", "FRC"}, {"fr_CH", "FRS"},
-    {"fr_LU", "FRL"}, {"es", "ESN"},    {"es_ES", "ESN"}, {"es_MX", "ESM"}, {"es_AR", "ESS"},
-    {"it", "ITA"},    {"it_IT", "ITA"}, {"it_CH", "ITS"}, {"nl", "NLD"},    {"nl_NL", "NLD"},
-    {"nl_BE", "NLB"}, {"pt", "PTG"},    {"pt_PT", "PTG"}, {"pt_BR", "PTB"}, {"ja", "JPN"},
-    {"ko", "KOR"},    {"zh", "CHS"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"}, {"zh_HK", "ZHH"},
+    {"fr_LU", "FRL"}, {"fr_MC", "FRM"}, {"es", "ESN"},    {"es_ES", "ESN"}, {"es_MX", "ESM"},
+    {"es_GT", "ESG"}, {"es_CR", "ESC"}, {"es_PA", "ESA"}, {"es_DO", "ESD"}, {"es_VE", "ESV"},
+    {"es_CO", "ESO"}, {"es_PE", "ESR"}, {"es_AR", "ESS"}, {"es_EC", "ESF"}, {"es_CL", "ESL"},
+    {"es_UY", "ESY"}, {"es_PY", "ESZ"}, {"es_BO", "ESB"}, {"es_SV", "ESE"}, {"es_HN", "ESH"},
+    {"es_NI", "ESI"}, {"es_PR", "ESU"}, {"es_US", "EST"}, {"it", "ITA"},    {"it_IT", "ITA"},
+    {"it_CH", "ITS"}, {"nl", "NLD"},    {"nl_NL", "NLD"}, {"nl_BE", "NLB"}, {"pt", "PTG"},
+    {"pt_PT", "PTG"}, {"pt_BR", "PTB"}, {"ja", "JPN"},    {"ja_JP", "JPN"}, {"ko", "KOR"},
+    {"ko_KR", "KOR"}, {"zh", "CHS"},    {"zh_CN", "CHS"}, {"zh_TW", "CHT"}, {"zh_HK", "ZHH"},
     {"ru", "RUS"},    {"pl", "PLK"},    {"sv", "SVE"},    {"sv_FI", "SVF"}, {"nb", "NOR"},
     {"no", "NOR"},    {"nn", "NON"},    {"da", "DAN"},    {"fi", "FIN"},    {"cs", "CSY"},
     {"sk", "SKY"},    {"hu", "HUN"},    {"tr", "TRK"},    {"el", "ELL"},    {"uk", "UKR"},
     {"ro", "ROM"},    {"bg", "BGR"},    {"hr", "HRV"},    {"sl", "SLV"},    {"ca", "CAT"},
-    {"he", "HEB"},    {"ar", "ARA"},    {"ko_KR", "KOR"}, {"ja_JP", "JPN"},
+    {"he", "HEB"},    {"ar", "ARA"},
 };
+
+// The abbreviation of a POSIX locale name ("ll_CC.charset@modifier"):
+// its language and country, else its language's default; empty when the
+// language is not known.
+std::string Abbreviation(const std::string& name) {
+  const std::string locale = name.substr(0, name.find_first_of(".@"));
+  if (locale.empty()) return std::string();
+  for (const LocaleName& l : kLocales)
+    if (locale == l.posix) return l.abbrev;
+  const std::string language = locale.substr(0, locale.find('_'));
+  for (const LocaleName& l : kLocales)
+    if (language == l.posix) return l.abbrev;
+  return std::string();
+}
 
 }  // namespace
 
@@ -115,16 +133,21 @@ std::vector<std::string> ConfigFolders() {
 }
 
 std::string AbbreviatedLanguageName() {
-  // The messages locale, by POSIX precedence.
+  // GNU's LANGUAGE, languages by preference, comes first, as it does for
+  // Qt's own texts: its first language known here.
+  const std::string languages = Env("LANGUAGE");
+  for (size_t start = 0; start < languages.size();) {
+    size_t end = languages.find(':', start);
+    if (end == std::string::npos) end = languages.size();
+    const std::string abbrev = Abbreviation(languages.substr(start, end - start));
+    if (!abbrev.empty()) return abbrev;
+    start = end + 1;
+  }
+  // Else the messages locale, by POSIX precedence.
   std::string locale = Env("LC_ALL");
   if (locale.empty()) locale = Env("LC_MESSAGES");
   if (locale.empty()) locale = Env("LANG");
-  locale = locale.substr(0, locale.find_first_of(".@"));
-  if (locale.empty()) return std::string();
-  // An exact match; a language without a country takes its first entry.
-  for (const LocaleName& l : kLocales)
-    if (locale == l.posix) return l.abbrev;
-  return std::string();
+  return Abbreviation(locale);
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include "ui/qt/OptionsDialog.h"
 #include "ui/qt/Pictures.h"
 #include "ui/qt/Translate.h"
+#include "ui/qt/TrimPickers.h"
 
 namespace {
 
@@ -119,6 +121,9 @@ void TfrmKavrel::CreateMenu() {
   pmMain = new QMenu(this);
   pmMain->setObjectName("pmMain");
   BuildMenu(this, pmMain, ui::DropWindowMenu());
+  miTrimFiles = Control<QAction>(this, "miTrimFiles");
+  miTrimFolder = Control<QAction>(this, "miTrimFolder");
+  N4 = Control<QAction>(this, "N4");
   miDirectTrim = Control<QAction>(this, "miDirectTrim");
   miNewFileTrim = Control<QAction>(this, "miNewFileTrim");
   miTrimAndCopy = Control<QAction>(this, "miTrimAndCopy");
@@ -136,6 +141,10 @@ void TfrmKavrel::CreateMenu() {
   for (QAction* item :
        {miDirectTrim, miNewFileTrim, miTrimAndCopy, miRenameROM, miAppendLang, miIncludeSubDirs})
     connect(item, &QAction::triggered, this, [this] { Guarded([this] { ChangeTrimMode(); }); });
+  connect(miTrimFiles, &QAction::triggered, this,
+          [this] { Guarded([this] { miTrimFilesClick(); }); });
+  connect(miTrimFolder, &QAction::triggered, this,
+          [this] { Guarded([this] { miTrimFolderClick(); }); });
   connect(miLastBatch, &QAction::triggered, this, [this] { miLastBatchClick(); });
   miLastBatch->setEnabled(false);  // until a batch has run
   connect(miOptions, &QAction::triggered, this, [this] { Guarded([this] { miOptionsClick(); }); });
@@ -234,6 +243,27 @@ void TfrmKavrel::ChangeTrimMode() {
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
 }
 
+void TfrmKavrel::miTrimFilesClick() {
+  TrimChosen(PickRomFiles(this));
+}
+
+void TfrmKavrel::miTrimFolderClick() {
+  const std::string folder = PickRomFolder(this);
+  TrimChosen(folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder});
+}
+
+void TfrmKavrel::TrimChosen(std::vector<std::string> paths) {
+  if (paths.empty()) return;  // cancelled: nothing to do
+  // As the drop target does: the batch runs once the menu's own event is
+  // over, through the same handler.
+  QMetaObject::invokeMethod(
+      this,
+      [this, paths]() mutable {
+        if (FileDropTarget->OnFileDrop) FileDropTarget->OnFileDrop(paths);
+      },
+      Qt::QueuedConnection);
+}
+
 void TfrmKavrel::miLastBatchClick() {
   if (const ui::BatchRecord* last = FBatches.Last()) TLastBatchBox(*last, this).exec();
 }
@@ -282,6 +312,17 @@ void TfrmKavrel::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ScreenChangeInternal && devicePixelRatioF() != FPictureScale)
     ShowPictures();
   QWidget::changeEvent(event);
+}
+
+void TfrmKavrel::contextMenuEvent(QContextMenuEvent* event) {
+  // The keyboard's menu key opens the menu too, at the window's corner:
+  // the window's commands without a mouse.
+  if (event->reason() != QContextMenuEvent::Keyboard || !isVisible()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+  pmMain->exec(mapToGlobal(QPoint(ui::kConsoleLeft, ui::kConsoleTop)));
 }
 
 bool TfrmKavrel::eventFilter(QObject* watched, QEvent* event) {

@@ -59,6 +59,9 @@ class TfrmKavrel : public QWidget, public TrimView {
   TGauge* pbTrimProgress;
 
   QMenu* pmMain;
+  QAction* miTrimFiles;
+  QAction* miTrimFolder;
+  QAction* N4;
   QAction* miDirectTrim;
   QAction* miNewFileTrim;
   QAction* miTrimAndCopy;
@@ -82,6 +85,8 @@ class TfrmKavrel : public QWidget, public TrimView {
 
  public slots:
   void ChangeTrimMode();
+  void miTrimFilesClick();
+  void miTrimFolderClick();
   void miLastBatchClick();
   void miOptionsClick();
   void miAboutClick();
@@ -90,6 +95,7 @@ class TfrmKavrel : public QWidget, public TrimView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -100,6 +106,8 @@ class TfrmKavrel : public QWidget, public TrimView {
   // Closes the window when released on the close mark.
   void ExitAppCheck(QWidget* reporter, const QPoint& p);
   void CreateMenu();
+  // What a picker chose, trimmed as a drop of it once the menu has closed.
+  void TrimChosen(std::vector<std::string> paths);
   // The pictures at the scale of the window's screen.
   void ShowPictures();
   // The last batch's details in the label's tooltip, and its menu entry on.

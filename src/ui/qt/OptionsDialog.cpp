@@ -79,8 +79,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   white.setColor(QPalette::Window, palette().color(QPalette::Base));
   pnlHeader->setPalette(white);
   Image1->setPixmap(Picture("header", devicePixelRatioF()));
-  for (const std::string& language : ui::TitleLanguages())
-    cbTitleLanguage->addItem(QString::fromStdString(language));
+  for (const ui::TitleLanguage& language : ui::TitleLanguages())
+    cbTitleLanguage->addItem(QString::fromUtf8(language.shown));
   cbTitleLanguage->setCurrentIndex(-1);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
@@ -145,8 +145,8 @@ void TfrmOptions::btnOKClick() {
   TrimSetup.UnicodeNames = cbUnicodeNames->isChecked();
   TrimSetup.CopyDest = Local8Bit(edRomDest->text());
   TrimSetup.NamePattern = Local8Bit(edNewFilePattern->text());
-  TrimSetup.RenameLang =
-      cbTitleLanguage->currentIndex() >= 0 ? Local8Bit(cbTitleLanguage->currentText()) : "";
+  const int language = cbTitleLanguage->currentIndex();
+  TrimSetup.RenameLang = language >= 0 ? ui::TitleLanguages()[size_t(language)].name : "";
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
   // A refused registration leaves the dialog open; the settings are saved.
   SetContextMenuEntry(cbRegisterContext->isChecked());

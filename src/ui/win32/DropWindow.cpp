@@ -19,6 +19,7 @@
 #include "ui/win32/Pictures.h"
 #include "ui/win32/Resources.h"
 #include "ui/win32/Translate.h"
+#include "ui/win32/TrimPickers.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ using win32ui::W;
 const wchar_t kClass[] = L"TfrmKavrel";
 const wchar_t kLabelClass[] = L"TLabel";
 constexpr int kLastBatchId = 10109;
+constexpr int kTrimFilesId = 10110;
+constexpr int kTrimFolderId = 10111;
 constexpr UINT_PTR kTipId = 1;
 
 // A control's place at dpi. Its edges are scaled, not its size, so that
@@ -288,6 +291,12 @@ void TfrmKavrel::CreateMenu() {
   ShowMarks();
 }
 
+void TfrmKavrel::ShowMenu(POINT screen) {
+  SetForegroundWindow(FHandle);
+  TrackPopupMenu(pmMain, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, FHandle, nullptr);
+  PostMessageW(FHandle, WM_NULL, 0, 0);
+}
+
 void TfrmKavrel::ShowMarks() {
   const std::pair<int, bool> marks[] = {
       {10100, FMarks.directTrim}, {10101, FMarks.newFileTrim}, {10102, FMarks.trimAndCopy},
@@ -365,6 +374,20 @@ void TfrmKavrel::ChangeTrimMode() {
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
 }
 
+void TfrmKavrel::miTrimFilesClick() {
+  TrimChosen(PickRomFiles(FHandle));
+}
+
+void TfrmKavrel::miTrimFolderClick() {
+  const std::string folder = PickRomFolder(FHandle);
+  TrimChosen(folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder});
+}
+
+void TfrmKavrel::TrimChosen(std::vector<std::string> paths) {
+  if (!paths.empty() && FileDropTarget && FileDropTarget->OnFileDrop)
+    FileDropTarget->OnFileDrop(paths);
+}
+
 void TfrmKavrel::miLastBatchClick() {
   if (const ui::BatchRecord* last = FBatches.Last()) TLastBatchBox(*last).ShowModal(FHandle);
 }
@@ -417,6 +440,10 @@ void TfrmKavrel::MenuCommand(int id) {
       return miExitClick();
     case kLastBatchId:
       return miLastBatchClick();
+    case kTrimFilesId:
+      return win32ui::Guarded([this] { miTrimFilesClick(); });
+    case kTrimFolderId:
+      return win32ui::Guarded([this] { miTrimFolderClick(); });
     default:
       return;
   }
@@ -504,13 +531,19 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == WM_RBUTTONUP && IsWindow(FHandle) && !FCloseRequested) {
         POINT screen = p;
         ClientToScreen(FHandle, &screen);
-        SetForegroundWindow(FHandle);
-        TrackPopupMenu(pmMain, TPM_LEFTALIGN | TPM_RIGHTBUTTON, screen.x, screen.y, 0, FHandle,
-                       nullptr);
-        PostMessageW(FHandle, WM_NULL, 0, 0);
+        ShowMenu(screen);
       }
       return 0;
     }
+    case WM_CONTEXTMENU:
+      // The keyboard's menu key or Shift+F10 (the mouse's right button is
+      // answered above): the menu at the console picture's corner.
+      if (p.x == -1 && p.y == -1 && !FCloseRequested) {
+        POINT screen{Scaled(ui::kConsoleLeft, FDpi), Scaled(ui::kConsoleTop, FDpi)};
+        ClientToScreen(FHandle, &screen);
+        ShowMenu(screen);
+      }
+      return 0;
     case WM_CAPTURECHANGED:
       FPressed = false;
       return 0;

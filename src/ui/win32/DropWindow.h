@@ -45,6 +45,8 @@ class TfrmKavrel : public TrimView {
   void FileDone(const FileReport& report) override;
 
   void ChangeTrimMode();
+  void miTrimFilesClick();
+  void miTrimFolderClick();
   void miLastBatchClick();
   void miOptionsClick();
   void miAboutClick();
@@ -62,6 +64,11 @@ class TfrmKavrel : public TrimView {
   void Layout(const RECT* suggested);
   void Paint();
   void CreateMenu();
+  // Opens the menu at a point of the screen.
+  void ShowMenu(POINT screen);
+  // What a picker chose, trimmed through the drop target's handler as a
+  // drop of it.
+  void TrimChosen(std::vector<std::string> paths);
   // The last batch's details in the tooltip, and its menu entry on.
   void ShowLastBatch();
   // A point of the client area in pixels at 100 %.

@@ -55,7 +55,9 @@ HWND CreateControl(HWND dialog, const ui::ControlLayout& c) {
       break;
     case ui::ControlKind::kComboBox:
       cls = L"COMBOBOX";
-      style |= CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP;
+      // Filled in the shared list's order, which is sorted: an item's
+      // index is the shared one.
+      style |= CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
       break;
     case ui::ControlKind::kCheckBox:
       cls = L"BUTTON";
@@ -127,9 +129,9 @@ TfrmOptions::TfrmOptions(HWND owner) {
   for (const ui::ControlLayout& c : form.controls)
     if (std::find(order.begin(), order.end(), &c) == order.end()) CreateControl(FHandle, c);
   for (const ui::ControlLayout* c : order) CreateControl(FHandle, *c);
-  for (const std::string& language : ui::TitleLanguages())
+  for (const ui::TitleLanguage& language : ui::TitleLanguages())
     SendMessageW(Control("cbTitleLanguage"), CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(W(language).c_str()));
+                 reinterpret_cast<LPARAM>(W(language.shown).c_str()));
   SendMessageW(Control("cbTitleLanguage"), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   Layout(nullptr);
   win32ui::RegisterForm(FHandle, form);
@@ -196,7 +198,6 @@ void TfrmOptions::FormCreate() {
 }
 
 void TfrmOptions::FormShow() {
-  // The list is sorted as the items are: their index is the shared one.
   const int index = ui::TitleLanguageIndex(TrimSetup.RenameLang);
   if (index >= 0) SendMessageW(Control("cbTitleLanguage"), CB_SETCURSEL, index, 0);
   SetChecked("cbUnicodeNames", TrimSetup.UnicodeNames);
@@ -220,7 +221,8 @@ void TfrmOptions::btnOKClick() {
   TrimSetup.CopyDest = Text("edRomDest");
   TrimSetup.NamePattern = Text("edNewFilePattern");
   const LRESULT selected = SendMessageW(Control("cbTitleLanguage"), CB_GETCURSEL, 0, 0);
-  TrimSetup.RenameLang = selected >= 0 ? ui::TitleLanguages()[static_cast<size_t>(selected)] : "";
+  TrimSetup.RenameLang =
+      selected >= 0 ? ui::TitleLanguages()[static_cast<size_t>(selected)].name : "";
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);
   // A refused registration leaves the dialog open; the settings are saved.
   SetContextMenuEntry(Checked("cbRegisterContext"));

@@ -1,0 +1,15 @@
+// The system's pickers behind the menu's "Trim files..." and "Trim a
+// folder...": the common item dialog (IFileOpenDialog), several .nds files
+// at once, or one folder. COM must be set up in the thread.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The ROM images chosen, as file-system paths; empty when cancelled. An
+// error of the picker itself is raised (EOSError with the system's reason).
+std::vector<std::string> PickRomFiles(HWND owner);
+// The folder chosen; empty when cancelled.
+std::string PickRomFolder(HWND owner);
