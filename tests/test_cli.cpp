@@ -76,6 +76,8 @@ TEST_F(Cli, UsageErrorsExitWithTwoAndPointToHelp) {
            {"--re", "roms/tile.nds"},  // --recursive, --rename, --region or --restore
            {"-0", "roms/tile.nds"},    // NUL-separated, but no list
            {"--dat", "x.dat", "roms/tile.nds"},
+           {"--name-from-dat", "roms/tile.nds"},  // no DAT to name from
+           {"--name-from-dat", "--dat", "x.dat", "--checksums", "roms/tile.nds"},
            {"--restore", "--checksums", "roms/tile.nds"},
            {"roms/tile.nds", "-x"}}) {
     RunResult r = Run(args);
@@ -363,6 +365,55 @@ TEST_F(Cli, JsonReport) {
   EXPECT_TRUE(err["target"].is_null());
   EXPECT_TRUE(err["size_before"].is_null());
   EXPECT_NE(err["message"].get<std::string>().find("gone.nds"), std::string::npos);
+}
+
+// --name-from-dat names the ROMs the DAT knows after their games, the save
+// along; the others take their titles, or with --no-rename keep their names.
+// The dry run names them as the run does.
+TEST_F(Cli, NameFromDatNamesWhatTheDatKnows) {
+  const json tile =
+      json::parse(Run({"--checksums", "--json", "roms/tile.nds"}).out)["files"][0]["restored"];
+  WriteAll(dir / "names.dat",
+           "<?xml version=\"1.0\"?>\n<datafile>\n"
+           "  <game name=\"Tile Garden: Redux? (USA) (En,Fr)\">\n"
+           "    <rom name=\"t.nds\" size=\"" + std::to_string(tile["size"].get<int64_t>()) +
+               "\" sha1=\"" + tile["sha1"].get<std::string>() + "\"/>\n"
+           "  </game>\n</datafile>\n");
+  const std::string rom = ReadAll(dir / "roms/tile.nds");
+  const struct {
+    std::vector<std::string> options;
+    json skyTarget;
+  } cases[] = {{{}, "c0/Sky (J).nds"}, {{"--no-rename"}, nullptr}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string folder = "c" + std::to_string(i);
+    MakeDir(dir / folder);
+    WriteAll(dir / (folder + "/tile.nds"), rom);
+    WriteAll(dir / (folder + "/tile.sav"), "save");
+    ASSERT_TRUE(WriteRom(dir / (folder + "/sky.nds"), Rom(u"Sky", "ASKJ")));
+    for (bool dryRun : {true, false}) {
+      SCOPED_TRACE(folder + (dryRun ? " dry run" : ""));
+      std::vector<std::string> args = {"--json", "--name-from-dat", "--dat=names.dat",
+                                       folder + "/tile.nds", folder + "/sky.nds"};
+      args.insert(args.begin(), cases[i].options.begin(), cases[i].options.end());
+      if (dryRun) args.insert(args.begin(), "-n");
+      RunResult r = Run(args);
+      ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+      const json files = json::parse(r.out)["files"];
+      EXPECT_EQ(files[0]["target"], N(folder + "/Tile Garden Redux (USA) (En,Fr).nds"));
+      EXPECT_EQ(files[0]["dat_name"], "Tile Garden: Redux? (USA) (En,Fr)");
+      EXPECT_EQ(files[1]["target"],
+                cases[i].skyTarget.is_null() ? json() : json(N(cases[i].skyTarget)));
+      EXPECT_FALSE(files[1].contains("dat_name"));
+      EXPECT_EQ(Exists(dir / (folder + "/tile.nds")), dryRun);
+    }
+    EXPECT_EQ(ReadAll(dir / (folder + "/Tile Garden Redux (USA) (En,Fr).sav")), "save");
+    EXPECT_EQ(Exists(dir / (folder + "/sky.nds")), cases[i].skyTarget.is_null());
+  }
+  // A DAT that cannot be read ends the run before any ROM is touched.
+  RunResult bad = Run({"--name-from-dat", "--dat=missing.dat", "roms/tile.nds"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_NE(bad.err.find("Nothing was trimmed."), std::string::npos) << bad.err;
+  EXPECT_EQ(ReadAll(dir / "roms/tile.nds"), rom);
 }
 
 TEST_F(Cli, DryRunChangesNothing) {

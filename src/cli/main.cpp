@@ -63,6 +63,7 @@ enum OptionId {
   kNoUnicodeNames,
   kLang,
   kPattern,
+  kNameFromDat,
   kRecursive,
   kNoRecursive,
   kFilesFrom,
@@ -106,6 +107,9 @@ const std::vector<OptionSpec> kOptions = {
      "the banner language of title names: English, French, German, Italian or Spanish"},
     {kPattern, 0, "pattern", "PATTERN",
      "the name of a --mode=new-file copy without --rename; %s is the old name"},
+    {kNameFromDat, 0, "name-from-dat", nullptr,
+     "with --dat: name each ROM the DAT knows after its game there (a ROM it does not "
+     "know takes its title, or with --no-rename keeps its name)"},
     {kHeading, 0, nullptr, nullptr, "Which files:"},
     {kRecursive, 'r', "recursive", nullptr, "search the subfolders of named folders too"},
     {kNoRecursive, 'R', "no-recursive", nullptr, "search only the named folders themselves"},
@@ -119,7 +123,9 @@ const std::vector<OptionSpec> kOptions = {
     {kChecksums, 0, "checksums", nullptr,
      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
      "instead of trimming; nothing on disk changes"},
-    {kDat, 0, "dat", "FILE", "with --checksums: look each ROM up in this Logiqx XML dump database"},
+    {kDat, 0, "dat", "FILE",
+     "look each ROM up in this Logiqx XML dump database, by the checksums of its image as "
+     "dumped: with --checksums to report its game, with --name-from-dat to name it"},
     {kHeading, 0, nullptr, nullptr, "Settings and output:"},
     {kSettings, 0, "settings", "FILE",
      "read the settings from FILE instead of the saved ones; it is never written"},
@@ -177,6 +183,7 @@ struct Request {
   std::optional<std::string> mode, dest, lang, pattern, settingsFile, datFile;
   std::optional<bool> secure, rename, region, unicodeNames, recursive;
   bool nulSeparated = false, losslessOnly = false, restore = false, dryRun = false;
+  bool nameFromDat = false;
   bool checksums = false, json = false, quiet = false, help = false, version = false;
 };
 
@@ -211,6 +218,7 @@ const struct {
   bool Request::*flag;
 } kFlags[] = {
     {kNull, &Request::nulSeparated},   {kLosslessOnly, &Request::losslessOnly},
+    {kNameFromDat, &Request::nameFromDat},
     {kRestore, &Request::restore},     {kDryRun, &Request::dryRun},
     {kChecksums, &Request::checksums}, {kJson, &Request::json},
     {kQuiet, &Request::quiet},         {kHelp, &Request::help},
@@ -252,7 +260,11 @@ Request ReadCommandLine(const std::vector<std::string>& args) {
   if (r.sources.empty()) throw EUsageError("missing PATH (or --files-from=FILE)");
   if (r.restore && r.checksums)
     throw EUsageError("--restore and --checksums cannot be used together");
-  if (r.datFile && !r.checksums) throw EUsageError("--dat needs --checksums");
+  if (r.nameFromDat && r.checksums)
+    throw EUsageError("--name-from-dat and --checksums cannot be used together");
+  if (r.nameFromDat && !r.datFile) throw EUsageError("--name-from-dat needs --dat=FILE");
+  if (r.datFile && !r.checksums && !r.nameFromDat)
+    throw EUsageError("--dat needs --checksums or --name-from-dat");
   if (r.nulSeparated && !r.anyList)
     throw EUsageError("-0 (--null) is for the lists of --files-from: give --files-from=FILE");
   // An unset shell variable gives an empty folder; on Linux that would be
@@ -333,6 +345,8 @@ int main(int argc, char** argv) {
   if (r.region) TrimSetup.AppendLang = *r.region;
   if (r.unicodeNames) TrimSetup.UnicodeNames = *r.unicodeNames;
   if (r.secure) TrimSetup.SecureTrim = *r.secure;
+  // Names from the DAT rename; --no-rename leaves the ROMs it does not know.
+  if (r.nameFromDat && r.rename != false) TrimSetup.RenameROM = true;
   const bool copies = TrimSetup.Mode >= tmTrimAndCopy && !r.checksums;
   if (copies && platform::Trim(TrimSetup.CopyDest).empty() && !platform::kEmptyFolderIsDriveRoot)
     return UsageError("the settings name no folder for copies (CopyDest is empty): give --dest");
@@ -361,7 +375,8 @@ int main(int argc, char** argv) {
       dat = std::make_unique<TDatFile>(*r.datFile);
     } catch (const std::exception& e) {
       PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(*r.datFile) + ": " +
-                 TerminalView::Escape(e.what()) + "\nNothing was checked.\n");
+                 TerminalView::Escape(e.what()) +
+                 (r.checksums ? "\nNothing was checked.\n" : "\nNothing was trimmed.\n"));
       return 2;
     }
   }
@@ -377,6 +392,10 @@ int main(int argc, char** argv) {
   options.dryRun = r.dryRun;
   options.restore = r.restore;
   options.losslessOnly = r.losslessOnly;
+  if (r.nameFromDat) {
+    options.namesFrom = dat.get();
+    options.datNamesOnly = r.rename == false;
+  }
   // JSON always tells whether a trim lost nothing.
   options.examineCut = r.losslessOnly || r.json;
   std::vector<SearchError> unread;

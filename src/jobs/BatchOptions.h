@@ -22,4 +22,7 @@ struct BatchOptions {
   // A dump database whose game names name the ROMs it knows, in place of
   // their titles, when renaming; read once for the whole batch.
   const TDatFile* namesFrom = nullptr;
+  // With namesFrom: the ROMs it knows are named after it whatever the
+  // settings say, and the others keep their names.
+  bool datNamesOnly = false;
 };

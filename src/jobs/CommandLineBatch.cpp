@@ -38,7 +38,8 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
       // A file that is no ROM image keeps its name; a banner behind the cut
       // is read before it.
       if (TrimSetup.RenameROM && rom.TargetUsable())
-        newName = ExtractFilePath(arg) + TitleName(rom, ExtractFilePath(arg), report.datName, &unnamed);
+        newName = ExtractFilePath(arg) +
+                  TitleName(rom, ExtractFilePath(arg), Naming{true, report.datName}, &unnamed);
       report.result = rom.TrimInPlace();
       report.sizeAfter = rom.FileSize();
     }

@@ -14,13 +14,17 @@ using platform::ExtractFilePath;
 
 namespace batch {
 
-std::string TitleName(const TNDSRom& rom, const std::string& folder, const std::string& datName,
+std::string TitleName(const TNDSRom& rom, const std::string& folder, const Naming& naming,
                       std::string* unnamed) {
   // A dump database's name says the region already: no letter is added.
-  const std::string fromDat = NameFromText(datName, TrimSetup.UnicodeNames);
+  const std::string fromDat = NameFromText(naming.datName, TrimSetup.UnicodeNames);
   if (!fromDat.empty()) {
     const std::string fitted = FitTitle(fromDat, ".nds", platform::MaxNameLength(folder));
     if (!fitted.empty()) return fitted + ".nds";
+  }
+  if (naming.datOnly) {
+    *unnamed = "its name in the DAT gives no file name here";
+    return std::string();
   }
   if (!rom.HasBanner()) {
     *unnamed = "it has no title";
@@ -51,7 +55,7 @@ std::string HiddenNameMessage(const std::string& name) {
 }
 
 std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
-                          const std::string& datName, std::string* note) {
+                          const Naming& naming, std::string* note) {
   const bool intoCopyDest = mode != tmNewFileTrim;
   if (intoCopyDest && platform::Trim(TrimSetup.CopyDest).empty() &&
       !platform::kEmptyFolderIsDriveRoot)
@@ -59,9 +63,9 @@ std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& s
   const std::string folder = intoCopyDest
                                  ? platform::IncludeTrailingPathDelimiter(TrimSetup.CopyDest)
                                  : ExtractFilePath(source);
-  if (TrimSetup.RenameROM) {
+  if (naming.rename) {
     std::string unnamed;
-    const std::string title = TitleName(rom, folder, datName, &unnamed);
+    const std::string title = TitleName(rom, folder, naming, &unnamed);
     if (unnamed.empty() && !HiddenName(title)) return folder + title;
     *note = "named as without renaming: " + (unnamed.empty() ? HiddenNameMessage(title) : unnamed);
   }

@@ -9,12 +9,22 @@ class TNDSRom;
 
 namespace batch {
 
+// What a ROM's result is named after.
+struct Naming {
+  // Named at all; else it keeps its name (or a copy the pattern's).
+  bool rename = false;
+  // The ROM's game in a dump database, when it has one: it takes the
+  // place of the title.
+  std::string datName;
+  // Only a ROM the database names is renamed; the others keep their names.
+  bool datOnly = false;
+};
+
 // The ROM's title name; empty when it gets none, and *unnamed says why: a
 // ROM without a banner has no title. The ASCII rule names even an empty
 // title, as it always has. The title is shortened where the name would be
-// too long for folder's file system. A name from a dump database (datName,
-// when not empty) takes the place of the title.
-std::string TitleName(const TNDSRom& rom, const std::string& folder, const std::string& datName,
+// too long for folder's file system.
+std::string TitleName(const TNDSRom& rom, const std::string& folder, const Naming& naming,
                       std::string* unnamed);
 
 // Where a leading dot hides a file, a title name that starts with one would
@@ -26,7 +36,7 @@ std::string HiddenNameMessage(const std::string& name);
 // copies into CopyDest. A title name that would hide the copy gives way to
 // the name the copy has without renaming, and *note says why.
 std::string ComposeTarget(const TNDSRom& rom, uint8_t mode, const std::string& source,
-                          const std::string& datName, std::string* note);
+                          const Naming& naming, std::string* note);
 
 // A path in double quotes, as messages show it.
 std::string Quote(const std::string& path);

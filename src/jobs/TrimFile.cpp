@@ -66,9 +66,12 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
                                           : platform::OpenMode::kOpenReadWriteDenyWrite;
   TTrimResult result;
   std::string newName, unnamed;
+  const bool datOnly = options.namesFrom && options.datNamesOnly;
   // The whole file is read for it, before the ROM is held.
-  if (options.namesFrom && TrimSetup.RenameROM)
+  if (options.namesFrom && (TrimSetup.RenameROM || datOnly))
     report.datName = DatGameOf(ChecksumFile(source, plainFile), *options.namesFrom);
+  const Naming naming{datOnly ? !report.datName.empty() : bool(TrimSetup.RenameROM),
+                      report.datName, datOnly};
   {
     TNDSRom rom(source, openMode, plainFile, at);
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
@@ -102,13 +105,13 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
     } else if (inPlace) {
       // The banner may lie behind the cut: the name is read first, as the
       // dry run reads it.
-      if (TrimSetup.RenameROM)
-        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), report.datName, &unnamed);
+      if (naming.rename)
+        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), naming, &unnamed);
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
     } else {
       std::string note;
-      const std::string target = ComposeTarget(rom, mode, source, report.datName, &note);
+      const std::string target = ComposeTarget(rom, mode, source, naming, &note);
       report.message = ledger.CopyRefusal(source, target);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {
