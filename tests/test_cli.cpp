@@ -399,10 +399,10 @@ TEST_F(Cli, NameFromDatNamesWhatTheDatKnows) {
       RunResult r = Run(args);
       ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
       const json files = json::parse(r.out)["files"];
-      EXPECT_EQ(files[0]["target"], N(folder + "/Tile Garden Redux (USA) (En,Fr).nds"));
+      // Named paths keep their spelling, "/" on Windows too.
+      EXPECT_EQ(files[0]["target"], folder + "/Tile Garden Redux (USA) (En,Fr).nds");
       EXPECT_EQ(files[0]["dat_name"], "Tile Garden: Redux? (USA) (En,Fr)");
-      EXPECT_EQ(files[1]["target"],
-                cases[i].skyTarget.is_null() ? json() : json(N(cases[i].skyTarget)));
+      EXPECT_EQ(files[1]["target"], cases[i].skyTarget);
       EXPECT_FALSE(files[1].contains("dat_name"));
       EXPECT_EQ(Exists(dir / (folder + "/tile.nds")), dryRun);
     }
