@@ -209,6 +209,8 @@ TEST(PathList, SplitsAtLineEndsOrNulBytes) {
        {"a.nds", "b.nds"}},
       {"a.nds\r\nb.nds\r\n", false, crlf},
       {std::string("a\nb.nds\0 c.nds \0\0", 16), true, {"a\nb.nds", " c.nds "}},
+      // Between NUL-ended names those bytes are a letter (U+FEFF) of the name.
+      {std::string("\xEF\xBB\xBF" "a.nds\0", 9), true, {"\xEF\xBB\xBF" "a.nds"}},
       {"", false, {}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitPathList(c.text, c.nul, "list"), c.paths) << c.text;

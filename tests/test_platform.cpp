@@ -296,6 +296,20 @@ TEST(ReplacementFile, RefusesWhatMustNotBeReplaced) {
   EXPECT_EQ(ReadAll(dir / "ro.nds"), "read-only");
 }
 
+// A copy to a free name never replaces what came there while it was
+// written: another run's copy, or a file the user saved meanwhile.
+TEST(ReplacementFile, LeavesAFileThatCameToItsNameMeanwhile) {
+  TestDir dir;
+  {
+    TReplacementFile file(dir / "copy.nds");
+    file.Stream().WriteBuffer("ours", 4);
+    WriteAll(dir / "copy.nds", "saved meanwhile");
+    EXPECT_THROW(file.Commit(), EFCreateError);
+  }
+  EXPECT_EQ(ReadAll(dir / "copy.nds"), "saved meanwhile");
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"copy.nds"});
+}
+
 TEST(ReplacementFile, AWriteBeyondTheFileSizeLimitIsAnErrorAndChangesNothing) {
   TestDir dir;
   WriteAll(dir / "copy.nds", "the copy from last week");

@@ -6,7 +6,9 @@
 std::vector<std::string> SplitPathList(const std::string& text, bool nulSeparated,
                                        const std::string& listName) {
   size_t start = 0;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+  // In a list of NUL-ended names those bytes are the first name's own first
+  // letter (U+FEFF): passed over, they would name another file.
+  if (!nulSeparated && text.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
   if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
     throw EPathListError(listName + " is UTF-16 text: write the list as UTF-8.");
   const char separator = nulSeparated ? '\0' : '\n';

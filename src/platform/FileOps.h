@@ -73,10 +73,10 @@ enum class LinkAtName {
 // else the system's error code for why not: a folder or no plain file,
 // read-only or not writable by this user, or held by a stream of this
 // process (under any of its names) or locked by another one. *exists says
-// whether a file is there (a link that gives way is none). TReplacementFile
-// and dry runs ask the same.
+// whether a file is there (a link that gives way is none), *linkThere
+// whether such a link is. TReplacementFile and dry runs ask the same.
 int ReplaceError(const std::string& path, bool* exists = nullptr,
-                 LinkAtName link = LinkAtName::kReplace);
+                 LinkAtName link = LinkAtName::kReplace, bool* linkThere = nullptr);
 // The system's error code for a missing folder, which a dry run predicts.
 extern const int kPathNotFound;
 

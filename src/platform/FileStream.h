@@ -153,6 +153,7 @@ class TReplacementFile {
   std::string tempName_;  // empty while the data has no name of its own
   std::unique_ptr<TFileStream> stream_;
   bool replaces_ = false;  // a file of that name was there
+  bool linkThere_ = false;  // a link that gives way was there
   bool committed_ = false;
   LinkAtName link_;
 };

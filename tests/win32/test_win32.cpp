@@ -113,6 +113,27 @@ TEST(Win32Files, MoveFileNeverReplaces) {
   EXPECT_EQ(ReadAll(dir / "c"), "A");
 }
 
+// A copy to a free name never replaces what came there while it was written.
+TEST(Win32Files, ACopyLeavesAFileThatCameToItsNameMeanwhile) {
+  TestDir dir;
+  {
+    platform::TReplacementFile copy(dir / "copy.nds");
+    copy.Stream().WriteBuffer("ours", 4);
+    WriteAll(dir / "copy.nds", "saved meanwhile");
+    EXPECT_THROW(copy.Commit(), platform::EFCreateError);
+  }
+  EXPECT_EQ(ReadAll(dir / "copy.nds"), "saved meanwhile");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(platform::win32::WidePath(dir / "*").c_str(), &found);
+  int files = 0;
+  if (search != INVALID_HANDLE_VALUE) {
+    do files += !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  EXPECT_EQ(files, 1) << "the unfinished copy is left behind";
+}
+
 TEST(Win32Files, SearchIgnoresCaseTakesHiddenFilesAndSkipsFolders) {
   TestDir dir;
   MakeDir(dir / "d");

@@ -55,12 +55,16 @@ void SetLastSystemError(int code) {
 
 const int kPathNotFound = ENOENT;
 
-int ReplaceError(const std::string& path, bool* exists, LinkAtName link) {
+int ReplaceError(const std::string& path, bool* exists, LinkAtName link, bool* linkThere) {
   if (exists) *exists = false;
+  if (linkThere) *linkThere = false;
   struct stat st;
   if (link == LinkAtName::kReplace) {
     if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
-    if (S_ISLNK(st.st_mode)) return 0;
+    if (S_ISLNK(st.st_mode)) {
+      if (linkThere) *linkThere = true;
+      return 0;
+    }
   } else if (stat(path.c_str(), &st) != 0) {
     return errno == ENOENT ? 0 : errno;
   }

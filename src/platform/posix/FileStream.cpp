@@ -390,7 +390,20 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
                         SysErrorMessage(errno));
     return false;
   }
-  impl_->size = length ? length : sourceSize;
+  // The source's size is the one it had when it was opened; a program that
+  // ignores our lock may have cut it since. The copy holds what the clone
+  // found: one too short starts again the way that reports a short source.
+  struct stat st;
+  if (fstat(impl_->fd, &st) != 0)
+    throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
+  if (st.st_size < count) {
+    if (ftruncate(impl_->fd, 0) != 0)
+      throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                        SysErrorMessage(errno));
+    impl_->size = 0;
+    return false;
+  }
+  impl_->size = st.st_size;
   if (impl_->size != count) SetSize(count);
   position_ = count;
   source.position_ = count;
@@ -403,7 +416,7 @@ TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
   auto fail = [&](int e) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
   };
-  if (const int e = ReplaceError(target_, &replaces_, link)) fail(e);
+  if (const int e = ReplaceError(target_, &replaces_, link, &linkThere_)) fail(e);
   struct stat st;
   if (replaces_ && lstat(target_.c_str(), &st) != 0) fail(errno);
 
@@ -441,15 +454,17 @@ void TReplacementFile::Commit(bool durable) {
   // the name moves, or a power cut could leave neither.
   if ((durable || replaces_) && fdatasync(fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(target_) + ". " + SysErrorMessage(errno));
-  if (!replaces_ && tempName_.empty()) {
-    // Nothing was at the name: the data takes it at once. A link never
-    // replaces, so whatever has come there since goes the way below.
-    if (LinkUnnamed(fd, target_.c_str())) {
+  if (!replaces_ && !linkThere_) {
+    // Nothing was at the name: the data takes it at once. Whatever has come
+    // there since (another run's copy, a file the user saved) is not ours
+    // to replace: neither a link nor the rename below replaces it.
+    if (tempName_.empty() ? LinkUnnamed(fd, target_.c_str())
+                          : RenameNoReplace(tempName_, target_)) {
       committed_ = true;
       stream_.reset();
       return;
     }
-    if (errno != EEXIST) fail(errno);
+    fail(errno);
   }
   // The source of a copy may have been opened since the check. A link that
   // gives way is not what it names.

@@ -49,8 +49,9 @@ const int kPathNotFound = ERROR_PATH_NOT_FOUND;
 
 // The file's attributes are those of a link itself, and the replacement
 // renames over the link: it gives way either way.
-int ReplaceError(const std::string& path, bool* exists, LinkAtName) {
+int ReplaceError(const std::string& path, bool* exists, LinkAtName, bool* linkThere) {
   if (exists) *exists = false;
+  if (linkThere) *linkThere = false;
   if (IsDeviceName(path)) return static_cast<int>(kErrorDeviceName);
   const DWORD a = Attributes(path);
   if (a == INVALID_FILE_ATTRIBUTES) return 0;

@@ -223,8 +223,10 @@ void TReplacementFile::Commit(bool durable) {
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
                         SysErrorMessage(static_cast<int>(GetLastError())));
   stream_.reset();  // a file cannot take a new name while it is open
-  const DWORD flags =
-      MOVEFILE_REPLACE_EXISTING | (durable || replaces_ ? MOVEFILE_WRITE_THROUGH : 0);
+  // Where nothing was at the name, whatever has come there since (another
+  // run's copy, a file the user saved) is not ours to replace.
+  const DWORD flags = (replaces_ ? MOVEFILE_REPLACE_EXISTING : 0) |
+                      (durable || replaces_ ? MOVEFILE_WRITE_THROUGH : 0);
   // Another program reading the old file without letting it be replaced
   // holds it for a moment: wait a little.
   const std::wstring from = win32::WidePath(tempName_), to = win32::WidePath(target_);
