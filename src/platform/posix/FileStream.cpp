@@ -393,17 +393,17 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
   // The source's size is the one it had when it was opened; a program that
   // ignores our lock may have cut it since. The copy holds what the clone
   // found: one too short starts again the way that reports a short source.
-  struct stat st;
-  if (fstat(impl_->fd, &st) != 0)
+  const off_t made = lseek(impl_->fd, 0, SEEK_END);  // streams write at their own offsets
+  if (made < 0)
     throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
-  if (st.st_size < count) {
+  if (made < count) {
     if (ftruncate(impl_->fd, 0) != 0)
       throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
                         SysErrorMessage(errno));
     impl_->size = 0;
     return false;
   }
-  impl_->size = st.st_size;
+  impl_->size = made;
   if (impl_->size != count) SetSize(count);
   position_ = count;
   source.position_ = count;
