@@ -10,24 +10,24 @@ namespace {
 const size_t kHelpColumn = 29;  // where the help of an option starts
 const size_t kHelpWidth = 80;
 
-const OptionSpec* FindShort(const std::vector<OptionSpec>& specs, char name) {
-  for (const OptionSpec& spec : specs)
-    if (spec.longName && spec.shortName == name) return &spec;
+const OptionDef* FindShort(const std::vector<OptionDef>& known, char name) {
+  for (const OptionDef& option : known)
+    if (option.longName && option.shortName == name) return &option;
   return nullptr;
 }
 
 // The option name is, or its one abbreviation; raises for an ambiguous one.
-const OptionSpec* FindLong(const std::vector<OptionSpec>& specs, const std::string& name) {
-  std::vector<const OptionSpec*> starting;
-  for (const OptionSpec& spec : specs) {
-    if (!spec.longName) continue;
-    if (name == spec.longName) return &spec;
-    if (std::strncmp(spec.longName, name.c_str(), name.size()) == 0) starting.push_back(&spec);
+const OptionDef* FindLong(const std::vector<OptionDef>& known, const std::string& name) {
+  std::vector<const OptionDef*> starting;
+  for (const OptionDef& option : known) {
+    if (!option.longName) continue;
+    if (name == option.longName) return &option;
+    if (std::strncmp(option.longName, name.c_str(), name.size()) == 0) starting.push_back(&option);
   }
   if (starting.size() == 1) return starting[0];
   if (starting.empty()) return nullptr;
   std::string message = "option '--" + name + "' is ambiguous; possibilities:";
-  for (const OptionSpec* spec : starting) message += std::string(" '--") + spec->longName + "'";
+  for (const OptionDef* option : starting) message += std::string(" '--") + option->longName + "'";
   throw EUsageError(message);
 }
 
@@ -65,7 +65,7 @@ std::string Wrap(const std::string& text, size_t indent, size_t width) {
 
 }  // namespace
 
-std::vector<ParsedArgument> ParseOptions(const std::vector<OptionSpec>& specs,
+std::vector<ParsedArgument> ParseOptions(const std::vector<OptionDef>& known,
                                          const std::vector<std::string>& args) {
   std::vector<ParsedArgument> parsed;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -81,17 +81,17 @@ std::vector<ParsedArgument> ParseOptions(const std::vector<OptionSpec>& specs,
     if (arg[1] == '-') {
       const size_t eq = arg.find('=');
       const std::string name = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      const OptionSpec* spec = FindLong(specs, name);
-      if (!spec) Unknown("unrecognized option '" + arg.substr(0, eq) + "'", arg);
-      const std::string shown = std::string("--") + spec->longName;
-      if (!spec->valueName) {
+      const OptionDef* option = FindLong(known, name);
+      if (!option) Unknown("unrecognized option '" + arg.substr(0, eq) + "'", arg);
+      const std::string shown = std::string("--") + option->longName;
+      if (!option->valueName) {
         if (eq != std::string::npos)
           throw EUsageError("option '" + shown + "' doesn't allow an argument");
-        parsed.push_back({spec->id, std::string()});
+        parsed.push_back({option->id, std::string()});
       } else if (eq != std::string::npos) {
-        parsed.push_back({spec->id, arg.substr(eq + 1)});
+        parsed.push_back({option->id, arg.substr(eq + 1)});
       } else if (i + 1 < args.size()) {
-        parsed.push_back({spec->id, args[++i]});
+        parsed.push_back({option->id, args[++i]});
       } else {
         throw EUsageError("option '" + shown + "' requires an argument");
       }
@@ -100,16 +100,16 @@ std::vector<ParsedArgument> ParseOptions(const std::vector<OptionSpec>& specs,
     // Short options, several in one word; one that takes a value takes the
     // rest of the word, or else the next argument.
     for (size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = FindShort(specs, arg[k]);
-      if (!spec) Unknown(std::string("invalid option -- '") + arg[k] + "'", arg);
-      if (!spec->valueName) {
-        parsed.push_back({spec->id, std::string()});
+      const OptionDef* option = FindShort(known, arg[k]);
+      if (!option) Unknown(std::string("invalid option -- '") + arg[k] + "'", arg);
+      if (!option->valueName) {
+        parsed.push_back({option->id, std::string()});
         continue;
       }
       if (k + 1 < arg.size())
-        parsed.push_back({spec->id, arg.substr(k + 1)});
+        parsed.push_back({option->id, arg.substr(k + 1)});
       else if (i + 1 < args.size())
-        parsed.push_back({spec->id, args[++i]});
+        parsed.push_back({option->id, args[++i]});
       else
         throw EUsageError(std::string("option requires an argument -- '") + arg[k] + "'");
       break;
@@ -118,23 +118,23 @@ std::vector<ParsedArgument> ParseOptions(const std::vector<OptionSpec>& specs,
   return parsed;
 }
 
-std::string OptionsHelp(const std::vector<OptionSpec>& specs) {
+std::string OptionsHelp(const std::vector<OptionDef>& known) {
   std::string out;
-  for (const OptionSpec& spec : specs) {
-    if (!spec.longName) {
-      out += std::string(out.empty() ? "" : "\n") + spec.help + "\n";
+  for (const OptionDef& option : known) {
+    if (!option.longName) {
+      out += std::string(out.empty() ? "" : "\n") + option.help + "\n";
       continue;
     }
-    std::string names = spec.shortName ? std::string("  -") + spec.shortName + ", " : "      ";
-    names += std::string("--") + spec.longName;
-    if (spec.valueName) names += std::string("=") + spec.valueName;
+    std::string names = option.shortName ? std::string("  -") + option.shortName + ", " : "      ";
+    names += std::string("--") + option.longName;
+    if (option.valueName) names += std::string("=") + option.valueName;
     out += names;
     if (names.size() + 2 > kHelpColumn) {
       out += "\n" + std::string(kHelpColumn, ' ');
     } else {
       out += std::string(kHelpColumn - names.size(), ' ');
     }
-    out += Wrap(spec.help, kHelpColumn, kHelpWidth) + "\n";
+    out += Wrap(option.help, kHelpColumn, kHelpWidth) + "\n";
   }
   return out;
 }

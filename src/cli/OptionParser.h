@@ -10,7 +10,7 @@
 #include <vector>
 
 // One option, or a heading in the help (no names, the heading as help).
-struct OptionSpec {
+struct OptionDef {
   int id;
   char shortName;         // '\0' for none
   const char* longName;   // without "--"; nullptr for a heading
@@ -35,12 +35,12 @@ class EUsageError : public std::runtime_error {
 // ambiguous option, a missing value, or a value given to a flag; for an
 // unknown option that names an existing file the message says how to name
 // it as a path.
-std::vector<ParsedArgument> ParseOptions(const std::vector<OptionSpec>& specs,
+std::vector<ParsedArgument> ParseOptions(const std::vector<OptionDef>& known,
                                          const std::vector<std::string>& args);
 
 // The options' lines of --help: "  -d, --dest=FOLDER  HELP", the help
 // wrapped beside them, headings on lines of their own.
-std::string OptionsHelp(const std::vector<OptionSpec>& specs);
+std::string OptionsHelp(const std::vector<OptionDef>& known);
 
 // The usage error for a value outside choices, as argmatch words it:
 // "invalid argument 'X' for '--mode'" and the valid ones.

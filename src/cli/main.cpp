@@ -77,7 +77,7 @@ enum OptionId {
   kVersion,
 };
 
-const std::vector<OptionSpec> kOptions = {
+const std::vector<OptionDef> kOptions = {
     {kHeading, 0, nullptr, nullptr, "How to trim:"},
     {kMode, 'm', "mode", "MODE",
      "in-place: cut each ROM itself; new-file: write a trimmed copy beside it; copy: write "
