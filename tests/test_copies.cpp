@@ -125,19 +125,24 @@ TEST_P(CopiesSharingBlocks, ACopyNeedsNoRoomForWhatItShares) {
 
 // A source cut short meanwhile by a program that ignores our lock gives no
 // copy that claims to be whole: the clone is checked against what it made.
+// The copy of a trimmed image clones up to the source's end, that of a
+// padded one a range short of it.
 TEST_P(CopiesSharingBlocks, ASourceCutShortMeanwhileGivesNoCopy) {
   {
     TNDSRom rom(folder_ + "/g.nds", /*readOnly=*/true);
     ASSERT_EQ(rom.TrimToFile(folder_ + "/t.nds"), trOK);
   }
-  TNDSRom trimmed(folder_ + "/t.nds", /*readOnly=*/true);
-  ASSERT_EQ(truncate((folder_ + "/t.nds").c_str(), kUsed / 2), 0);
-  try {
-    EXPECT_EQ(trimmed.TrimToFile(folder_ + "/again.nds"), trFailed);
-  } catch (const platform::EReadError&) {
-    // the source ended before the copy did: as good a refusal
+  for (const char* source : {"/t.nds", "/g.nds"}) {
+    SCOPED_TRACE(source);
+    TNDSRom rom(folder_ + source, /*readOnly=*/true);
+    ASSERT_EQ(truncate((folder_ + source).c_str(), kUsed / 2), 0);
+    try {
+      EXPECT_EQ(rom.TrimToFile(folder_ + "/again.nds"), trFailed);
+    } catch (const platform::EReadError&) {
+      // the source ended before the copy did: as good a refusal
+    }
+    EXPECT_EQ(access((folder_ + "/again.nds").c_str(), F_OK), -1);
   }
-  EXPECT_EQ(access((folder_ + "/again.nds").c_str(), F_OK), -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, CopiesSharingBlocks, ::testing::Values("xfs", "btrfs"));

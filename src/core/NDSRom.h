@@ -93,8 +93,10 @@ class TNDSRom {
 
   TTrimResult TrimInPlace();
   // Writes the trimmed copy; it replaces a file at destination only once it
-  // is complete, and never when the result is trFailed.
-  TTrimResult TrimToFile(const std::string& destination);
+  // is complete, and never when the result is trFailed. seen: what
+  // LookUpName has just found at destination.
+  TTrimResult TrimToFile(const std::string& destination,
+                         platform::NameUse seen = platform::NameUse::kOther);
 
   // What the two operations would report, without touching any file.
   TTrimResult PlanTrimInPlace() const;
@@ -124,7 +126,8 @@ class TNDSRom {
   // Writes the source padded to its capacity to destination, which it
   // replaces only once complete (also when the source is at its capacity
   // already: a plain copy); never when the result is trFailed.
-  TTrimResult RestoreToFile(const std::string& destination);
+  TTrimResult RestoreToFile(const std::string& destination,
+                            platform::NameUse seen = platform::NameUse::kOther);
 
  private:
   // Makes dest, a new file, hold this file's first count bytes and gives

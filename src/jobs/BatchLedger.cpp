@@ -44,11 +44,14 @@ std::string PathKey(const std::string& path) {
   return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
 }
 
-std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target) {
+std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target,
+                                     platform::NameUse& seen) {
+  seen = platform::NameUse::kOther;
   const auto planned = planned_.find(KeyOf(target));
   if (planned != planned_.end()) return WrittenBefore(target, planned->second);
   platform::FileId id;
-  if (!platform::GetFileId(target, id)) return std::string();
+  seen = platform::LookUpName(target, id);
+  if (seen != platform::NameUse::kNames) return std::string();
   const auto& writtenIds = WrittenIds();
   const auto written = writtenIds.find(id);
   if (written != writtenIds.end()) return WrittenBefore(target, written->second);

@@ -31,8 +31,10 @@ class BatchLedger {
   bool DryRun() const { return dryRun_; }
 
   // Why a copy of source must not be written to target; empty when it may.
-  // A target that is the source itself is left to the create error.
-  std::string CopyRefusal(const std::string& source, const std::string& target);
+  // A target that is the source itself is left to the create error. seen
+  // tells what is at the target's name, where the ledger had to look.
+  std::string CopyRefusal(const std::string& source, const std::string& target,
+                          platform::NameUse& seen);
 
   void CopyWritten(const std::string& source, const std::string& target);
 

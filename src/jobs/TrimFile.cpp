@@ -112,7 +112,8 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, naming, &note);
-      report.message = ledger.CopyRefusal(source, target);
+      platform::NameUse seen;
+      report.message = ledger.CopyRefusal(source, target, seen);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {
         result = trFailed;
@@ -121,7 +122,7 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
         result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
         report.sizeAfter = copySize;
       } else {
-        result = restore ? rom.RestoreToFile(target) : rom.TrimToFile(target);
+        result = restore ? rom.RestoreToFile(target, seen) : rom.TrimToFile(target, seen);
         if (result != trFailed) report.sizeAfter = copySize;
       }
       if (report.message.empty() && result != trFailed) {

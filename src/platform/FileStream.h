@@ -134,8 +134,11 @@ class TReplacementFile {
   // Raises EFCreateError naming fileName when that file may not be replaced:
   // a folder or no plain file, read-only, held by a stream of this process
   // (the source of a copy, whatever path names it) or locked by another one,
-  // or when the temporary file cannot be made.
-  explicit TReplacementFile(const std::string& fileName, LinkAtName link = LinkAtName::kReplace);
+  // or when the temporary file cannot be made. seen is what LookUpName has
+  // just found at fileName: a free name is not looked at again (a file that
+  // comes there meanwhile still makes Commit() fail).
+  explicit TReplacementFile(const std::string& fileName, LinkAtName link = LinkAtName::kReplace,
+                            NameUse seen = NameUse::kOther);
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;

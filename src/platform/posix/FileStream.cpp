@@ -382,18 +382,21 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
     const int e = errno;
     if (e == ENOSPC || e == EDQUOT || e == EFBIG)
       throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(e));
-    // These refuse before anything is shared; after any other error the
-    // copy starts again from an empty file.
-    if (e != EOPNOTSUPP && e != ENOTTY && e != EXDEV && e != EINVAL && e != ENOSYS &&
+    // These refuse before anything is shared; after any other error (a
+    // range past a source cut short meanwhile among them) the copy starts
+    // again from an empty file.
+    if (e != EOPNOTSUPP && e != ENOTTY && e != EXDEV && e != ENOSYS &&
         ftruncate(impl_->fd, 0) != 0)
       throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
                         SysErrorMessage(errno));
     return false;
   }
   // The source's size is the one it had when it was opened; a program that
-  // ignores our lock may have cut it since. The copy holds what the clone
-  // found: one too short starts again the way that reports a short source.
-  const off_t made = lseek(impl_->fd, 0, SEEK_END);  // streams write at their own offsets
+  // ignores our lock may have cut it since. A range is refused past the
+  // source's end, but a clone up to the end takes what it finds: the copy
+  // holds what that found, and one too short starts again the way that
+  // reports a short source.
+  const off_t made = length != 0 ? length : lseek(impl_->fd, 0, SEEK_END);
   if (made < 0)
     throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
   if (made < count) {
@@ -410,13 +413,14 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
   return true;
 }
 
-TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse seen)
     : target_(link == LinkAtName::kFollow ? FollowLinks(fileName) : fileName), link_(link) {
   IgnoreFileSizeSignal();
   auto fail = [&](int e) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
   };
-  if (const int e = ReplaceError(target_, &replaces_, link, &linkThere_)) fail(e);
+  if (seen != NameUse::kFree)
+    if (const int e = ReplaceError(target_, &replaces_, link, &linkThere_)) fail(e);
   struct stat st;
   if (replaces_ && lstat(target_.c_str(), &st) != 0) fail(errno);
 

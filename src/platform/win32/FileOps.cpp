@@ -104,6 +104,10 @@ bool GetFileId(const std::string& path, FileId& id) {
   return true;
 }
 
+NameUse LookUpName(const std::string& path, FileId& id) {
+  return GetFileId(path, id) ? NameUse::kNames : NameUse::kOther;
+}
+
 int LastSystemError() {
   return static_cast<int>(GetLastError());
 }

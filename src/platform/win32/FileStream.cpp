@@ -176,7 +176,7 @@ bool SetDeleteOnClose(HANDLE handle, bool value) {
 }  // namespace
 
 // MoveFileEx renames over a link at the name: it gives way in both modes.
-TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link)
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse)
     : target_(fileName), link_(link) {
   auto fail = [&](DWORD code) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
