@@ -1,7 +1,9 @@
 // ndstolvane-cli starting from the saved settings.
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <filesystem>
@@ -235,6 +237,27 @@ TEST_F(CliSettingsTest, ASettingsFolderThatCannotBeSearchedStopsTheRun) {
   EXPECT_NE(r.err.find("NDS Kavrel"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
   EXPECT_EQ(ReadAll(dir_ / "roms/rom.nds"), rom);
+}
+
+// Without HOME, the user database names the home folder, and with it the
+// settings folder and the default folder for copies.
+TEST_F(CliSettingsTest, WithoutHomeTheUserDatabaseNamesTheHomeFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "runs the program as another user, which needs root";
+  const passwd* nobody = getpwnam("nobody");
+  if (!nobody || !nobody->pw_dir) GTEST_SKIP() << "no user nobody";
+  const std::string home = nobody->pw_dir;
+  const uid_t uid = nobody->pw_uid;
+  const char* saved[] = {"HOME", "XDG_CONFIG_HOME"};
+  std::vector<std::pair<std::string, std::string>> restore;
+  for (const char* name : saved)
+    if (const char* value = std::getenv(name)) restore.emplace_back(name, value);
+  for (const char* name : saved) unsetenv(name);
+  const RunResult r =
+      RunProgramAs(static_cast<int>(uid), NDSTOLVANE_CLI, {"-n", "-m", "copy", "/nonexistent.nds"});
+  for (const auto& [name, value] : restore) setenv(name.c_str(), value.c_str(), 1);
+  if (r.exitCode == 77) GTEST_SKIP() << "cannot drop privileges";
+  EXPECT_EQ(r.err.rfind("ndstolvane-cli: copies go to \"" + home + "\" (the default", 0), 0)
+      << r.err;
 }
 
 // Notepad saves "UTF-8 with BOM": the mark is no part of the first line.

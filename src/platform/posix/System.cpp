@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,12 +69,41 @@ std::string ProgramFileName() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
+// A program linked statically leaves the user database out: through it,
+// glibc would load shared libraries of its own version at run time. There
+// the user's line of /etc/passwd gives the home folder.
+#pragma weak getpwuid
+
+static std::string HomeOfUser(uid_t uid) {
+  if (&getpwuid != nullptr) {
+    const passwd* pw = getpwuid(uid);
+    return pw && pw->pw_dir ? pw->pw_dir : "";
+  }
+  std::string home;
+  if (FILE* file = std::fopen("/etc/passwd", "re")) {
+    char line[4096];
+    while (home.empty() && std::fgets(line, sizeof line, file)) {
+      // name:password:uid:gid:gecos:home:shell
+      const char* field[7] = {line};
+      int n = 1;
+      for (char* p = line; *p && n < 7; ++p)
+        if (*p == ':') {
+          *p = '\0';
+          field[n++] = p + 1;
+        }
+      char* end = nullptr;
+      if (n == 7 && *field[2] && std::strtoul(field[2], &end, 10) == uid && *end == '\0')
+        home = field[5];
+    }
+    std::fclose(file);
+  }
+  return home;
+}
+
 // The home folder without a trailing delimiter ("" for the root).
 static bool HomeFolder(std::string& home) {
   home = Env("HOME");
-  if (home.empty()) {
-    if (passwd* pw = getpwuid(getuid())) home = pw->pw_dir ? pw->pw_dir : "";
-  }
+  if (home.empty()) home = HomeOfUser(getuid());
   if (home.empty()) return false;
   while (!home.empty() && home.back() == '/') home.pop_back();
   return true;
