@@ -46,6 +46,7 @@
 #include "ui/qt/LastBatchBox.h"
 #include "ui/qt/OptionsDialog.h"
 #include "ui/qt/Panel.h"
+#include "ui/qt/Pictures.h"
 #include "ui/qt/Translate.h"
 
 namespace {
@@ -224,6 +225,24 @@ class TestWindow : public QObject {
     const QImage gauge = form->pbTrimProgress->grab().toImage();
     QCOMPARE(gauge.pixelColor(10, 7), QColor(0x4F, 0x7A, 0x99));
     QCOMPARE(gauge.pixelColor(120, 7), QColor(0xA1, 0xBC, 0xCF));
+  }
+
+  // The pictures are read by libpng: pixel for pixel what Qt's own reader
+  // gives, at both scales.
+  void picturesAreWhatQtReads() {
+    for (const char* name : {"background", "console", "header"})
+      for (const qreal dpr : {1.0, 2.0}) {
+        const QString file = QString(":/res/%1%2.png").arg(name, dpr > 1 ? "@2x" : "");
+        QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(!expected.isNull(), qPrintable(file));
+        if (QString(name) == "background")
+          for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x)
+              if (expected.pixel(x, y) == (0xFF000000 | ui::kKeyColour)) expected.setPixel(x, y, 0);
+        const QImage read =
+            Picture(name, dpr).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(read == expected, qPrintable(file));
+      }
   }
 
   void menuItemsTagsAndGroups() {

@@ -1,8 +1,10 @@
 #include "ui/qt/Pictures.h"
 
+#include <png.h>
+
 #include <map>
 
-#include <QImageReader>
+#include <QResource>
 
 #include "ui/FormLayouts.h"
 
@@ -24,16 +26,32 @@ std::map<QString, QImage>& Decoded() {
   return decoded;
 }
 
+// libpng reads our own PNGs: Qt's reader would first read what every image
+// plugin installed says of itself, a millisecond of the window's start-up.
+QImage ReadPng(const QString& file) {
+  const QByteArray bytes = QResource(":/res/" + file).uncompressedData();
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size())))
+    return QImage();
+  // QImage's ARGB32 pixels, a word each, as they lie in memory.
+  png.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
+  if (image.isNull() ||
+      !png_image_finish_read(&png, nullptr, image.bits(), png_int_32(image.bytesPerLine()),
+                             nullptr)) {
+    png_image_free(&png);
+    return QImage();
+  }
+  return image;
+}
+
 // The picture as the window draws it: premultiplied, and the background's
 // see-through colour made transparent.
 const QImage& Decode(const QString& file) {
   QImage& image = Decoded()[file];
   if (!image.isNull()) return image;
-  // Read as the PNG it is: Qt would otherwise load every image plugin to
-  // ask each whether it reads PNG better than Qt's own reader.
-  QImageReader reader(":/res/" + file, "png");
-  reader.setAutoDetectImageFormat(false);
-  image = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  image = ReadPng(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
   if (file.startsWith("background")) {
     const QRgb key = 0xFF000000 | ui::kKeyColour;
     for (int y = 0; y < image.height(); ++y) {
