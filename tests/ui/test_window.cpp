@@ -245,6 +245,29 @@ class TestWindow : public QObject {
       }
   }
 
+  // At start-up the hint takes its texts at once but is fitted and shown
+  // only when the window is on screen; without that, as at once.
+  void hintLaidOutWhenShown() {
+    TfrmKavrel later(nullptr, TfrmKavrel::HintLayout::kWhenShown);
+    TfrmKavrel now;
+    QCOMPARE(later.lblHint->text(), now.lblHint->text());
+    QVERIFY(later.lblHint->isHidden());
+    QVERIFY(!now.lblHint->isHidden());
+    QCOMPARE(later.lblHint->font().pixelSize(), ui::kHintFontPixels);  // the form's, unfitted
+    QVERIFY(now.lblHint->font().pixelSize() < ui::kHintFontPixels);
+    later.SetHint("1000 of 1000 ROM(s) trimmed.");
+    now.SetHint("1000 of 1000 ROM(s) trimmed.");
+    QVERIFY(later.lblHint->isHidden());
+    later.ShowHint();
+    QVERIFY(!later.lblHint->isHidden());
+    QCOMPARE(later.lblHint->text(), now.lblHint->text());
+    QCOMPARE(later.lblHint->font().pixelSize(), now.lblHint->font().pixelSize());
+    // Once shown, texts are fitted as they come.
+    later.SetHint("Drag & Drop NDS file(s) or directories here to trim them.");
+    now.SetHint("Drag & Drop NDS file(s) or directories here to trim them.");
+    QCOMPARE(later.lblHint->font().pixelSize(), now.lblHint->font().pixelSize());
+  }
+
   void menuItemsTagsAndGroups() {
     CreateForms();
     struct Item {

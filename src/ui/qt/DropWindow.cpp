@@ -54,7 +54,7 @@ QRegion SeeThroughMask(const QImage& picture) {
 
 }  // namespace
 
-TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
+TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent, Qt::Window) {
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   // Wayland shapes no window: a mask there only limits where it takes
   // clicks. The see-through corners are transparent pixels of a translucent
@@ -89,6 +89,10 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   lblHint->setAttribute(Qt::WA_TranslucentBackground);
   // "Drag & Drop": the hint has no accelerator, its "&" shows.
   lblHint->setProperty("showAccelChar", false);
+  if (hintLayout == HintLayout::kWhenShown) {
+    lblHint->setProperty(kFitLater, true);
+    lblHint->hide();
+  }
   ShowBuiltInCaptions(this, layout);
 
   // The pictures and the hint move the window and take its clicks.
@@ -105,6 +109,13 @@ TfrmKavrel::TfrmKavrel(QWidget* parent) : QWidget(parent, Qt::Window) {
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   RegisterForm(this);
+}
+
+void TfrmKavrel::ShowHint() {
+  if (!lblHint->property(kFitLater).toBool()) return;
+  lblHint->setProperty(kFitLater, QVariant());
+  FitLabel(lblHint);
+  lblHint->show();
 }
 
 void TfrmKavrel::ShowPictures() {

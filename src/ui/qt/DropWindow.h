@@ -23,8 +23,15 @@ class TfrmOptions;
 class TfrmKavrel : public QWidget, public TrimView {
   Q_OBJECT
  public:
-  explicit TfrmKavrel(QWidget* parent = nullptr);
+  // When the hint's text is laid out: at once, or (at start-up) only when
+  // ShowHint() is called once the window is on screen, so that fonts, whose
+  // set-up takes longer than everything else the window needs, do not hold
+  // it back. Until then the hint keeps its text hidden and unfitted.
+  enum class HintLayout { kAtOnce, kWhenShown };
+  explicit TfrmKavrel(QWidget* parent = nullptr, HintLayout hintLayout = HintLayout::kAtOnce);
   ~TfrmKavrel() override;
+  // Fits and shows the hint held back by HintLayout::kWhenShown.
+  void ShowHint();
 
   // Start-up handlers.
   void FormCreate();

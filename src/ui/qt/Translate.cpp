@@ -68,7 +68,7 @@ bool SetCaption(QObject* component, const QString& text) {
   } else if (auto* label = qobject_cast<QLabel*>(component)) {
     const QVariant accel = label->property("showAccelChar");
     label->setText(accel.isValid() && !accel.toBool() ? text : WithoutAccelerator(text));
-    FitLabel(label);
+    if (!label->property(kFitLater).toBool()) FitLabel(label);
   } else if (auto* check = qobject_cast<QCheckBox*>(component)) {
     check->setText(text);
   } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {

@@ -30,6 +30,9 @@ bool SetCaption(QObject* component, const QString& text);
 // hint) keeps its box and takes the largest font size at which its text
 // fits, down to a readable minimum (ui/HintFit.h).
 void FitLabel(QLabel* label);
+// A label with this property set takes its captions without fitting its
+// font to them; whoever set it fits it later.
+inline constexpr char kFitLater[] = "fitLater";
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form);
 void TranslateForms(const TLanguageHandler& handler);

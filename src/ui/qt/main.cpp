@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <QTimer>
+
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
@@ -28,15 +30,15 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  TStartUpPreload preload;
   TApplication app(line.qtArgc, argv);
-  preload.Wait();
   // The bytes as given (Qt has taken its own options out): names that are not
   // valid in the locale's encoding still name their files.
   std::vector<std::string> args(argv + 1, argv + line.qtArgc);
   args.insert(args.end(), line.afterOptions.begin(), line.afterOptions.end());
 
-  TfrmKavrel frmKavrel;
+  // The hint is laid out once the window is on screen: setting up fonts
+  // takes longer than everything else the window needs before it shows.
+  TfrmKavrel frmKavrel(nullptr, TfrmKavrel::HintLayout::kWhenShown);
   Guarded([&] { frmKavrel.FormCreate(); });
   TApplication::MainForm = &frmKavrel;
   // The options dialog is made when first opened (TfrmKavrel::OptionsForm):
@@ -45,6 +47,13 @@ int main(int argc, char** argv) {
   // Before the window appears: language, translation, then the arguments.
   Guarded([&] { frmKavrel.FormShow(args); });
   frmKavrel.show();
+  // fontconfig reads its configuration while the window first paints; the
+  // hint follows in the event loop's next turn.
+  TStartUpPreload preload;
+  QTimer::singleShot(0, &frmKavrel, [&] {
+    preload.Wait();
+    frmKavrel.ShowHint();
+  });
   const int result = app.exec();
   frmKavrel.FormDestroy();
   TApplication::MainForm = nullptr;
