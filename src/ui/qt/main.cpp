@@ -8,7 +8,6 @@
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
-#include "ui/qt/StartUpPreload.h"
 
 namespace {
 
@@ -47,13 +46,7 @@ int main(int argc, char** argv) {
   // Before the window appears: language, translation, then the arguments.
   Guarded([&] { frmKavrel.FormShow(args); });
   frmKavrel.show();
-  // fontconfig reads its configuration while the window first paints; the
-  // hint follows in the event loop's next turn.
-  TStartUpPreload preload;
-  QTimer::singleShot(0, &frmKavrel, [&] {
-    preload.Wait();
-    frmKavrel.ShowHint();
-  });
+  QTimer::singleShot(0, &frmKavrel, [&] { frmKavrel.ShowHint(); });
   const int result = app.exec();
   frmKavrel.FormDestroy();
   TApplication::MainForm = nullptr;
