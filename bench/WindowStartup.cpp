@@ -35,6 +35,22 @@ void Stop(pid_t pid) {
   }
 }
 
+// Xvfb removes its lock file and socket when told to end; killed, it would
+// leave them, and each run would take another display number for good.
+void StopServer(pid_t pid, const std::string& display) {
+  kill(pid, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 200; ++i) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) return;
+    usleep(10000);
+  }
+  Stop(pid);
+  const std::string n = display.substr(1);
+  unlink(("/tmp/.X" + n + "-lock").c_str());
+  unlink(("/tmp/.X11-unix/X" + n).c_str());
+}
+
 }  // namespace
 
 WindowStartup::WindowStartup() : x_(std::make_unique<Connection>()) {
@@ -65,7 +81,7 @@ WindowStartup::WindowStartup() : x_(std::make_unique<Connection>()) {
     x_->c = c;
   }
   if (!x_->c) {
-    Stop(xvfbPid_);
+    StopServer(xvfbPid_, display_);
     throw std::runtime_error("Xvfb did not start (is the xvfb package there?)");
   }
   // Told of every window mapped on the root, that is of every top-level one.
@@ -77,7 +93,7 @@ WindowStartup::WindowStartup() : x_(std::make_unique<Connection>()) {
 
 WindowStartup::~WindowStartup() {
   x_.reset();
-  if (xvfbPid_ > 0) Stop(xvfbPid_);
+  if (xvfbPid_ > 0) StopServer(xvfbPid_, display_);
 }
 
 double WindowStartup::TimeToMap(const std::vector<std::string>& argv,
