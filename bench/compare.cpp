@@ -879,7 +879,8 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.goal = 1.2;
     w.burst = 5;
     auto folders = std::make_shared<CloneFolders>();
-    w.prepare = [=] { return PrepareCloneFolders(s, fs, *folders); };
+    auto reason = std::make_shared<std::string>();
+    w.prepare = [=] { return *reason = PrepareCloneFolders(s, fs, *folders); };
     auto clear = [=] { ClearFolder(folders->copies); };
     w.before = clear;
     w.runFirst = [=] {
@@ -899,6 +900,31 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       return ref.ms;
     };
     list.push_back(w);
+
+    // What keeping files safe costs there at the least: the reference
+    // making each copy as ours must (source locked, name looked at, the
+    // copy unnamed until complete) ÷ the plain reference.
+    Workload floor;
+    floor.group = "clone";
+    floor.label = std::string("  the safety rules' floor on ") + fs +
+                  ": ref_clone --as-safely ÷ ref_clone";
+    floor.firstName = "safely";
+    floor.secondName = "plain";
+    floor.burst = w.burst;
+    floor.prepare = [=] { return *reason; };
+    floor.before = clear;
+    auto runRef = [=](bool safely) {
+      std::vector<std::string> args = {s.refClone, folders->sources, folders->copies};
+      if (safely) args.insert(args.begin() + 1, "--as-safely");
+      const Run ref = Start(args, s.out, s.err);
+      Check(ref, "the reference", s);
+      CheckClones(*folders, "the reference");
+      clear();
+      return ref.ms;
+    };
+    floor.runFirst = [=] { return runRef(true); };
+    floor.runSecond = [=] { return runRef(false); };
+    list.push_back(floor);
   }
 
   {  // 3c. what the lossless check costs: the same copy on tmpfs, its cut
