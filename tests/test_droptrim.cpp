@@ -445,6 +445,27 @@ TEST_F(DropTrim, DryRunPredictsWhatTheRealRunDoesWithALockedAttribute) {
 }
 #endif
 
+// Copies beside their sources, one folder after another and back: each lands
+// in its own source's folder, and a name taken by a copy made there before
+// is refused, not written over.
+TEST_F(DropTrim, CopiesBesideTheirSourcesGoToEachSourcesFolder) {
+  MakeDir(dir / "a");
+  MakeDir(dir / "b");
+  for (const char* folder : {"a", "b"})
+    ASSERT_TRUE(WriteRom(dir / (std::string(folder) + "/g.nds"), Rom(u"Gem", "AGME")));
+  ASSERT_TRUE(WriteRom(dir / "a/h.nds", Rom(u"Gem", "AGME")));
+  TrimSetup.RenameROM = true;
+  TrimSetup.Mode = tmNewFileTrim;
+  EXPECT_EQ(Trim({dir / "a/g.nds", dir / "b/g.nds", dir / "a/h.nds"}), 2);
+  EXPECT_EQ(SizeOfFile(dir / "a/Gem (U).nds"), 0x4200);
+  EXPECT_EQ(SizeOfFile(dir / "b/Gem (U).nds"), 0x4200);
+  ASSERT_EQ(view.reports.size(), 3u);
+  EXPECT_EQ(view.reports[2].result, trFailed);
+  EXPECT_EQ(view.reports[2].message.rfind("not written: ", 0), 0u) << view.reports[2].message;
+  EXPECT_EQ(SizeOfFile(dir / "a/g.nds"), 0x8000);
+  EXPECT_EQ(SizeOfFile(dir / "a/h.nds"), 0x8000);
+}
+
 TEST_F(DropTrim, SettingsChangedWhileMessagesRunApplyToLaterFiles) {
   ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKP")));
   TrimSetup.RenameROM = false;

@@ -149,13 +149,14 @@ TTrimResult TNDSRom::TrimInPlace() {
   return FStream->Size() == target ? trOK : trFailed;
 }
 
-TTrimResult TNDSRom::TrimToFile(const std::string& destination, platform::NameUse seen) {
+TTrimResult TNDSRom::TrimToFile(const std::string& destination, platform::NameUse seen,
+                                platform::FileInFolder at) {
   if (!TargetUsable()) return trFailed;
   const int64_t target = Target();
   const int64_t size = FStream->Size();
   // The copy gets the destination's name only when it is complete: a full
   // disk, an error or a kill leaves a file that was there as it was.
-  platform::TReplacementFile dest(destination, platform::LinkAtName::kReplace, seen);
+  platform::TReplacementFile dest(destination, platform::LinkAtName::kReplace, seen, at);
   // A file shorter than its target is no trimmed ROM: nothing is written.
   if (target > size) return trFailed;
   CopyStart(dest.Stream(), target, target);
@@ -251,13 +252,14 @@ TTrimResult TNDSRom::RestoreInPlace() {
   return FStream->Size() == capacity ? trOK : trFailed;
 }
 
-TTrimResult TNDSRom::RestoreToFile(const std::string& destination, platform::NameUse seen) {
+TTrimResult TNDSRom::RestoreToFile(const std::string& destination, platform::NameUse seen,
+                                   platform::FileInFolder at) {
   const TTrimResult plan = PlanRestore();
   if (plan == trFailed) return plan;
   const int64_t size = FStream->Size();
   const int64_t capacity = Capacity();
   // As a trimmed copy: the destination's name only once it is complete.
-  platform::TReplacementFile dest(destination, platform::LinkAtName::kReplace, seen);
+  platform::TReplacementFile dest(destination, platform::LinkAtName::kReplace, seen, at);
   CopyStart(dest.Stream(), size, capacity);
   WriteFill(dest.Stream(), capacity - size);
   dest.Commit();

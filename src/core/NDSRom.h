@@ -94,9 +94,11 @@ class TNDSRom {
   TTrimResult TrimInPlace();
   // Writes the trimmed copy; it replaces a file at destination only once it
   // is complete, and never when the result is trFailed. seen: what
-  // LookUpName has just found at destination.
+  // LookUpName has just found at destination; at: the same name in a held
+  // folder, where the copy is then made and named.
   TTrimResult TrimToFile(const std::string& destination,
-                         platform::NameUse seen = platform::NameUse::kOther);
+                         platform::NameUse seen = platform::NameUse::kOther,
+                         platform::FileInFolder at = {});
 
   // What the two operations would report, without touching any file.
   TTrimResult PlanTrimInPlace() const;
@@ -127,7 +129,8 @@ class TNDSRom {
   // replaces only once complete (also when the source is at its capacity
   // already: a plain copy); never when the result is trFailed.
   TTrimResult RestoreToFile(const std::string& destination,
-                            platform::NameUse seen = platform::NameUse::kOther);
+                            platform::NameUse seen = platform::NameUse::kOther,
+                            platform::FileInFolder at = {});
 
  private:
   // Makes dest, a new file, hold this file's first count bytes and gives

@@ -50,7 +50,7 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
   const auto planned = planned_.find(KeyOf(target));
   if (planned != planned_.end()) return WrittenBefore(target, planned->second);
   platform::FileId id;
-  seen = platform::LookUpName(target, id);
+  seen = platform::LookUpName(target, id, TargetPlace(target));
   if (seen != platform::NameUse::kNames) return std::string();
   const auto& writtenIds = WrittenIds();
   const auto written = writtenIds.find(id);
@@ -59,6 +59,16 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
   platform::FileId own;
   if (platform::GetFileId(source, own) && own == id) return std::string();
   return "not written: " + Quote(target) + " is one of this batch's sources";
+}
+
+platform::FileInFolder BatchLedger::TargetPlace(const std::string& target) {
+  const std::string folder = platform::ExtractFilePath(target);
+  if (!targetFolder_ || folder != targetFolderPath_) {
+    targetFolder_ = std::make_unique<platform::TFolder>(folder);
+    targetFolderPath_ = folder;
+  }
+  targetName_ = platform::ExtractFileName(target);
+  return {targetFolder_.get(), targetName_.c_str()};
 }
 
 void BatchLedger::CopyWritten(const std::string& source, const std::string& target) {

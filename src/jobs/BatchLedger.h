@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 
 #include "core/DropList.h"
 #include "platform/FileOps.h"
+#include "platform/FileStream.h"
 
 namespace batch {
 
@@ -35,6 +37,11 @@ class BatchLedger {
   // tells what is at the target's name, where the ledger had to look.
   std::string CopyRefusal(const std::string& source, const std::string& target,
                           platform::NameUse& seen);
+
+  // The target's name in its folder, held open while copies go there one
+  // after the other, so that the system need not walk the whole path for
+  // each look, new file and name. Valid until the next call.
+  platform::FileInFolder TargetPlace(const std::string& target);
 
   void CopyWritten(const std::string& source, const std::string& target);
 
@@ -84,6 +91,8 @@ class BatchLedger {
   std::map<platform::FileId, std::string> written_;           // target -> source
   std::vector<std::pair<std::string, std::string>> unasked_;  // target, source
   std::set<std::string> taken_, vacated_;                     // dry runs' renames
+  std::string targetFolderPath_, targetName_;
+  std::unique_ptr<platform::TFolder> targetFolder_;
   std::map<std::string, FolderSaves> saves_;                  // folder key -> .sav names
 
   std::string lastTarget_, lastKey_;

@@ -122,7 +122,9 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
         result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
         report.sizeAfter = copySize;
       } else {
-        result = restore ? rom.RestoreToFile(target, seen) : rom.TrimToFile(target, seen);
+        const platform::FileInFolder place = ledger.TargetPlace(target);
+        result = restore ? rom.RestoreToFile(target, seen, place)
+                         : rom.TrimToFile(target, seen, place);
         if (result != trFailed) report.sizeAfter = copySize;
       }
       if (report.message.empty() && result != trFailed) {

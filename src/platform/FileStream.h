@@ -22,6 +22,7 @@ enum class OpenMode {
 };
 
 class TReplacementFile;
+struct FileInFolder;
 
 // A folder held open while a batch works in it, so that its files are
 // opened by their names and the system need not walk the whole path again
@@ -36,6 +37,8 @@ class TFolder {
 
  private:
   friend class TFileStream;
+  friend class TReplacementFile;
+  friend NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at);
   int fd_ = -1;
 };
 
@@ -44,6 +47,9 @@ struct FileInFolder {
   const TFolder* folder = nullptr;
   const char* name = nullptr;  // NUL-terminated
 };
+
+// LookUpName, asked of the name in the held folder where at gives one.
+NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at);
 
 class TFileStream {
  public:
@@ -136,9 +142,10 @@ class TReplacementFile {
   // (the source of a copy, whatever path names it) or locked by another one,
   // or when the temporary file cannot be made. seen is what LookUpName has
   // just found at fileName: a free name is not looked at again (a file that
-  // comes there meanwhile still makes Commit() fail).
+  // comes there meanwhile still makes Commit() fail). Where given, at names
+  // the same file in a held folder: a new file is made and named there.
   explicit TReplacementFile(const std::string& fileName, LinkAtName link = LinkAtName::kReplace,
-                            NameUse seen = NameUse::kOther);
+                            NameUse seen = NameUse::kOther, FileInFolder at = {});
   ~TReplacementFile();
   TReplacementFile(const TReplacementFile&) = delete;
   TReplacementFile& operator=(const TReplacementFile&) = delete;
@@ -159,6 +166,8 @@ class TReplacementFile {
   bool linkThere_ = false;  // a link that gives way was there
   bool committed_ = false;
   LinkAtName link_;
+  int folderFd_ = -1;  // the held folder the name is in, or -1
+  std::string name_;   // the name in it
 };
 
 }  // namespace platform

@@ -70,15 +70,15 @@ bool CanUseUnnamedFiles() {
 // Gives an unnamed file the name to, which must be free: by its descriptor
 // where the system lets this process (newer kernels do for a file it made),
 // else through /proc. False with errno set when it cannot.
-bool LinkUnnamed(int fd, const char* to) {
+bool LinkUnnamed(int fd, const char* to, int folderFd = AT_FDCWD) {
   static std::atomic<bool> byDescriptorRefused{false};
   if (!byDescriptorRefused) {
-    if (linkat(fd, "", AT_FDCWD, to, AT_EMPTY_PATH) == 0) return true;
+    if (linkat(fd, "", folderFd, to, AT_EMPTY_PATH) == 0) return true;
     if (errno != ENOENT && errno != EPERM && errno != EINVAL) return false;
     byDescriptorRefused = true;
   }
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to, AT_SYMLINK_FOLLOW) == 0;
+  return linkat(AT_FDCWD, self.c_str(), folderFd, to, AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Whether the mount a file lies on is mounted read-only, asked once per
@@ -413,8 +413,25 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
   return true;
 }
 
-TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse seen)
+NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at) {
+  if (!at.folder || at.folder->fd_ < 0 || !at.name) return LookUpName(path, id);
+  struct stat st;
+  if (fstatat(at.folder->fd_, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? NameUse::kFree : NameUse::kOther;
+  if (S_ISLNK(st.st_mode)) return LookUpName(path, id);
+  id.volume = static_cast<uint64_t>(st.st_dev);
+  id.index = static_cast<uint64_t>(st.st_ino);
+  return NameUse::kNames;
+}
+
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse seen,
+                                   FileInFolder at)
     : target_(link == LinkAtName::kFollow ? FollowLinks(fileName) : fileName), link_(link) {
+  // A followed link may lead to another folder: that one goes by its path.
+  if (link == LinkAtName::kReplace && at.folder && at.folder->fd_ >= 0 && at.name) {
+    folderFd_ = at.folder->fd_;
+    name_ = at.name;
+  }
   IgnoreFileSizeSignal();
   auto fail = [&](int e) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + SysErrorMessage(e));
@@ -428,7 +445,8 @@ TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link,
   auto impl = std::make_unique<TFileStream::Impl>();
   if (CanUseUnnamedFiles()) {
     // Nothing at all is left behind when the process dies before Commit().
-    impl->fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    impl->fd = folderFd_ >= 0 ? openat(folderFd_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666)
+                              : open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (impl->fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) fail(errno);
   }
   for (unsigned attempt = 0; impl->fd < 0; ++attempt) {
@@ -462,8 +480,10 @@ void TReplacementFile::Commit(bool durable) {
     // Nothing was at the name: the data takes it at once. Whatever has come
     // there since (another run's copy, a file the user saved) is not ours
     // to replace: neither a link nor the rename below replaces it.
-    if (tempName_.empty() ? LinkUnnamed(fd, target_.c_str())
-                          : RenameNoReplace(tempName_, target_)) {
+    const bool named = !tempName_.empty()    ? RenameNoReplace(tempName_, target_)
+                       : folderFd_ >= 0 ? LinkUnnamed(fd, name_.c_str(), folderFd_)
+                                        : LinkUnnamed(fd, target_.c_str());
+    if (named) {
       committed_ = true;
       stream_.reset();
       return;

@@ -176,7 +176,12 @@ bool SetDeleteOnClose(HANDLE handle, bool value) {
 }  // namespace
 
 // MoveFileEx renames over a link at the name: it gives way in both modes.
-TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse)
+NameUse LookUpName(const std::string& path, FileId& id, FileInFolder) {
+  return LookUpName(path, id);
+}
+
+TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse,
+                                   FileInFolder)
     : target_(fileName), link_(link) {
   auto fail = [&](DWORD code) {
     throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " +
