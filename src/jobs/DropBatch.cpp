@@ -114,16 +114,18 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
   return TrimDropList(TDropList(fileList), view, options);
 }
 
-void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
-                            const BatchOptions& options) {
-  TDropList list;
-  if (!PrepareDropList(fileList, &list)) return;
-  // The settings' DAT names the ROMs it knows; read once for the batch.
+int TrimDrop(const TDropList& list, TrimView& view, const BatchOptions& options) {
   std::unique_ptr<TDatFile> dat;
   BatchOptions withDat = options;
   if (!withDat.namesFrom && TrimSetup.RenameROM) {
     dat = ReadDatSetting(TrimSetup.DatFile);
     withDat.namesFrom = dat.get();
   }
-  TrimDropList(list, view, withDat);
+  return TrimDropList(list, view, withDat);
+}
+
+void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
+                            const BatchOptions& options) {
+  TDropList list;
+  if (PrepareDropList(fileList, &list)) TrimDrop(list, view, options);
 }

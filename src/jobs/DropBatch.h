@@ -35,6 +35,10 @@ int TrimDropList(const TDropList& list, TrimView& view,
 int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
                  const BatchOptions& options = BatchOptions());
 
+// Stage two as the drop window runs it: ROMs that are renamed take the
+// names of the DAT the settings name, read once for the batch.
+int TrimDrop(const TDropList& list, TrimView& view, const BatchOptions& options = BatchOptions());
+
 // Both stages, as the drop window runs them for one drop.
 void FileDropTargetFileDrop(std::vector<std::string>* fileList, TrimView& view,
                             const BatchOptions& options = BatchOptions());

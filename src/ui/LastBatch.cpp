@@ -167,7 +167,7 @@ void BatchRecorder::Drop(std::vector<std::string>& fileList, TrimView& view) {
   TDropList list;
   if (!PrepareDropList(&fileList, &list)) return;
   Record(std::move(list), view,
-         [&](const BatchRecord& record) { TrimDropList(record.Files(), view); });
+         [&](const BatchRecord& record) { TrimDrop(record.Files(), view); });
 }
 
 void BatchRecorder::CommandLine(const std::vector<std::string>& args, TrimView& view) {

@@ -532,6 +532,20 @@ class TestWindow : public QObject {
     QCOMPARE(form->lblHint->text(), QString("1 of 1 ROM(s) trimmed."));
   }
 
+  // A drop reads the DAT the settings name: one that cannot be read stops
+  // the batch before any ROM is touched.
+  void dropReadsTheSettingsDat() {
+    CreateForms();
+    QVERIFY(WriteRom(Path("c.nds"), TitledRom(u"Gamma", "ACCJ")));
+    TrimSetup.RenameROM = true;
+    TrimSetup.DatFile = Path("no-such.dat");
+    Drop(form.get(), Files({Path("c.nds")}));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains("no-such.dat"), qPrintable(errors[0]));
+    QCOMPARE(SizeOfFile(Path("c.nds")), int64_t{0x8000});
+    TrimSetup.DatFile.clear();
+  }
+
   void releaseOnTheCloseMark_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QPoint>("point");
