@@ -370,7 +370,8 @@ TEST_F(Cli, JsonReport) {
 }
 
 // --name-from-dat names the ROMs the DAT knows after their games, the save
-// along; the others take their titles, or with --no-rename keep their names.
+// along; the others take their titles, or with renaming off (--no-rename or
+// the settings) keep their names.
 // The dry run names them as the run does.
 TEST_F(Cli, NameFromDatNamesWhatTheDatKnows) {
   const json tile =
@@ -385,7 +386,11 @@ TEST_F(Cli, NameFromDatNamesWhatTheDatKnows) {
   const struct {
     std::vector<std::string> options;
     json skyTarget;
-  } cases[] = {{{}, "c0/Sky (J).nds"}, {{"--no-rename"}, nullptr}};
+  } cases[] = {{{}, "c0/Sky (J).nds"},
+               {{"--no-rename"}, nullptr},
+               {{"--settings=keep.ini"}, nullptr},
+               {{"--settings=keep.ini", "--rename"}, "c3/Sky (J).nds"}};
+  WriteAll(dir / "keep.ini", "[Options]\nRenameROM=0\n");
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string folder = "c" + std::to_string(i);
     MakeDir(dir / folder);

@@ -109,7 +109,7 @@ const std::vector<OptionDef> kOptions = {
      "the name of a --mode=new-file copy without --rename; %s is the old name"},
     {kNameFromDat, 0, "name-from-dat", nullptr,
      "with --dat: name each ROM the DAT knows after its game there (a ROM it does not "
-     "know takes its title, or with --no-rename keeps its name)"},
+     "know takes its title, or keeps its name where renaming is off)"},
     {kHeading, 0, nullptr, nullptr, "Which files:"},
     {kRecursive, 'r', "recursive", nullptr, "search the subfolders of named folders too"},
     {kNoRecursive, 'R', "no-recursive", nullptr, "search only the named folders themselves"},
@@ -345,8 +345,10 @@ int main(int argc, char** argv) {
   if (r.region) TrimSetup.AppendLang = *r.region;
   if (r.unicodeNames) TrimSetup.UnicodeNames = *r.unicodeNames;
   if (r.secure) TrimSetup.SecureTrim = *r.secure;
-  // Names from the DAT rename; --no-rename leaves the ROMs it does not know.
-  if (r.nameFromDat && r.rename != false) TrimSetup.RenameROM = true;
+  // Names from the DAT rename; where renaming is off (--no-rename or the
+  // settings), the ROMs it does not know keep their names.
+  const bool renameOthers = TrimSetup.RenameROM;
+  if (r.nameFromDat) TrimSetup.RenameROM = true;
   const bool copies = TrimSetup.Mode >= tmTrimAndCopy && !r.checksums;
   if (copies && platform::Trim(TrimSetup.CopyDest).empty() && !platform::kEmptyFolderIsDriveRoot)
     return UsageError("the settings name no folder for copies (CopyDest is empty): give --dest");
@@ -394,7 +396,7 @@ int main(int argc, char** argv) {
   options.losslessOnly = r.losslessOnly;
   if (r.nameFromDat) {
     options.namesFrom = dat.get();
-    options.datNamesOnly = r.rename == false;
+    options.datNamesOnly = !renameOthers;
   }
   // JSON always tells whether a trim lost nothing.
   options.examineCut = r.losslessOnly || r.json;
