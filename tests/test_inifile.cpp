@@ -33,6 +33,21 @@ TEST_F(IniFileTest, FirstWriteToMissingFileCreatesSectionAndEntry) {
   EXPECT_EQ(Content(), "[Options]\r\nMode=0\r\n");
 }
 
+// Writes in a batch reach the file together when it closes: a kill in
+// between leaves none of them.
+TEST_F(IniFileTest, ABatchOfWritesIsOneSave) {
+  Put("[Options]\r\nMode=1\r\n");
+  TIniFile ini(Path());
+  {
+    TIniFile::Batch batch(ini);
+    ini.WriteInteger("Options", "Mode", 2);
+    ini.WriteBool("Options", "SecureTrim", true);
+    ini.WriteString("Options", "CopyDest", "out");
+    EXPECT_EQ(Content(), "[Options]\r\nMode=1\r\n");
+  }
+  EXPECT_EQ(Content(), "[Options]\r\nMode=2\r\nSecureTrim=1\r\nCopyDest=out\r\n");
+}
+
 TEST_F(IniFileTest, NewKeyGoesInFrontOfNextHeaderAfterBlankLines) {
   Put("[Options]\nSecureTrim=1\n\n[Other]\nMode=5\n");
   TIniFile ini(Path());

@@ -124,7 +124,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
   WriteValue(section, key, value);
-  UpdateFile();
+  Written();
 }
 
 int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -137,7 +137,7 @@ int32_t TIniFile::ReadInteger(const std::string& section, const std::string& key
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int32_t value) {
   WriteValue(section, key, platform::IntToStr(value));
-  UpdateFile();
+  Written();
 }
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,
@@ -151,7 +151,21 @@ bool TIniFile::ReadBool(const std::string& section, const std::string& key,
 
 void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
   WriteValue(section, key, value ? "1" : "0");
-  UpdateFile();
+  Written();
+}
+
+void TIniFile::Written() {
+  if (FBatchDepth > 0)
+    FBatchWritten = true;
+  else
+    UpdateFile();
+}
+
+TIniFile::Batch::~Batch() {
+  if (--FIni.FBatchDepth == 0 && FIni.FBatchWritten) {
+    FIni.FBatchWritten = false;
+    FIni.UpdateFile();
+  }
 }
 
 void TIniFile::UpdateFile() {

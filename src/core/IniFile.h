@@ -32,6 +32,19 @@ class TIniFile {
   // byte-order mark where the file had one).
   void UpdateFile();
 
+  // The writes made while one is open reach the file in one save when it
+  // closes, so that a kill leaves all of them or none.
+  class Batch {
+   public:
+    explicit Batch(TIniFile& ini) : FIni(ini) { ++FIni.FBatchDepth; }
+    ~Batch();
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    TIniFile& FIni;
+  };
+
   const std::string& FileName() const { return FFileName; }
   // Why the file could not be read as text; empty when it was read or is
   // not there.
@@ -45,6 +58,8 @@ class TIniFile {
   std::string ReadValue(const std::string& section, const std::string& key,
                         const std::string& defaultValue) const;
   void WriteValue(const std::string& section, const std::string& key, const std::string& value);
+  // Saves now, or when the open batch closes.
+  void Written();
 
   bool FResetAttributes = true;
   bool FByteOrderMark = false;  // the file began with one
@@ -54,4 +69,6 @@ class TIniFile {
   std::string FLoadError;
   std::string FSaveError;
   std::string FRefusedWrite;
+  int FBatchDepth = 0;
+  bool FBatchWritten = false;
 };

@@ -98,8 +98,9 @@ void ReadSetup(const TIniFile& ini, TTrimSetup& setup) {
 }
 
 // Writes the keys whose values differ between before and after (all of
-// them with all).
+// them with all), in one save.
 void WriteChanged(TIniFile& ini, const TTrimSetup& before, const TTrimSetup& after, bool all) {
+  TIniFile::Batch batch(ini);
   for (const Key& k : kKeys) {
     if (!all && Same(k, before, after)) continue;
     if (k.flag)
