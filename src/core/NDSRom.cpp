@@ -168,16 +168,11 @@ void TNDSRom::CopyStart(platform::TFileStream& dest, int64_t count, int64_t tota
   FStream->Seek(0);
   // Where the file system shares blocks, the copy costs what it adds; a
   // full disk still fails before any of that is written. Elsewhere all of
-  // it is reserved before the first byte.
-  if (dest.CloneFrom(*FStream, count)) {
-    dest.Reserve(total);
-    dest.Seek(count);
-    return;
-  }
+  // it is reserved before the first byte. A clone leaves both streams at
+  // count, a refused one both where they were.
+  const bool shared = dest.CloneFrom(*FStream, count);
   dest.Reserve(total);
-  dest.Seek(0);
-  FStream->Seek(0);
-  dest.CopyFrom(*FStream, count);
+  if (!shared) dest.CopyFrom(*FStream, count);
 }
 
 TCutReport TNDSRom::ExamineCut() const {

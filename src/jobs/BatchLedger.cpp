@@ -45,12 +45,12 @@ std::string PathKey(const std::string& path) {
 }
 
 std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target,
-                                     platform::NameUse& seen) {
+                                     platform::FileInFolder place, platform::NameUse& seen) {
   seen = platform::NameUse::kOther;
   const auto planned = planned_.find(KeyOf(target));
   if (planned != planned_.end()) return WrittenBefore(target, planned->second);
   platform::FileId id;
-  seen = platform::LookUpName(target, id, TargetPlace(target));
+  seen = platform::LookUpName(target, id, place);
   if (seen != platform::NameUse::kNames) return std::string();
   const auto& writtenIds = WrittenIds();
   const auto written = writtenIds.find(id);

@@ -33,10 +33,11 @@ class BatchLedger {
   bool DryRun() const { return dryRun_; }
 
   // Why a copy of source must not be written to target; empty when it may.
-  // A target that is the source itself is left to the create error. seen
-  // tells what is at the target's name, where the ledger had to look.
+  // A target that is the source itself is left to the create error. place:
+  // TargetPlace(target); seen tells what is at the name, where the ledger
+  // had to look.
   std::string CopyRefusal(const std::string& source, const std::string& target,
-                          platform::NameUse& seen);
+                          platform::FileInFolder place, platform::NameUse& seen);
 
   // The target's name in its folder, held open while copies go there one
   // after the other, so that the system need not walk the whole path for

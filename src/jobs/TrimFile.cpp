@@ -112,8 +112,9 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, naming, &note);
+      const platform::FileInFolder place = ledger.TargetPlace(target);
       platform::NameUse seen;
-      report.message = ledger.CopyRefusal(source, target, seen);
+      report.message = ledger.CopyRefusal(source, target, place, seen);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {
         result = trFailed;
@@ -122,7 +123,6 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
         result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
         report.sizeAfter = copySize;
       } else {
-        const platform::FileInFolder place = ledger.TargetPlace(target);
         result = restore ? rom.RestoreToFile(target, seen, place)
                          : rom.TrimToFile(target, seen, place);
         if (result != trFailed) report.sizeAfter = copySize;

@@ -48,16 +48,12 @@ struct FileId {
 // False when the path names nothing that can be had.
 bool GetFileId(const std::string& path, FileId& id);
 
-// What is at a name that a new file is to take.
+// What is at a name that a new file is to take (LookUpName).
 enum class NameUse {
   kFree,   // nothing, not even a link
   kNames,  // an entry naming the file id (links followed)
   kOther,  // an entry naming nothing that can be had, or the system cannot tell
 };
-// One question to the system where the name is free. Windows never answers
-// kFree: its own checks of a new name (device names) stay with the
-// replacement file.
-NameUse LookUpName(const std::string& path, FileId& id);
 
 // The entry's size in bytes, -1 when it cannot be had.
 int64_t FileSizeOf(const std::string& path);

@@ -48,8 +48,11 @@ struct FileInFolder {
   const char* name = nullptr;  // NUL-terminated
 };
 
-// LookUpName, asked of the name in the held folder where at gives one.
-NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at);
+// What is at path: one question to the system where the name is free; asked
+// of the name in the held folder where at gives one. Windows never answers
+// kFree: its own checks of a new name (device names) stay with the
+// replacement file.
+NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at = {});
 
 class TFileStream {
  public:

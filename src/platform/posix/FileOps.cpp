@@ -45,15 +45,6 @@ bool GetFileId(const std::string& path, FileId& id) {
   return true;
 }
 
-NameUse LookUpName(const std::string& path, FileId& id) {
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) return errno == ENOENT ? NameUse::kFree : NameUse::kOther;
-  if (S_ISLNK(st.st_mode) && stat(path.c_str(), &st) != 0) return NameUse::kOther;
-  id.volume = static_cast<uint64_t>(st.st_dev);
-  id.index = static_cast<uint64_t>(st.st_ino);
-  return NameUse::kNames;
-}
-
 int LastSystemError() {
   return errno;
 }

@@ -414,11 +414,13 @@ bool TFileStream::CloneFrom(TFileStream& source, int64_t count) {
 }
 
 NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at) {
-  if (!at.folder || at.folder->fd_ < 0 || !at.name) return LookUpName(path, id);
+  const bool held = at.folder && at.folder->fd_ >= 0 && at.name;
+  const int folder = held ? at.folder->fd_ : AT_FDCWD;
+  const char* const name = held ? at.name : path.c_str();
   struct stat st;
-  if (fstatat(at.folder->fd_, at.name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+  if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? NameUse::kFree : NameUse::kOther;
-  if (S_ISLNK(st.st_mode)) return LookUpName(path, id);
+  if (S_ISLNK(st.st_mode) && fstatat(folder, name, &st, 0) != 0) return NameUse::kOther;
   id.volume = static_cast<uint64_t>(st.st_dev);
   id.index = static_cast<uint64_t>(st.st_ino);
   return NameUse::kNames;

@@ -104,10 +104,6 @@ bool GetFileId(const std::string& path, FileId& id) {
   return true;
 }
 
-NameUse LookUpName(const std::string& path, FileId& id) {
-  return GetFileId(path, id) ? NameUse::kNames : NameUse::kOther;
-}
-
 int LastSystemError() {
   return static_cast<int>(GetLastError());
 }

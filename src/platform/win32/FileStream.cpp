@@ -177,7 +177,7 @@ bool SetDeleteOnClose(HANDLE handle, bool value) {
 
 // MoveFileEx renames over a link at the name: it gives way in both modes.
 NameUse LookUpName(const std::string& path, FileId& id, FileInFolder) {
-  return LookUpName(path, id);
+  return GetFileId(path, id) ? NameUse::kNames : NameUse::kOther;
 }
 
 TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link, NameUse,
