@@ -389,11 +389,13 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
       EXPECT_EQ(translated.front() == ' ', text.front() == ' ') << id;
       EXPECT_EQ(translated.back() == ' ', text.back() == ' ') << id;
     }
+    // Both numbers on the first line, the title alone on the second.
     const std::string status = platform::Format(
-        other.GetString(9100), {int64_t{1}, int64_t{3}, std::string("TILEGARDEN")});
-    EXPECT_NE(status.find("1"), std::string::npos) << status;
-    EXPECT_NE(status.find("3"), std::string::npos) << status;
-    EXPECT_NE(status.find("\r\nTILEGARDEN"), std::string::npos) << status;
+        other.GetString(9100), {int64_t{17}, int64_t{42}, std::string("TILEGARDEN")});
+    const size_t title = status.find("\r\nTILEGARDEN");
+    ASSERT_NE(title, std::string::npos) << status;
+    EXPECT_LT(status.find("17"), title) << status;
+    EXPECT_LT(status.find("42"), title) << status;
     const std::string saved = platform::Format(
         other.GetString(9200), {int64_t{15}, int64_t{5}, std::string("KiB")});
     EXPECT_NE(saved.find("15"), std::string::npos) << saved;

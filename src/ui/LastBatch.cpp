@@ -59,7 +59,9 @@ std::string BatchTextOf(int id) {
   return std::string();
 }
 
-BatchRecord::BatchRecord(TDropList files) : files_(std::move(files)) {}
+BatchRecord::BatchRecord(TDropList files) : files_(std::move(files)) {
+  outcomes_.reserve(files_.Size());
+}
 
 void BatchRecord::FileDone(const FileReport& report) {
   Outcome outcome{kError, std::string(), report.message};
@@ -79,7 +81,6 @@ void BatchRecord::FileDone(const FileReport& report) {
 
 void BatchRecord::Stop(const std::string& message) {
   if (outcomes_.size() < files_.Size()) outcomes_.push_back({kError, std::string(), message});
-  stopped_ = true;
 }
 
 BatchRecord::What BatchRecord::At(size_t index) const {

@@ -51,9 +51,6 @@ class BatchRecord {
 
   const TDropList& Files() const { return files_; }
   int Count() const { return static_cast<int>(files_.Size()); }
-  int Trimmed() const { return trimmed_; }
-  int64_t SavedBytes() const { return saved_; }
-  bool Stopped() const { return stopped_; }
 
   // The summary, as the label shows it.
   std::string Summary() const;
@@ -77,7 +74,6 @@ class BatchRecord {
   std::vector<Outcome> outcomes_;
   int trimmed_ = 0;
   int64_t saved_ = 0;
-  bool stopped_ = false;
 };
 
 // Runs the window's batches and keeps the record of the last one to end.

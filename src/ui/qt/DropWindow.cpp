@@ -259,8 +259,7 @@ void TfrmKavrel::miTrimFilesClick() {
 }
 
 void TfrmKavrel::miTrimFolderClick() {
-  const std::string folder = PickRomFolder(this);
-  TrimChosen(folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder});
+  TrimChosen(PickRomFolder(this));
 }
 
 void TfrmKavrel::TrimChosen(std::vector<std::string> paths) {

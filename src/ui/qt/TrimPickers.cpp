@@ -33,8 +33,9 @@ std::vector<std::string> PickRomFiles(QWidget* owner) {
   return paths;
 }
 
-std::string PickRomFolder(QWidget* owner) {
+std::vector<std::string> PickRomFolder(QWidget* owner) {
   const QString folder = QFileDialog::getExistingDirectory(
       owner, Text(ui::kPickFolderTitle), QString(), kOptions | QFileDialog::ShowDirsOnly);
-  return folder.isEmpty() ? std::string() : FileSystemName(folder);
+  if (folder.isEmpty()) return {};
+  return {FileSystemName(folder)};
 }

@@ -11,5 +11,5 @@ class QWidget;
 // The ROM images chosen (several at once), as the file system names them;
 // empty when cancelled.
 std::vector<std::string> PickRomFiles(QWidget* owner);
-// The folder chosen; empty when cancelled.
-std::string PickRomFolder(QWidget* owner);
+// The folder chosen, as the drop target takes it; empty when cancelled.
+std::vector<std::string> PickRomFolder(QWidget* owner);

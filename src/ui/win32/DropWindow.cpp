@@ -379,8 +379,7 @@ void TfrmKavrel::miTrimFilesClick() {
 }
 
 void TfrmKavrel::miTrimFolderClick() {
-  const std::string folder = PickRomFolder(FHandle);
-  TrimChosen(folder.empty() ? std::vector<std::string>() : std::vector<std::string>{folder});
+  TrimChosen(PickRomFolder(FHandle));
 }
 
 void TfrmKavrel::TrimChosen(std::vector<std::string> paths) {

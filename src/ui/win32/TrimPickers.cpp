@@ -81,7 +81,6 @@ std::vector<std::string> PickRomFiles(HWND owner) {
   return Pick(owner, false);
 }
 
-std::string PickRomFolder(HWND owner) {
-  const std::vector<std::string> chosen = Pick(owner, true);
-  return chosen.empty() ? std::string() : chosen.front();
+std::vector<std::string> PickRomFolder(HWND owner) {
+  return Pick(owner, true);
 }

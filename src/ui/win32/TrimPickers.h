@@ -11,5 +11,5 @@
 // The ROM images chosen, as file-system paths; empty when cancelled. An
 // error of the picker itself is raised (EOSError with the system's reason).
 std::vector<std::string> PickRomFiles(HWND owner);
-// The folder chosen; empty when cancelled.
-std::string PickRomFolder(HWND owner);
+// The folder chosen, as the drop target takes it; empty when cancelled.
+std::vector<std::string> PickRomFolder(HWND owner);
