@@ -63,6 +63,15 @@ Pixels Decode(int resourceId) {
   return out;
 }
 
+// Each resource decoded once: the window's shape and its background are
+// the same picture.
+const Pixels& Decoded(int resourceId) {
+  static std::map<int, Pixels> decoded;
+  auto found = decoded.find(resourceId);
+  if (found == decoded.end()) found = decoded.emplace(resourceId, Decode(resourceId)).first;
+  return found->second;
+}
+
 // Which source pixels make up each target pixel, and how much of it each.
 struct Tap {
   int first = 0;
@@ -152,11 +161,13 @@ HBITMAP Picture(PictureName name, UINT dpi) {
   HBITMAP& picture = made[{static_cast<int>(name), dpi}];
   if (picture) return picture;
   const Source source = SourceOf(name);
-  Pixels pixels = Decode(dpi > 96 ? source.twice : source.plain);
+  Pixels pixels = Decoded(dpi > 96 ? source.twice : source.plain);
   if (pixels.bgra.empty()) return nullptr;
   if (name == PictureName::kBackground)
     for (size_t i = 0; i < pixels.bgra.size(); i += 4)
-      if (pixels.bgra[i] == 0xFF && pixels.bgra[i + 1] == 0 && pixels.bgra[i + 2] == 0xFF)
+      if (pixels.bgra[i] == (ui::kKeyColour & 0xFF) &&
+          pixels.bgra[i + 1] == ((ui::kKeyColour >> 8) & 0xFF) &&
+          pixels.bgra[i + 2] == ((ui::kKeyColour >> 16) & 0xFF))
         pixels.bgra[i] = pixels.bgra[i + 2] = 0;
   const int side = MulDiv(source.size, static_cast<int>(dpi), 96);
   if (pixels.width != side || pixels.height != side) pixels = Resample(pixels, side, side);
@@ -166,7 +177,7 @@ HBITMAP Picture(PictureName name, UINT dpi) {
 
 const std::vector<uint32_t>& BackgroundPixels() {
   static const std::vector<uint32_t> pixels = [] {
-    const Pixels p = Decode(IDP_BACKGROUND);
+    const Pixels& p = Decoded(IDP_BACKGROUND);
     std::vector<uint32_t> rgb(p.bgra.size() / 4);
     for (size_t i = 0; i < rgb.size(); ++i)
       rgb[i] = (uint32_t{p.bgra[i * 4 + 2]} << 16) | (uint32_t{p.bgra[i * 4 + 1]} << 8) |
