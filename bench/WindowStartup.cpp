@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -37,7 +38,7 @@ void Stop(pid_t pid) {
 
 // Xvfb removes its lock file and socket when told to end; killed, it would
 // leave them, and each run would take another display number for good.
-void StopServer(pid_t pid, const std::string& display) {
+void StopServer(pid_t pid) {
   kill(pid, SIGTERM);
   int status = 0;
   for (int i = 0; i < 200; ++i) {
@@ -46,42 +47,49 @@ void StopServer(pid_t pid, const std::string& display) {
     usleep(10000);
   }
   Stop(pid);
-  const std::string n = display.substr(1);
-  unlink(("/tmp/.X" + n + "-lock").c_str());
-  unlink(("/tmp/.X11-unix/X" + n).c_str());
 }
 
 }  // namespace
 
 WindowStartup::WindowStartup() : x_(std::make_unique<Connection>()) {
-  int n = 90;
-  for (; n < 200; ++n) {
-    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-    if (access(lock.c_str(), F_OK) != 0 && access(socket.c_str(), F_OK) != 0) break;
-  }
-  display_ = ":" + std::to_string(n);
+  // Xvfb takes a free display itself and says which (-displayfd): no other
+  // server can take it between a look and the start.
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) throw std::runtime_error("cannot start Xvfb");
   xvfbPid_ = fork();
   if (xvfbPid_ == 0) {
+    // It ends with the bench, however the bench ends.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 1);
     dup2(null, 2);
-    execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+    dup2(ready[1], 3);
+    execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp",
            static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (xvfbPid_ < 0) throw std::runtime_error("cannot start Xvfb");
-  for (int i = 0; i < 100 && !x_->c; ++i) {
-    usleep(100000);
+  close(ready[1]);
+  if (xvfbPid_ < 0) {
+    close(ready[0]);
+    throw std::runtime_error("cannot start Xvfb");
+  }
+  std::string number;
+  char c = 0;
+  pollfd wait{ready[0], POLLIN, 0};
+  while (poll(&wait, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n') number += c;
+  close(ready[0]);
+  display_ = ":" + number;
+  for (int i = 0; i < 100 && !x_->c && !number.empty(); ++i) {
     xcb_connection_t* c = xcb_connect(display_.c_str(), nullptr);
     if (xcb_connection_has_error(c)) {
       xcb_disconnect(c);
+      usleep(100000);
       continue;
     }
     x_->c = c;
   }
   if (!x_->c) {
-    StopServer(xvfbPid_, display_);
+    StopServer(xvfbPid_);
     throw std::runtime_error("Xvfb did not start (is the xvfb package there?)");
   }
   // Told of every window mapped on the root, that is of every top-level one.
@@ -93,7 +101,7 @@ WindowStartup::WindowStartup() : x_(std::make_unique<Connection>()) {
 
 WindowStartup::~WindowStartup() {
   x_.reset();
-  if (xvfbPid_ > 0) StopServer(xvfbPid_, display_);
+  if (xvfbPid_ > 0) StopServer(xvfbPid_);
 }
 
 double WindowStartup::TimeToMap(const std::vector<std::string>& argv,
