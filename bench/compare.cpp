@@ -879,7 +879,8 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.goal = 1.2;
     w.burst = 5;
     auto folders = std::make_shared<CloneFolders>();
-    auto reason = std::make_shared<std::string>();
+    // Until the copy line has prepared the folders, the floor has none.
+    auto reason = std::make_shared<std::string>("the copy line above could not prepare it");
     w.prepare = [=] { return *reason = PrepareCloneFolders(s, fs, *folders); };
     auto clear = [=] { ClearFolder(folders->copies); };
     w.before = clear;

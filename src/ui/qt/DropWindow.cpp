@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "core/LanguageTable.h"
@@ -109,6 +110,12 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
   if (QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
   RegisterForm(this);
+}
+
+void TfrmKavrel::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The window is mapped once this event is over.
+  if (lblHint->property(kFitLater).toBool()) QTimer::singleShot(0, this, [this] { ShowHint(); });
 }
 
 void TfrmKavrel::ShowHint() {

@@ -23,8 +23,8 @@ class TfrmOptions;
 class TfrmKavrel : public QWidget, public TrimView {
   Q_OBJECT
  public:
-  // When the hint's text is laid out: at once, or (at start-up) only when
-  // ShowHint() is called once the window is on screen, so that fonts, whose
+  // When the hint's text is laid out: at once, or (at start-up) in the event
+  // loop's turn after the window first shows (ShowHint), so that fonts, whose
   // set-up takes longer than everything else the window needs, do not hold
   // it back. Until then the hint keeps its text hidden and unfitted.
   enum class HintLayout { kAtOnce, kWhenShown };
@@ -102,6 +102,7 @@ class TfrmKavrel : public QWidget, public TrimView {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

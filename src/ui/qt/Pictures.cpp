@@ -67,8 +67,10 @@ const QImage& Decode(const QString& file) {
 
 QPixmap Picture(const QString& name, qreal dpr) {
   InitPictures();
-  const QImage& plain = Decode(name + ".png");
-  QImage image = dpr > 1 ? Decode(name + "@2x.png") : plain;
+  const bool twice = dpr > 1;
+  QImage image = Decode(name + (twice ? "@2x.png" : ".png"));
+  // The pictures for 200 % are drawn at twice the size of the others.
+  const QSize plain = twice ? image.size() / 2 : image.size();
   const QSize device(qRound(plain.width() * dpr), qRound(plain.height() * dpr));
   if (image.size() != device)
     image = image.scaled(device, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <QTimer>
-
 #include "ui/qt/Application.h"
 #include "ui/qt/CommandLine.h"
 #include "ui/qt/DropWindow.h"
@@ -46,7 +44,6 @@ int main(int argc, char** argv) {
   // Before the window appears: language, translation, then the arguments.
   Guarded([&] { frmKavrel.FormShow(args); });
   frmKavrel.show();
-  QTimer::singleShot(0, &frmKavrel, [&] { frmKavrel.ShowHint(); });
   const int result = app.exec();
   frmKavrel.FormDestroy();
   TApplication::MainForm = nullptr;
