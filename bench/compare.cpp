@@ -816,7 +816,13 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     w.group = "dryrun";
     w.label = "dry run, -r, 50,000 ROMs + 50,000 other files, tmpfs";
     w.goal = 1.5;
-    w.before = [=] { MakeCollection(dir, 50, 10, 100, 100); };
+    // The first read of a file just made updates its access time, which
+    // costs some 0.5 µs a file: the collection is read once, untimed, so
+    // that whichever side goes first finds it as the second does.
+    w.before = [=] {
+      MakeCollection(dir, 50, 10, 100, 100);
+      Check(Start({s.refDryRun, dir}, s.out, s.err), "the reference", s);
+    };
     w.runFirst = [=] {
       const Run ours = Start({s.cli, "-n", "-q", "-r", "--no-rename", dir}, s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
