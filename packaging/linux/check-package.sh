@@ -123,7 +123,9 @@ changelog_version() {
 }
 [ "$(changelog_version ndstolvane-cli)" = "$version" ] ||
   fail "ndstolvane-cli's changelog.gz begins at $(changelog_version ndstolvane-cli)"
-zcat "$usr/share/doc/ndstolvane-cli/README.md.gz" | grep -q '^# NDS Tolvane' ||
+# Read whole: grep -q would leave zcat writing to a closed pipe once the
+# README outgrows the pipe's buffer, and pipefail would count that.
+[[ $(zcat "$usr/share/doc/ndstolvane-cli/README.md.gz") == "# NDS Tolvane"* ]] ||
   fail "no README in /usr/share/doc/ndstolvane-cli"
 # The language files live in the data folder, not in /usr/bin, and the
 # program finds them there: a German status text would show.
