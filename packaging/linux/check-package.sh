@@ -121,12 +121,15 @@ fi
 changelog_version() {
   zcat "$usr/share/doc/$1/changelog.gz" | sed -n '1s/^ndstolvane (\([^)]*\)).*/\1/p'
 }
-[ "$(changelog_version ndstolvane-cli)" = "$version" ] ||
-  fail "ndstolvane-cli's changelog.gz begins at $(changelog_version ndstolvane-cli)"
 # Read whole: grep -q would leave zcat writing to a closed pipe once the
 # README outgrows the pipe's buffer, and pipefail would count that.
-[[ $(zcat "$usr/share/doc/ndstolvane-cli/README.md.gz") == "# NDS Tolvane"* ]] ||
-  fail "no README in /usr/share/doc/ndstolvane-cli"
+check_readme() {
+  [[ $(zcat "$usr/share/doc/$1/README.md.gz") == "# NDS Tolvane"* ]] ||
+    fail "no README in /usr/share/doc/$1"
+}
+[ "$(changelog_version ndstolvane-cli)" = "$version" ] ||
+  fail "ndstolvane-cli's changelog.gz begins at $(changelog_version ndstolvane-cli)"
+check_readme ndstolvane-cli
 # The language files live in the data folder, not in /usr/bin, and the
 # program finds them there: a German status text would show.
 [ -f "$usr/share/ndstolvane/lang/en.lng" ] && [ -f "$usr/share/ndstolvane/lang/de.lng" ] ||
@@ -190,8 +193,7 @@ window_version=$("$usr/bin/ndstolvane" --version)
 [ "$window_version" = "ndstolvane $version" ] || fail "ndstolvane --version: $window_version"
 [ "$(changelog_version ndstolvane)" = "$version" ] ||
   fail "ndstolvane's changelog.gz begins at $(changelog_version ndstolvane)"
-[[ $(zcat "$usr/share/doc/ndstolvane/README.md.gz") == "# NDS Tolvane"* ]] ||
-  fail "no README in /usr/share/doc/ndstolvane"
+check_readme ndstolvane
 metainfo=("$usr"/share/metainfo/*.metainfo.xml)
 release=$(grep -o -m1 '<release version="[^"]*"' "${metainfo[0]}" | cut -d'"' -f2)
 [ "$release" = "$version" ] || fail "newest release in the metainfo is \"$release\", not $version"
