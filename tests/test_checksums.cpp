@@ -15,6 +15,17 @@ namespace {
 
 using nlohmann::json;
 
+// The header's CRC-16/MODBUS at 0x15E, as every ROM image carries it.
+void Seal(std::string& d) {
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < 0x15E; ++i) {
+    crc ^= static_cast<unsigned char>(d[i]);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  d[0x15E] = static_cast<char>(crc & 0xFF);
+  d[0x15F] = static_cast<char>(crc >> 8);
+}
+
 // A retail-like dump: header, data up to the size in use, the 136-byte
 // download-play signature, then 0xFF fill up to the chip capacity
 // (128 KiB << header byte 0x14).
@@ -26,6 +37,7 @@ std::string RetailImage(uint8_t capacityShift = 0, uint32_t used = 0x1000, int s
   for (int i = 0; i < 4; ++i) d[0x80 + i] = static_cast<char>(used >> (8 * i));
   for (uint32_t i = 0x200; i < used; ++i) d[i] = static_cast<char>(i * seed);
   for (uint32_t i = 0; i < 136; ++i) d[used + i] = static_cast<char>(i * 13);
+  Seal(d);
   return d;
 }
 
@@ -35,12 +47,12 @@ std::string Trimmed(const std::string& image, uint32_t used = 0x1000) {
 
 // RetailImage() whole and trimmed, computed once with Python's zlib and
 // hashlib: Windows checks BCrypt and its CRC32 against them.
-const char kFullCrc[] = "fcf6751a";
-const char kFullMd5[] = "722f37dfc0ba8e826fb1681ba0dc1621";
-const char kFullSha1[] = "076b46faa3be39b409cf60fb924c0ad6c4548378";
-const char kTrimmedCrc[] = "032a4f28";
-const char kTrimmedMd5[] = "c512972b2e9aff31de6ea400c74996ff";
-const char kTrimmedSha1[] = "539ed1558c34bb416aa67d873b64e53c95eb9cbf";
+const char kFullCrc[] = "6096c739";
+const char kFullMd5[] = "ebf75a86cf48b3c05e6206036ede34ac";
+const char kFullSha1[] = "0e243b92b4981aa4c25f3c22e829f7202bbd55f8";
+const char kTrimmedCrc[] = "6dec32f1";
+const char kTrimmedMd5[] = "f5e92e4d003acf49af39068c949327a6";
+const char kTrimmedSha1[] = "dc2d648e36c102da058ed364856752056f93c1ee";
 
 class Checksums : public ::testing::Test {
  protected:
@@ -113,17 +125,23 @@ TEST_F(Checksums, TrimmedImageGivesTheOriginalsDigestsAndNothingChanges) {
 TEST_F(Checksums, RestoredDigestsAbsentWithAReasonWhereNoImageCanBeRestored) {
   std::string beyond = Trimmed(RetailImage());
   beyond[0x14] = 14;  // 128 KiB << 14: 2 GiB, more than any card
+  Seal(beyond);
   std::string noRom = Trimmed(RetailImage());
   noRom[0x81] = 0;  // used size 0
+  Seal(noRom);
+  std::string damaged = Trimmed(RetailImage());
+  damaged[0x20] = 1;  // behind the checksum's back
   const struct {
     const char* name;
     std::string data;
     const char* reason;
+    bool headerOk;
   } cases[] = {
-      {"larger.nds", RetailImage() + "x", "larger than its capacity"},
-      {"norom.nds", noRom, "no ROM image"},
-      {"tiny.nds", "abc", "no ROM image"},
-      {"beyond.nds", beyond, "beyond 1 GiB"},
+      {"larger.nds", RetailImage() + "x", "larger than its capacity", true},
+      {"norom.nds", noRom, "no ROM image", true},
+      {"tiny.nds", "abc", "not a ROM image: its header checksum is 0x", false},
+      {"damaged.nds", damaged, "not a ROM image: its header checksum is 0x", false},
+      {"beyond.nds", beyond, "beyond 1 GiB", true},
   };
   std::vector<std::string> args = {"--checksums", "--json"};
   for (const auto& c : cases) {
@@ -139,13 +157,19 @@ TEST_F(Checksums, RestoredDigestsAbsentWithAReasonWhereNoImageCanBeRestored) {
     EXPECT_NE(f["restored_reason"].get<std::string>().find(c.reason), std::string::npos)
         << c.name << ": " << f["restored_reason"];
     EXPECT_EQ(f["as_is"]["size"], c.data.size()) << c.name;
+    EXPECT_EQ(f["header_checksum_ok"], c.headerOk) << c.name;
   }
   EXPECT_EQ(FileByName(out, "tiny.nds")["as_is"]["sha1"],
             "a9993e364706816aba3e25717850c26c9cd0d89d");  // SHA-1 of "abc"
 
-  RunResult text = Run({"--checksums", "tiny.nds"});
-  EXPECT_NE(text.out.find("tiny.nds: restored: none (no ROM image"), std::string::npos)
+  // The digests of a damaged image are how it is found.
+  RunResult text = Run({"--checksums", "damaged.nds"});
+  EXPECT_EQ(text.exitCode, 0);
+  EXPECT_NE(text.out.find("damaged.nds: restored: none (not a ROM image: its header checksum is "
+                          "0x"),
+            std::string::npos)
       << text.out;
+  EXPECT_NE(text.out.find("; the header checksum does not match\n"), std::string::npos) << text.out;
 }
 
 TEST_F(Checksums, DatNamesTheGameByRestoredSha1ByCrcAndSizeOrAsIs) {

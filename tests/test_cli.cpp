@@ -14,6 +14,7 @@
 
 #include "cli/PathList.h"
 #include "platform/FileStream.h"
+#include "platform/FindFiles.h"
 #ifdef _WIN32
 #include <windows.h>
 
@@ -326,12 +327,126 @@ TEST_F(Cli, ErrorsAreReportedAndTheBatchGoesOn) {
                        (dir / "roms/missing.nds") + "\". "),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("[2/3] roms/junk.nds: Trim failed...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[2/3] roms/junk.nds: Trim failed... (no ROM image: the size in use its "
+                       "header gives is below 512 bytes)\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("[3/3] roms/tile.nds: Trim OK!\n1 of 3 ROM(s) trimmed.\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(SizeOfFile(dir / "roms/junk.nds"), 0x8000);
 }
+
+// Ordinary files named *.nds: a program (this very one), a PNG, a ZIP and
+// text. None carries a DS header's checksum, so none is cut, copied or
+// renamed, each says why, and the run fails; the flag for users who know
+// better trims one all the same.
+TEST_F(Cli, FilesThatAreNoRomImagesAreNeverCut) {
+  // Each with a used size at 0x80 that the size test alone would take.
+  auto file = [](std::string head, size_t size) {
+    head.resize(size, '\0');
+    head.replace(0x80, 4, std::string("\x00\x02\x00\x00", 4));  // 0x200
+    return head;
+  };
+  const struct {
+    const char* name;
+    std::string data;
+  } files[] = {
+      {"program.nds", ReadAll(NDSTOLVANE_CLI)},
+      {"picture.nds", file(std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), 0x3000)},
+      {"archive.nds", file(std::string("PK\x03\x04\x14\0\0\0\x08\0", 10), 0x3000)},
+      {"notes.nds", std::string(0x3000, 'a')},
+  };
+  MakeDir(dir / "junk");
+  std::vector<std::string> args = {"--json", "--rename", "-m", "in-place"};
+  for (const auto& f : files) {
+    ASSERT_TRUE(WriteAll(dir / (std::string("junk/") + f.name), f.data));
+    args.push_back(N("junk/") + f.name);
+  }
+  RunResult r = Run(args);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  const json out = json::parse(r.out);
+  ASSERT_EQ(out["files"].size(), 4u);
+  for (const json& f : out["files"]) {
+    EXPECT_EQ(f["result"], "error") << f;
+    EXPECT_EQ(
+        f["message"].get<std::string>().rfind("not a ROM image: its header checksum is 0x", 0), 0u)
+        << f;
+    EXPECT_EQ(f["target"], nullptr) << f;
+  }
+  EXPECT_EQ(out["trimmed"], 0);
+  for (const auto& f : files)
+    EXPECT_EQ(ReadAll(dir / (std::string("junk/") + f.name)), f.data) << f.name;
+
+  r = Run({"-m", "copy", "-d", "out", N("junk/picture.nds")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out.rfind("[1/1] " + N("junk/picture.nds") +
+                            ": error: not a ROM image: its header checksum is 0x",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_EQ(platform::FindEntries(dir / "out", "*").size(), 0u);
+
+  r = Run({"--ignore-header-checksum", "--no-secure", "--no-rename", N("junk/picture.nds")});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(SizeOfFile(dir / "junk/picture.nds"), 0x200);
+}
+
+// The same ROM by three names: trimmed and renamed once; the other names
+// say so and do not fail the run.
+TEST_F(Cli, OneRomNamedThreeWaysIsTrimmedOnce) {
+  RunResult r = Run({"--rename", "roms/tile.nds", "./roms/tile.nds", dir / "roms/tile.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string same = ": Already trimmed. (the same file as \"roms/tile.nds\", handled "
+                           "earlier in this batch)\n";
+  EXPECT_EQ(r.out, "[1/3] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!\n"
+                   "[2/3] ./roms/tile.nds" + same + "[3/3] " + dir / "roms/tile.nds" + same +
+                       "1 of 3 ROM(s) trimmed.\n");
+  EXPECT_EQ(ReadAll(dir / "roms/Tile Garden (U).sav"), "save");
+}
+
+TEST_F(Cli, JsonTellsWhenDownloadPlayIsLost) {
+  RomLayout retail = RetailRom(0x8000, 1);
+  ASSERT_TRUE(WriteRom(dir / "roms/retail.nds", retail));
+  for (const char* secure : {"--secure", "--no-secure"}) {
+    RunResult r = Run({"--json", "-n", "--no-rename", secure, N("roms/retail.nds")});
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const json f = json::parse(r.out)["files"][0];
+    EXPECT_EQ(f.contains("signature_cut"), std::string(secure) == "--no-secure") << f;
+    if (f.contains("signature_cut")) {
+      EXPECT_EQ(f["signature_cut"], true);
+      EXPECT_NE(f["message"].get<std::string>().find("download play will no longer work"),
+                std::string::npos);
+    }
+  }
+}
+
+#ifndef _WIN32
+// Run by root over a folder another user can write: a link put there is
+// listed as skipped and never followed, and the run still succeeds.
+TEST_F(Cli, LinksFoundInASearchedFolderAreSkipped) {
+  MakeDir(dir / "roms/alice");
+  ASSERT_TRUE(WriteRom(dir / "secret.nds", Rom(u"Secret", "ASEE")));
+  const std::string secret = ReadAll(dir / "secret.nds");
+  ASSERT_EQ(symlink((dir / "secret.nds").c_str(), (dir / "roms/alice/game.nds").c_str()), 0);
+  RunResult r = Run({"-r", "--no-rename", "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("roms/alice/game.nds: skipped: a link: links found in folders are not "
+                       "followed\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadAll(dir / "secret.nds"), secret);
+  r = Run({"-r", "-n", "--json", "roms"});
+  const json out = json::parse(r.out);
+  ASSERT_EQ(out["skipped"].size(), 1u);
+  EXPECT_EQ(out["skipped"][0]["path"], "roms/alice/game.nds");
+  EXPECT_EQ(out["skipped"][0]["reason"], "a link: links found in folders are not followed");
+  // Named by the user, a link is the user's choice.
+  r = Run({"--no-rename", "roms/alice/game.nds"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_EQ(SizeOfFile(dir / "secret.nds"), 0x4200);
+}
+#endif
 
 TEST_F(Cli, AFileHeldByAnotherProgramIsNotTouched) {
   const std::string before = ReadAll(dir / "roms/tile.nds");
@@ -547,12 +662,15 @@ TEST_F(Cli, UnicodeNamesKeepTheTitlesScript) {
     return args;
   };
 
+  // A title that leaves nothing gives no name (not " (J).nds").
   RunResult r = Run(with({"-n"}));
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_EQ(r.out,
-            "[1/3] u/game.nds -> u/ (J).nds: Trim OK!\n"
+            "[1/3] u/game.nds: Trim OK! (not renamed: its title has no characters an ASCII name "
+            "can hold: choose title names in every script)\n"
             "[2/3] u/lodz.nds -> u/Adz (U).nds: Trim OK!\n"
-            "[3/3] u/none.nds -> u/ (U).nds: Trim OK!\n"
+            "[3/3] u/none.nds: Trim OK! (not renamed: its title has no character a file name "
+            "may hold)\n"
             "3 of 3 ROM(s) trimmed.\n");
 
   const std::string unicodeOn = dir / "unicode.ini";

@@ -45,12 +45,37 @@ TEST_F(CommandLine, AFileThatIsNoRomKeepsItsNameAndContent) {
   EXPECT_EQ(view.reports[0].result, trFailed);
 }
 
-TEST_F(CommandLine, ABannerBehindTheCutStillNamesTheRom) {
+// The header's used size does not cover its banner: nothing is cut or
+// renamed, as a drop would refuse it.
+TEST_F(CommandLine, ARomWhoseHeaderDoesNotFitTheImageIsLeftAsItIs) {
   RomLayout layout = TitledRom(u"Sky", "ASKE");
   layout.bannerOffset = 0x6000;
   ASSERT_TRUE(WriteRom(dir / "sky.nds", layout));
+  const std::string before = ReadAll(dir / "sky.nds");
   TrimCommandLine({dir / "sky.nds"}, view);
-  EXPECT_EQ(SizeOfFile(dir / "Sky (U).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "sky.nds"), before);
+  EXPECT_FALSE(Exists(dir / "Sky (U).nds"));
+  ASSERT_EQ(view.reports.size(), 1u);
+  EXPECT_EQ(view.reports[0].result, trFailed);
+  EXPECT_EQ(view.reports[0].message,
+            "its banner ends at 0x6840, past the used size 0x4000 and the 512 bytes kept behind "
+            "it: not trimmed");
+}
+
+// One ROM named three ways: trimmed and renamed once, the other names say
+// so, and the batch runs to its end.
+TEST_F(CommandLine, TheSameFileNamedThreeWaysIsTrimmedOnce) {
+  TrimCommandLine({"tile.nds", "./tile.nds", dir / "tile.nds"}, view);
+  EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
+  EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
+  ASSERT_EQ(view.reports.size(), 3u);
+  EXPECT_EQ(view.reports[0].result, trOK);
+  for (size_t i : {1, 2}) {
+    EXPECT_EQ(view.reports[i].result, trAlreadyTrimmed);
+    EXPECT_EQ(view.reports[i].message,
+              "the same file as \"tile.nds\", handled earlier in this batch");
+  }
+  EXPECT_EQ(view.hints.back(), "1 of 3 ROM(s) trimmed.");
 }
 
 TEST_F(CommandLine, NoArgumentsChangeNothing) {

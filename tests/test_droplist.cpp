@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include "core/TrimSetup.h"
 #include "jobs/DropBatch.h"
 #include "support/RecordingView.h"
+#include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
 namespace {
@@ -114,27 +117,62 @@ TEST(CompactDropList, GivesBackEveryPathInOrder) {
 }
 
 #ifndef _WIN32
-TEST_F(DropList, LinksToFoldersAreNotFollowed) {
+// What a search finds is taken as it is: a link, to a folder, a file or
+// nowhere, is never followed; a link to a file is left out with its reason.
+TEST_F(DropList, LinksFoundInFoldersAreNotFollowed) {
   ASSERT_EQ(symlink("..", (dir / "roms/sub/loop").c_str()), 0);
   ASSERT_EQ(symlink("../y.nds", (dir / "roms/linked.nds").c_str()), 0);
+  ASSERT_EQ(symlink("gone.nds", (dir / "roms/sub/dangling.nds").c_str()), 0);
+  List list = {dir / "roms"};
+  TDropList prepared;
+  std::vector<SkippedFile> skipped;
+  ASSERT_TRUE(PrepareDropList(&list, &prepared, nullptr, &skipped));
+  const List paths = prepared.Paths();
+  EXPECT_EQ(paths.size(), 6u);
+  EXPECT_EQ(std::count(paths.begin(), paths.end(), dir / "roms/linked.nds"), 0);
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_EQ(skipped[0].path, dir / "roms/linked.nds");
+  EXPECT_EQ(skipped[1].path, dir / "roms/sub/dangling.nds");
+  for (const SkippedFile& s : skipped) {
+    EXPECT_EQ(s.reason, "a link: links found in folders are not followed");
+    EXPECT_FALSE(s.failure);
+  }
+}
+
+// A link put in the place of a found file after the search is refused
+// when the batch opens it; the file it leads to stays as it was.
+TEST_F(DropList, ALinkPutInPlaceOfAFoundFileIsRefused) {
+  TrimSetup.IncludeSubDirs = false;
+  TrimSetup.Mode = tmDirectTrim;
+  ASSERT_TRUE(WriteRom(dir / "other.nds", RomLayout()));
+  const std::string before = ReadAll(dir / "other.nds");
   List list = {dir / "roms"};
   TDropList prepared;
   ASSERT_TRUE(PrepareDropList(&list, &prepared));
-  const List paths = prepared.Paths();
-  EXPECT_EQ(paths.size(), 7u);  // the linked file counts, the loop does not
-  EXPECT_EQ(paths[2], dir / "roms/linked.nds");
+  ASSERT_EQ(unlink((dir / "roms/a.nds").c_str()), 0);
+  ASSERT_EQ(symlink("../other.nds", (dir / "roms/a.nds").c_str()), 0);
+  RecordingView view;
+  BatchOptions options;
+  options.stopOnError = false;
+  TrimDropList(prepared, view, options);
+  ASSERT_EQ(view.reports.size(), 2u);
+  EXPECT_EQ(view.reports[0].kind, FileReport::Kind::kError);
+  EXPECT_NE(view.reports[0].message.find("It is a link: links found in folders are not followed"),
+            std::string::npos)
+      << view.reports[0].message;
+  EXPECT_EQ(ReadAll(dir / "other.nds"), before);
 }
 
-// Only names listed as plain files skip the look before opening: a link to
-// a device is looked at, and refused, before anything opens the device.
+// Only names listed as plain files skip the look before opening; a FIFO
+// found by its name is refused as what it is, before it could block.
 TEST_F(DropList, OnlyPlainFilesAreTakenAsPlainUnlooked) {
-  ASSERT_EQ(symlink("/dev/null", (dir / "roms/device.nds").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "roms/pipe.nds").c_str(), 0600), 0);
   List list = {dir / "y.nds", dir / "roms"};
   TrimSetup.IncludeSubDirs = false;
   TDropList prepared;
   ASSERT_TRUE(PrepareDropList(&list, &prepared));
-  ASSERT_EQ(prepared.Paths(), (List{dir / "y.nds", dir / "roms/a.nds", dir / "roms/b.nds",
-                                    dir / "roms/device.nds"}));
+  ASSERT_EQ(prepared.Paths(),
+            (List{dir / "y.nds", dir / "roms/a.nds", dir / "roms/b.nds", dir / "roms/pipe.nds"}));
   std::vector<bool> plain;
   for (const TDropList::Entry& e : prepared) plain.push_back(e.plainFile);
   EXPECT_EQ(plain, (std::vector<bool>{false, true, true, false}));
@@ -144,7 +182,8 @@ TEST_F(DropList, OnlyPlainFilesAreTakenAsPlainUnlooked) {
   TrimDropList(prepared, view, options);
   ASSERT_EQ(view.reports.size(), 4u);
   EXPECT_EQ(view.reports[3].kind, FileReport::Kind::kError);
-  EXPECT_NE(view.reports[3].message.find("Operation not permitted"), std::string::npos)
+  EXPECT_NE(view.reports[3].message.find("It is not a regular file: it is a named pipe (FIFO)."),
+            std::string::npos)
       << view.reports[3].message;
 }
 
@@ -161,7 +200,6 @@ TEST_F(DropList, ALinkThatLeadsNowhereIsNoRomAndStopsNothing) {
   List drop = {dir / "roms"};
   FileDropTargetFileDrop(&drop, view);
   ASSERT_EQ(view.reports.size(), 2u);
-  for (const FileReport& r : view.reports) EXPECT_EQ(r.kind, FileReport::Kind::kResult) << r.source;
 }
 #endif
 

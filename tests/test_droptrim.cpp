@@ -270,7 +270,14 @@ TEST_F(DropTrim, TargetThatIsTheSourceEndsTheBatchAndLeavesItUnchanged) {
     TrimSetup.RenameROM = c.rename;
     TrimSetup.CopyDest = dir / "out";
     RecordingView v;
-    EXPECT_THROW(TrimDropList({dir / c.source, dir / "tile.nds"}, v), platform::EFCreateError);
+    try {
+      TrimDropList({dir / c.source, dir / "tile.nds"}, v);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::EFCreateError& e) {
+      EXPECT_NE(std::string(e.what()).find("\". The copy would be the ROM itself."),
+                std::string::npos)
+          << e.what();
+    }
     EXPECT_EQ(ReadAll(dir / "Tile Garden (U).nds"), named);
     EXPECT_EQ(ReadAll(dir / "tile.nds"), linked);
     EXPECT_EQ(ReadAll(dir / "out/tile.nds"), linked);
@@ -328,19 +335,110 @@ TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   EXPECT_FALSE(Exists(dir / "no-such-folder"));
 }
 
-// The trim cuts a banner that lies behind the size in use: the title is read
-// before the cut, so the real run names the ROM as the dry run said.
-TEST_F(DropTrim, ABannerBehindTheCutNamesTheRomAsTheDryRunSaid) {
+// The header's used size does not cover the banner: in every mode, the dry
+// run says what the real run then does, and nothing is cut, written or
+// renamed.
+TEST_F(DropTrim, AnImageWhoseHeaderDoesNotFitItIsLeftAsTheDryRunSaid) {
   RomLayout layout = Rom(u"Tile Garden", "ATGE");
   layout.bannerOffset = 0x6000;
+  ASSERT_TRUE(WriteRom(dir / "tile.nds", layout));
+  const std::string original = ReadAll(dir / "tile.nds");
+  TrimSetup.CopyDest = dir / "out";
+  for (uint8_t mode : {tmDirectTrim, tmNewFileTrim, tmTrimAndCopy}) {
+    for (bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::to_string(mode) + (dryRun ? " dry" : ""));
+      TrimSetup.Mode = mode;
+      options.dryRun = dryRun;
+      view.reports.clear();
+      EXPECT_EQ(Trim({dir / "tile.nds"}), 0);
+      ASSERT_EQ(view.reports.size(), 1u);
+      EXPECT_EQ(view.reports[0].result, trFailed);
+      EXPECT_EQ(view.reports[0].target, "");
+      EXPECT_EQ(view.reports[0].message,
+                "its banner ends at 0x6840, past the used size 0x4000 and the 512 bytes kept "
+                "behind it: not trimmed");
+      EXPECT_EQ(ReadAll(dir / "tile.nds"), original);
+      EXPECT_EQ(ReadAll(dir / "tile.sav"), "save");
+      EXPECT_EQ(platform::FindEntries(dir / "out", "*").size(), 0u);
+      EXPECT_FALSE(Exists(dir / "Tile Garden (U).nds"));
+    }
+  }
+}
+
+// A file whose header checksum does not match is no ROM image: an error of
+// its own that ends nothing, not even the window's batch; the flag for
+// users who know better trims it.
+TEST_F(DropTrim, AFileThatIsNoRomImageIsAnErrorThatChangesNothing) {
+  std::vector<uint8_t> image = BuildRom(Rom(u"Sky", "ASKE"));
+  image[0x80] = 0x10;  // the used size (now 0x4010), changed behind the checksum's back
+  ASSERT_TRUE(WriteImage(dir / "sky.nds", image));
+  const std::string original = ReadAll(dir / "sky.nds");
   for (bool dryRun : {true, false}) {
-    ASSERT_TRUE(WriteRom(dir / "tile.nds", layout));
     options.dryRun = dryRun;
     view.reports.clear();
-    EXPECT_EQ(Trim({dir / "tile.nds"}), 1);
-    ASSERT_EQ(view.reports.size(), 1u);
-    EXPECT_EQ(view.reports[0].target, dir / "Tile Garden (U).nds");
-    EXPECT_EQ(view.reports[0].message, "");
+    EXPECT_EQ(Trim({dir / "sky.nds", dir / "tile.nds"}), 1);
+    ASSERT_EQ(view.reports.size(), 2u);
+    EXPECT_EQ(view.reports[0].kind, FileReport::Kind::kError);
+    EXPECT_EQ(view.reports[0].message.rfind("not a ROM image: its header checksum is 0x", 0), 0u)
+        << view.reports[0].message;
+    EXPECT_EQ(view.reports[0].target, "");
+    EXPECT_EQ(ReadAll(dir / "sky.nds"), original);
+    EXPECT_EQ(view.hints.back(), "1 of 2 ROM(s) trimmed.");
+  }
+  EXPECT_FALSE(Exists(dir / "Sky (U).nds"));
+  options.dryRun = false;
+  options.ignoreHeaderChecksum = true;
+  TrimSetup.SecureTrim = false;
+  view.reports.clear();
+  EXPECT_EQ(Trim({dir / "sky.nds"}), 1);
+  EXPECT_EQ(SizeOfFile(dir / "Sky (U).nds"), 0x4010);
+}
+
+// Without the margin a retail image loses its download-play signature: the
+// dry run and the real run say so, in place and as a copy.
+TEST_F(DropTrim, ATrimThatCutsTheSignatureSaysSo) {
+  ASSERT_TRUE(WriteRom(dir / "retail.nds", RetailRom(0x8000, 1)));
+  TrimSetup.CopyDest = dir / "out";
+  TrimSetup.RenameROM = false;
+  for (bool secure : {true, false}) {
+    for (uint8_t mode : {tmTrimAndCopy, tmDirectTrim}) {
+      for (bool dryRun : {true, false}) {
+        SCOPED_TRACE(std::to_string(mode) + (dryRun ? " dry" : "") + (secure ? " secure" : ""));
+        TrimSetup.SecureTrim = secure;
+        TrimSetup.Mode = mode;
+        options.dryRun = dryRun;
+        RemoveFile(dir / "out/retail.nds");
+        view.reports.clear();
+        EXPECT_EQ(Trim({dir / "retail.nds"}), 1);
+        ASSERT_EQ(view.reports.size(), 1u);
+        const FileReport& r = view.reports[0];
+        EXPECT_EQ(r.signatureCut, !secure);
+        EXPECT_EQ(r.message.find("download play will no longer work") != std::string::npos, !secure)
+            << r.message;
+      }
+    }
+  }
+}
+
+// A ROM named in a drop together with the folder that holds it: trimmed
+// and renamed once, and the folder's name for it says so, in the dry run
+// as in the real one.
+TEST_F(DropTrim, AFileReachedTwiceInABatchIsTrimmedOnce) {
+  TrimSetup.IncludeSubDirs = false;
+  for (bool dryRun : {true, false}) {
+    SCOPED_TRACE(dryRun ? "dry" : "real");
+    options.dryRun = dryRun;
+    std::vector<std::string> drop = {dir / "tile.nds", dir.path()};
+    TDropList list;
+    ASSERT_TRUE(PrepareDropList(&drop, &list));
+    RecordingView v;
+    EXPECT_EQ(TrimDropList(list, v, options), 1);
+    ASSERT_EQ(v.reports.size(), 2u);
+    EXPECT_EQ(v.reports[0].target, dir / "Tile Garden (U).nds");
+    EXPECT_EQ(v.reports[1].kind, FileReport::Kind::kResult);
+    EXPECT_EQ(v.reports[1].result, trAlreadyTrimmed);
+    EXPECT_EQ(v.reports[1].message,
+              "the same file as \"" + dir / "tile.nds" + "\", handled earlier in this batch");
   }
   EXPECT_EQ(SizeOfFile(dir / "Tile Garden (U).nds"), 0x4200);
   EXPECT_EQ(ReadAll(dir / "Tile Garden (U).sav"), "save");
@@ -640,6 +738,8 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
   const char* const kHides = "would hide the file";
   const char* const kNothing = "its title has no character a file name may hold";
   const char* const kNoTitle = "it has no title";
+  const char* const kAscii =
+      "its title has no characters an ASCII name can hold: choose title names in every script";
   struct Case {
     std::u16string title;
     const char* code;
@@ -650,7 +750,7 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
     int32_t banner = 0x1000;
   } cases[] = {
 #ifndef _WIN32  // names with a leading dot are hidden here, not on Windows
-      {u"", "ATGE", false, false, tmDirectTrim, "", kHides},  // ".nds"
+      {u"", "ATGE", false, false, tmDirectTrim, "", kNoTitle},  // not ".nds"
       {u".hidden", "ATGE", true, false, tmDirectTrim, "", kHides},
       {u".hidden", "ATGE", true, false, tmNewFileTrim, "tile (trimmed).nds", kHides},
       {u".hidden", "ATGE", true, false, tmTrimAndCopy, "out/tile.nds", kHides},
@@ -658,10 +758,13 @@ TEST_F(DropTrim, ATitleThatCannotNameTheFileIsNotTaken) {
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmDirectTrim, "", kNothing},
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmNewFileTrim, "tile (trimmed).nds", kNothing},
       {u" ?*:. \nKit Games", "ATGJ", true, true, tmTrimAndCopy, "out/tile.nds", kNothing},
+      // Not " (J).nds": every later Japanese ROM would find that name taken.
+      {u"\u30BF\u30A4\u30EB", "ATGJ", true, false, tmDirectTrim, "", kAscii},
+      {u"\u30BF\u30A4\u30EB", "ATGJ", true, false, tmTrimAndCopy, "out/tile.nds", kAscii},
       {u"Tile Garden", "ATGJ", true, false, tmDirectTrim, "", kNoTitle, 0},
-      {u"Tile Garden", "ATGJ", true, true, tmDirectTrim, "", kNoTitle, 0x8000},
+      {u"Tile Garden", "ATGJ", true, true, tmDirectTrim, "", kNoTitle, 0},
       {u"Tile Garden", "ATGJ", false, false, tmNewFileTrim, "tile (trimmed).nds", kNoTitle, 0},
-      {u"Tile Garden", "ATGJ", true, false, tmTrimAndCopy, "out/tile.nds", kNoTitle, 0x20000},
+      {u"Tile Garden", "ATGJ", true, false, tmTrimAndCopy, "out/tile.nds", kNoTitle, 0},
   };
   TrimSetup.CopyDest = dir / "out";
   for (const Case& c : cases) {
@@ -875,7 +978,7 @@ TEST_F(DropTrim, RestoreRefusalsChangeNothingInAnyMode) {
   const char* const why[] = {"the file (262144 bytes) is larger than its capacity (131072 bytes)",
                              "its header's capacity byte (0x14) is 0x20: a capacity beyond 1 GiB, "
                              "more than any DS card holds",
-                             "no ROM image"};
+                             "not a ROM image: its header checksum is 0x"};
   std::vector<std::string> before;
   for (const std::string& f : files) before.push_back(ReadAll(f));
   options.restore = true;
@@ -891,7 +994,8 @@ TEST_F(DropTrim, RestoreRefusalsChangeNothingInAnyMode) {
       EXPECT_EQ(TrimDropList(files, v, options), 0);
       ASSERT_EQ(v.reports.size(), files.size());
       for (size_t i = 0; i < files.size(); ++i) {
-        EXPECT_EQ(v.reports[i].kind, FileReport::Kind::kResult);
+        // A file that is no ROM image is an error of its own.
+        EXPECT_EQ(v.reports[i].kind, i == 2 ? FileReport::Kind::kError : FileReport::Kind::kResult);
         EXPECT_EQ(v.reports[i].result, trFailed);
         EXPECT_EQ(v.reports[i].message.rfind(why[i], 0), 0u) << v.reports[i].message;
         EXPECT_EQ(v.reports[i].target, "");

@@ -97,6 +97,22 @@ TEST(Naming, UnicodeTitles) {
   EXPECT_EQ(TitleOf({{"english", u"\u0141\u00f3d\u017a."}}, "English"), "Adz.");
 }
 
+// A title ends at its first code unit 0x0000 or 0xFFFF, whichever the
+// slot is padded with, in both rules.
+TEST(Naming, ATitleEndsWhereItsPaddingBegins) {
+  const std::u16string ffff = u"Mario" + std::u16string(123, char16_t(0xFFFF));
+  const std::u16string zero = std::u16string(u"Mario") + char16_t(0) + u"Luigi";
+  for (bool unicode : {false, true}) {
+    EXPECT_EQ(TitleOf({{"english", ffff}}, "English", unicode), "Mario") << unicode;
+    EXPECT_EQ(TitleOf({{"english", zero}}, "English", unicode), "Mario") << unicode;
+    // An empty German slot padded with 0xFFFF falls back to English.
+    EXPECT_EQ(TitleOf({{"english", u"Tile"}, {"german", std::u16string(128, char16_t(0xFFFF))}},
+                      "German", unicode),
+              "Tile")
+        << unicode;
+  }
+}
+
 TEST(Naming, RegionLetters) {
   struct Case {
     const char* code;

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include "support/FileSizeLimit.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <map>
+
 #include "core/NDSRom.h"
+#include "core/RomLayout.h"
 #include "platform/Errors.h"
+#include "platform/Format.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
@@ -184,6 +193,235 @@ TEST(NDSRom, ADryRunInstanceOpensReadOnlyFiles) {
   EXPECT_EQ(rom.PlannedSize(true), 0x4200);
   EXPECT_EQ(rom.PlannedSize(false), 0x4200);
 }
+
+// --- what a ROM image is --------------------------------------------------------
+
+TEST(NDSRom, TheHeaderChecksumDecidesWhatIsARomImage) {
+  const char check[] = "123456789";
+  EXPECT_EQ(rom::Crc16(reinterpret_cast<const uint8_t*>(check), 9), 0x4B37);
+
+  TestDir dir;
+  std::vector<uint8_t> image = BuildRom(Image(0x4000, 0x8000));
+  image[0x0C] = 'X';  // the game code changed behind the checksum's back
+  ASSERT_TRUE(WriteImage(dir / "g.nds", image));
+  const std::string original = ReadAll(dir / "g.nds");
+  const std::string why =
+      platform::Format("not a ROM image: its header checksum is 0x%.4x, the header says 0x%.4x",
+                       {int64_t{rom::HeaderChecksum(image.data())},
+                        int64_t{rom::StoredHeaderChecksum(image.data())}});
+  {
+    TNDSRom rom(dir / "g.nds");
+    EXPECT_FALSE(rom.IsRomImage());
+    EXPECT_EQ(rom.TrimRefusal(), why);
+    EXPECT_EQ(rom.RestoreRefusal(), why);
+    EXPECT_EQ(rom.PlanTrimInPlace(), trFailed);
+    EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), trFailed);
+    EXPECT_EQ(rom.TrimInPlace(), trFailed);
+  }
+  EXPECT_EQ(ReadAll(dir / "g.nds"), original);
+  EXPECT_FALSE(Exists(dir / "copy.nds"));
+  // For a user who knows better.
+  TNDSRom rom(dir / "g.nds");
+  rom.SetIgnoreHeaderChecksum(true);
+  EXPECT_TRUE(rom.IsRomImage());
+  EXPECT_EQ(rom.TrimRefusal(), "");
+  EXPECT_EQ(rom.TrimInPlace(), trOK);
+}
+
+// Each image has one part its header points at ending past the cut (used
+// size 0x4000, no margin): the header's used size is wrong for it, and
+// nothing is cut or copied. The last rows are the same parts inside.
+TEST(NDSRom, APartOfTheImagePastTheCutLeavesItUncut) {
+  const char* const kPast = ", past the used size 0x4000: not trimmed";
+  struct Case {
+    const char* name;
+    std::map<size_t, uint32_t> words;
+    uint8_t unitCode;
+    uint16_t bannerVersion;
+    std::string why;  // empty: it is trimmed
+  } cases[] = {
+      {"ARM9", {{0x20, 0x3F00}, {0x2C, 0x200}}, 0, 1, "its ARM9 binary ends at 0x4100"},
+      {"ARM9 footer",
+       {{0x20, 0x3000}, {0x2C, 0x1000}, {0x4000, 0xDEC00621}},
+       0,
+       1,
+       "the footer behind its ARM9 binary ends at 0x400C"},
+      {"ARM7", {{0x30, 0x5000}, {0x3C, 0x10}}, 0, 1, "its ARM7 binary ends at 0x5010"},
+      {"file name table", {{0x40, 0x3FFF}, {0x44, 2}}, 0, 1, "its file name table ends at 0x4001"},
+      {"file allocation table",
+       {{0x48, 0x3FF8}, {0x4C, 16}},
+       0,
+       1,
+       "its file allocation table ends at 0x4008"},
+      {"a file it lists",
+       {{0x48, 0x2000},
+        {0x4C, 24},
+        {0x2000, 0x2100},
+        {0x2004, 0x2200},
+        {0x2008, 0x3000},
+        {0x200C, 0x4100},
+        {0x2010, 0},
+        {0x2014, 0}},
+       0,
+       1,
+       "its file table's last file ends at 0x4100"},
+      {"ARM9 overlays",
+       {{0x50, 0x3FF0}, {0x54, 0x20}},
+       0,
+       1,
+       "its ARM9 overlay table ends at 0x4010"},
+      {"ARM7 overlays",
+       {{0x58, 0x7000}, {0x5C, 0x20}},
+       0,
+       1,
+       "its ARM7 overlay table ends at 0x7020"},
+      {"banner of version 0x0103", {{0x68, 0x3000}}, 0, 0x0103, "its banner ends at 0x53C0"},
+      {"banner beyond the file", {{0x68, 0x10000}}, 0, 1, "its banner ends at 0x10840"},
+      {"ARM9i", {{0x1C0, 0x4000}, {0x1CC, 0x100}}, 2, 1, "its ARM9i binary ends at 0x4100"},
+      {"ARM7i", {{0x1D0, 0x3F00}, {0x1DC, 0x200}}, 3, 1, "its ARM7i binary ends at 0x4100"},
+      {"block hash table",
+       {{0x1F8, 0x4000}, {0x1FC, 4}},
+       2,
+       1,
+       "its digest block hash table ends at 0x4004"},
+      {"save in the image", {{0x94, 1}}, 0, 1, "it keeps its save inside the image"},
+      // Inside, or not a part of this kind of image: trimmed.
+      {"ARM9 without a footer", {{0x20, 0x3000}, {0x2C, 0x1000}}, 0, 1, ""},
+      {"banner of version 0x0003", {{0x68, 0x3000}}, 0, 3, ""},
+      {"files inside", {{0x48, 0x2000}, {0x4C, 8}, {0x2000, 0x2100}, {0x2004, 0x4000}}, 0, 1, ""},
+      {"DSi parts of a DS image", {{0x1C0, 0x4000}, {0x1CC, 0x100}}, 0, 1, ""},
+      {"absent parts", {{0x20, 0}, {0x2C, 0x100000}, {0x30, 0x5000}, {0x3C, 0}}, 0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestDir dir;
+    RomLayout layout = Image(0x4000, 0x8000);
+    layout.words = c.words;
+    // The banner itself goes where the header points.
+    if (layout.words.count(0x68)) {
+      layout.bannerOffset = static_cast<int32_t>(layout.words[0x68]);
+      layout.words.erase(0x68);
+    }
+    layout.unitCode = c.unitCode;
+    layout.bannerVersion = c.bannerVersion;
+    ASSERT_TRUE(WriteRom(dir / "g.nds", layout));
+    const std::string original = ReadAll(dir / "g.nds");
+    const std::string why =
+        c.why.empty() || c.why.find("save") != std::string::npos ? c.why : c.why + kPast;
+    {
+      TNDSRom rom(dir / "g.nds", /*readOnly=*/true);
+      rom.SetSecureTrim(false);
+      EXPECT_EQ(rom.TrimRefusal(), why);
+      EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), why.empty() ? trOK : trFailed);
+    }
+    EXPECT_EQ(Exists(dir / "copy.nds"), why.empty());
+    TNDSRom rom(dir / "g.nds");
+    rom.SetSecureTrim(false);
+    EXPECT_EQ(rom.TrimInPlace(), why.empty() ? trOK : trFailed);
+    EXPECT_EQ(ReadAll(dir / "g.nds"), why.empty() ? original.substr(0, 0x4000) : original);
+  }
+}
+
+TEST(NDSRom, ThePartsAreCheckedOnlyWhereThereIsSomethingToCut) {
+  TestDir dir;
+  RomLayout layout = Image(0x4000, 0x4200);  // trimmed already
+  layout.words = {{0x30, 0x5000}, {0x3C, 0x10}, {0x94, 1}};
+  ASSERT_TRUE(WriteRom(dir / "g.nds", layout));
+  TNDSRom rom(dir / "g.nds");
+  EXPECT_EQ(rom.TrimRefusal(), "");
+  EXPECT_EQ(rom.TrimInPlace(), trAlreadyTrimmed);
+  // With the margin the part lies inside what is kept; the message says
+  // what the margin adds where it does not.
+  layout = Image(0x4000, 0x8000);
+  layout.words = {{0x30, 0x4000}, {0x3C, 0x100}};
+  ASSERT_TRUE(WriteRom(dir / "h.nds", layout));
+  TNDSRom inside(dir / "h.nds", /*readOnly=*/true);
+  EXPECT_EQ(inside.TrimRefusal(), "");
+  layout.words[0x3C] = 0x300;
+  ASSERT_TRUE(WriteRom(dir / "i.nds", layout));
+  TNDSRom past(dir / "i.nds", /*readOnly=*/true);
+  EXPECT_EQ(past.TrimRefusal(),
+            "its ARM7 binary ends at 0x4300, past the used size 0x4000 and the 512 bytes kept "
+            "behind it: not trimmed");
+}
+
+TEST(NDSRom, TellsWhetherATrimCutsTheDownloadPlaySignature) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "retail.nds", RetailRom(0x8000, 1)));
+  ASSERT_TRUE(WriteRom(dir / "plain.nds", Image(0x4000, 0x8000)));  // 0xFF fill behind
+  std::vector<uint8_t> zeros = BuildRom(Image(0x4000, 0x8000));
+  std::fill(zeros.begin() + 0x4000, zeros.end(), 0);
+  ASSERT_TRUE(WriteImage(dir / "zeros.nds", zeros));
+  for (const auto& [name, cuts] :
+       {std::pair{"retail.nds", true}, {"plain.nds", false}, {"zeros.nds", false}}) {
+    TNDSRom rom(dir / name, /*readOnly=*/true);
+    EXPECT_FALSE(rom.CutsSignature()) << name;  // the margin keeps it
+    rom.SetSecureTrim(false);
+    EXPECT_EQ(rom.CutsSignature(), cuts) << name;
+  }
+}
+
+#ifndef _WIN32
+// Another program cut the file after it was opened: the trim sees it right
+// before the cut and leaves it as that program left it, never longer.
+TEST(NDSRom, NeverMakesAFileLonger) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
+  TNDSRom rom(dir / "g.nds");
+  ASSERT_EQ(rom.TrimRefusal(), "");
+  ASSERT_EQ(truncate((dir / "g.nds").c_str(), 0x3000), 0);
+  EXPECT_EQ(rom.TrimInPlace(), trFailed);
+  EXPECT_EQ(rom.TrimRefusal(), "changed by another program while it was trimmed");
+  EXPECT_EQ(SizeOfFile(dir / "g.nds"), 0x3000);
+}
+
+// A write lock of fcntl or lockf, held by another process, keeps the trim
+// out as flock does; a read lock keeps out only the writer.
+TEST(NDSRom, RecordLocksOfOtherProgramsAreHonoured) {
+  TestDir dir;
+  ASSERT_TRUE(WriteRom(dir / "g.nds", Image(0x4000, 0x8000)));
+  for (const short type : {F_WRLCK, F_RDLCK}) {
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int fd = open((dir / "g.nds").c_str(), type == F_WRLCK ? O_RDWR : O_RDONLY);
+      struct flock range = {};
+      range.l_type = type;
+      range.l_whence = SEEK_SET;
+      const char ok = fd >= 0 && fcntl(fd, F_SETLK, &range) == 0 ? 'y' : 'n';
+      (void)!write(ready[1], &ok, 1);
+      char c;
+      (void)!read(release[0], &c, 1);
+      _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    try {
+      TNDSRom rom(dir / "g.nds");
+      ADD_FAILURE() << "opened for writing under a lock of type " << type;
+    } catch (const platform::EFOpenError& e) {
+      EXPECT_NE(std::string(e.what()).find("It is locked by another program."), std::string::npos)
+          << e.what();
+    }
+    // Reading beside a reader is fine; beside a writer it is not.
+    if (type == F_RDLCK) {
+      EXPECT_NO_THROW(TNDSRom(dir / "g.nds", /*readOnly=*/true));
+    } else {
+      EXPECT_THROW(TNDSRom(dir / "g.nds", /*readOnly=*/true), platform::EFOpenError);
+    }
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+  }
+  EXPECT_EQ(SizeOfFile(dir / "g.nds"), 0x8000);
+  TNDSRom rom(dir / "g.nds");
+  EXPECT_EQ(rom.TrimInPlace(), trOK);
+}
+#endif
 
 // --- the lossless check and restoring -----------------------------------------
 

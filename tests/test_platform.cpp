@@ -189,7 +189,7 @@ TEST(FindFiles, EntriesSortAsStringsDo) {
   }
 }
 
-TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinkedFolders) {
+TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinks) {
   TestDir dir;
   MakeDir(dir / "d");
   for (const char* n : {"b.nds", "A.NDS", ".hidden.nds", "c.nds.bak", "readme.txt"})
@@ -199,10 +199,10 @@ TEST(FindFiles, MatchesWithoutRegardToCaseAndFlagsLinkedFolders) {
 
   std::vector<std::string> names;
   for (const FoundEntry& e : FindEntries(dir / "d", "*.nds"))
-    names.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") +
-                    (e.isLinkedFolder ? "@" : ""));
+    names.push_back(std::string(e.name) + (e.isDirectory ? "/" : "") + (e.isLink ? "@" : ""));
+  // A link is taken as it is, whatever it leads to: never a folder to search.
   EXPECT_EQ(names, (std::vector<std::string>{".hidden.nds", "A.NDS", "b.nds", "folder.nds/",
-                                             "link.nds/@"}));
+                                             "link.nds@"}));
   EXPECT_EQ(FindEntries(dir / "d", "*.*").size(), 7u);
   EXPECT_TRUE(FindEntries(dir / "missing", "*.*").empty());
 

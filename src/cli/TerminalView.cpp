@@ -191,7 +191,7 @@ std::string TerminalView::JsonFilesEnd() const {
 }
 
 void TerminalView::FileSkipped(const SkippedFile& skipped) {
-  allSucceeded_ = false;
+  if (skipped.failure) allSucceeded_ = false;
   skipped_.push_back(skipped);
   if (output_ == Output::kJson) return;
   ClearBar();
@@ -251,6 +251,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
   f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
   if (r.lossless >= 0) f["lossless"] = r.lossless == 1;
   if (!r.datName.empty()) f["dat_name"] = r.datName;
+  if (r.signatureCut) f["signature_cut"] = true;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }
@@ -367,6 +368,7 @@ std::string TerminalView::ChecksumLine(int number, int count, const ChecksumRepo
   line += report.hasRestored ? "restored " + digests(report.restored)
                              : "restored: none (" + Escape(report.restoredReason) + ")";
   line += "; as is " + digests(report.asIs);
+  if (!report.headerChecksumMatches) line += "; the header checksum does not match";
   if (report.datChecked)
     line += "; DAT: " + (report.datMatched ? Escape(report.datMatch) : std::string("no match"));
   return line;
@@ -388,6 +390,7 @@ std::string TerminalView::ChecksumJson(const ChecksumReport& r) {
   f["restored"] = r.hasRestored ? digests(r.restoredSize, r.restored) : json(nullptr);
   f["restored_reason"] = !read || r.hasRestored ? json(nullptr) : json(r.restoredReason);
   f["as_is"] = read ? digests(r.size, r.asIs) : json(nullptr);
+  f["header_checksum_ok"] = read ? json(r.headerChecksumMatches) : json(nullptr);
   f["dat_match"] = r.datMatched ? json(r.datMatch) : json(nullptr);
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -53,6 +53,7 @@ enum OptionId {
   kSecure,
   kNoSecure,
   kLosslessOnly,
+  kIgnoreHeaderChecksum,
   kRestore,
   kDryRun,
   kRename,
@@ -89,6 +90,9 @@ const std::vector<OptionDef> kOptions = {
     {kNoSecure, 0, "no-secure", nullptr, "cut to the size in use"},
     {kLosslessOnly, 0, "lossless-only", nullptr,
      "trim only ROMs whose cut bytes are all 0xFF fill; others fail and stay as they are"},
+    {kIgnoreHeaderChecksum, 0, "ignore-header-checksum", nullptr,
+     "treat files whose header checksum does not match as ROM images all the same (they "
+     "are no ROM images, or damaged ones, and are otherwise left as they are)"},
     {kRestore, 0, "restore", nullptr,
      "pad trimmed ROMs back to their chip capacity with 0xFF instead of trimming; in place "
      "never renames, copies are named as trimmed copies"},
@@ -183,6 +187,7 @@ struct Request {
   std::optional<std::string> mode, dest, lang, pattern, settingsFile, datFile;
   std::optional<bool> secure, rename, region, unicodeNames, recursive;
   bool nulSeparated = false, losslessOnly = false, restore = false, dryRun = false;
+  bool ignoreHeaderChecksum = false;
   bool nameFromDat = false;
   bool checksums = false, json = false, quiet = false, help = false, version = false;
 };
@@ -219,6 +224,7 @@ const struct {
 } kFlags[] = {
     {kNull, &Request::nulSeparated},   {kLosslessOnly, &Request::losslessOnly},
     {kNameFromDat, &Request::nameFromDat},
+    {kIgnoreHeaderChecksum, &Request::ignoreHeaderChecksum},
     {kRestore, &Request::restore},     {kDryRun, &Request::dryRun},
     {kChecksums, &Request::checksums}, {kJson, &Request::json},
     {kQuiet, &Request::quiet},         {kHelp, &Request::help},
@@ -394,6 +400,7 @@ int main(int argc, char** argv) {
   options.dryRun = r.dryRun;
   options.restore = r.restore;
   options.losslessOnly = r.losslessOnly;
+  options.ignoreHeaderChecksum = r.ignoreHeaderChecksum;
   if (r.nameFromDat) {
     options.namesFrom = dat.get();
     options.datNamesOnly = !renameOthers;

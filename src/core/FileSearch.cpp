@@ -11,7 +11,8 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
 }
 
 void SearchFiles(const std::string& folder, TDropList& list, const std::string& pattern,
-                 bool recursive, std::vector<SearchError>* unread) {
+                 bool recursive, std::vector<SearchError>* unread,
+                 std::vector<SkippedFile>* skipped) {
   // One read of the folder serves both passes: its matching files first,
   // then, depth first, its subfolders.
   int error = 0;
@@ -20,7 +21,11 @@ void SearchFiles(const std::string& folder, TDropList& list, const std::string& 
   if (error && unread) unread->push_back({folder, platform::SysErrorMessage(error)});
   bool begun = false;
   for (const platform::FoundEntry e : entries)
-    if (!e.isDirectory) {
+    if (e.isLink) {
+      if (skipped)
+        skipped->push_back(
+            {JoinPath(folder, std::string(e.name)), platform::kFoundLinkReason, /*failure=*/false});
+    } else if (!e.isDirectory) {
       if (!begun) list.BeginFolder(folder);
       begun = true;
       list.AddFound(e.name, e.isPlainFile);
@@ -28,7 +33,7 @@ void SearchFiles(const std::string& folder, TDropList& list, const std::string& 
   if (!recursive) return;
   for (const platform::FoundEntry e : entries)
     if (e.isDirectory && !e.isLinkedFolder)
-      SearchFiles(JoinPath(folder, std::string(e.name)), list, pattern, recursive, unread);
+      SearchFiles(JoinPath(folder, std::string(e.name)), list, pattern, recursive, unread, skipped);
 }
 
 bool IsExistingFile(const std::string& path) {

@@ -14,10 +14,23 @@ struct SearchError {
   std::string message;
 };
 
+// A file that a batch leaves out, and why.
+struct SkippedFile {
+  std::string path;
+  std::string reason;
+  // Whether leaving it out means the run did not do all it was asked (a
+  // named file that is no .nds file), or only that it took the file as it
+  // is (a link found in a folder).
+  bool failure = true;
+};
+
 // Appends every file in folder matching pattern, and with recursive those of
-// all subfolders, depth first; links to folders are not followed. Folders
-// that cannot be read add nothing; they are listed in *unread where given.
+// all subfolders, depth first. Links are never followed: a link to a folder
+// is not searched, and one whose name matches goes to *skipped (where
+// given), not to the list. Folders that cannot be read add nothing; they are
+// listed in *unread where given.
 void SearchFiles(const std::string& folder, TDropList& list, const std::string& pattern,
-                 bool recursive, std::vector<SearchError>* unread = nullptr);
+                 bool recursive, std::vector<SearchError>* unread = nullptr,
+                 std::vector<SkippedFile>* skipped = nullptr);
 bool IsExistingFile(const std::string& path);
 bool IsExistingDir(const std::string& path);

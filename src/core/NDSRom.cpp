@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/RomLayout.h"
 #include "platform/Errors.h"
 #include "platform/Format.h"
 #include "platform/Strings.h"
@@ -17,6 +18,8 @@ std::string FieldText(const uint8_t* p, size_t size) {
 }
 
 constexpr size_t kBlock = 1 << 20;
+
+const char kChangedMessage[] = "changed by another program while it was trimmed";
 
 // Compared a piece at a time: memcmp runs at the speed of memory, and only a
 // piece that differs is counted byte by byte.
@@ -123,13 +126,59 @@ bool TNDSRom::TargetUsable() const {
   return UsedSize() >= static_cast<int32_t>(kHeaderSize) && Target() >= 0;
 }
 
+bool TNDSRom::IsRomImage() const {
+  return FIgnoreHeaderChecksum ||
+         rom::HeaderChecksum(FHeader.data()) == rom::StoredHeaderChecksum(FHeader.data());
+}
+
+const std::string& TNDSRom::TrimRefusal() const {
+  if (FRefusalKnown) return FRefusal;
+  FRefusalKnown = true;
+  FRefusal = FIgnoreHeaderChecksum ? std::string() : rom::HeaderChecksumRefusal(FHeader.data());
+  if (!FRefusal.empty()) return FRefusal;
+  if (UsedSize() < static_cast<int32_t>(kHeaderSize)) return FRefusal = rom::kSmallUsedSizeMessage;
+  if (Target() < 0)
+    return FRefusal =
+               platform::Format("its header's used size 0x%x leaves no size a trim may cut to",
+                                {int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])}});
+  // Only where there is something to cut is the image's layout read.
+  if (Target() >= FileSize()) return FRefusal;
+  if (rom::KeepsSaveInImage(FHeader.data())) return FRefusal = rom::kSaveInImageMessage;
+  const uint32_t bannerOffset = rom::LoadU32(&FHeader[rom::kBannerOffset]);
+  // The banner the names need serves the check too: one read for both.
+  const rom::ReadAt read = [&](int64_t at, void* buffer, size_t count) -> size_t {
+    if (at == bannerOffset && count <= kBannerSize && HasBanner()) {
+      TRomBanner banner;
+      GetBanner(banner);
+      std::memcpy(buffer, banner.data(), count);
+      return count;
+    }
+    FStream->Seek(at);
+    return FStream->Read(buffer, count);
+  };
+  FRefusal = rom::LayoutRefusal(FHeader.data(), Target(), UsedSize(), FSecureTrim, read);
+  return FRefusal;
+}
+
+bool TNDSRom::CutsSignature() const {
+  if (FSecureTrim || !TargetUsable()) return false;
+  const int64_t from = std::max<int64_t>(rom::LoadU32(&FHeader[rom::kUsedSize]), Target());
+  const int64_t end = std::min<int64_t>(
+      int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])} + rom::kSignatureSize, FileSize());
+  if (from >= end) return false;
+  uint8_t bytes[rom::kSignatureSize];
+  FStream->Seek(from);
+  const size_t got = FStream->Read(bytes, static_cast<size_t>(end - from));
+  return !rom::IsFill(bytes, got);
+}
+
 TTrimResult TNDSRom::PlanTrimInPlace() const {
-  if (!TargetUsable()) return trFailed;
+  if (!TrimRefusal().empty()) return trFailed;
   return Target() >= FileSize() ? trAlreadyTrimmed : trOK;
 }
 
 TTrimResult TNDSRom::PlanTrimToFile() const {
-  if (!TargetUsable()) return trFailed;
+  if (!TrimRefusal().empty()) return trFailed;
   const int64_t size = FileSize();
   if (Target() < size) return trOK;
   return Target() == size ? trAlreadyTrimmed : trFailed;
@@ -137,21 +186,30 @@ TTrimResult TNDSRom::PlanTrimToFile() const {
 
 int64_t TNDSRom::PlannedSize(bool inPlace) const {
   const int64_t size = FileSize();
-  if (!TargetUsable()) return inPlace ? size : -1;
+  if (!TrimRefusal().empty()) return inPlace ? size : -1;
   return Target() < size ? Target() : size;
 }
 
 TTrimResult TNDSRom::TrimInPlace() {
-  if (!TargetUsable()) return trFailed;
+  if (!TrimRefusal().empty()) return trFailed;
   const int64_t target = Target();
   if (target >= FStream->Size()) return trAlreadyTrimmed;
+  // Asked of the file right before the cut: a program that ignores our
+  // locks may have cut it since it was opened, or added to it, and moving
+  // the end then would add zeros or cut what it added.
+  if (FStream->CurrentSize() != FSizeAtOpen) {
+    FRefusal = kChangedMessage;
+    return trFailed;
+  }
   FStream->SetSize(target);
-  return FStream->Size() == target ? trOK : trFailed;
+  if (FStream->CurrentSize() == target) return trOK;
+  FRefusal = kChangedMessage;
+  return trFailed;
 }
 
 TTrimResult TNDSRom::TrimToFile(const std::string& destination, platform::NameUse seen,
                                 platform::FileInFolder at) {
-  if (!TargetUsable()) return trFailed;
+  if (!TrimRefusal().empty()) return trFailed;
   const int64_t target = Target();
   const int64_t size = FStream->Size();
   // The copy gets the destination's name only when it is complete: a full
@@ -217,6 +275,10 @@ int64_t TNDSRom::Capacity() const {
 }
 
 std::string TNDSRom::RestoreRefusal() const {
+  if (!FIgnoreHeaderChecksum) {
+    std::string notRom = rom::HeaderChecksumRefusal(FHeader.data());
+    if (!notRom.empty()) return notRom;
+  }
   return rom::RestoreRefusal(UsedSize(), FHeader[rom::kCapacity], FStream->Size());
 }
 
@@ -263,6 +325,9 @@ TTrimResult TNDSRom::RestoreToFile(const std::string& destination, platform::Nam
 
 namespace rom {
 
+const char kSmallUsedSizeMessage[] =
+    "no ROM image: the size in use its header gives is below 512 bytes";
+
 uint32_t LoadU32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
@@ -283,9 +348,7 @@ int64_t CapacityOf(uint8_t capacityByte) {
 }
 
 std::string RestoreRefusal(int32_t usedSize, uint8_t capacityByte, int64_t fileSize) {
-  if (usedSize < static_cast<int32_t>(kHeaderSize))
-    return "no ROM image: the size in use its header gives is below " +
-           std::to_string(kHeaderSize) + " bytes";
+  if (usedSize < static_cast<int32_t>(kHeaderSize)) return kSmallUsedSizeMessage;
   const int64_t capacity = CapacityOf(capacityByte);
   if (capacity < 0)
     return platform::Format(

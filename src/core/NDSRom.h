@@ -37,6 +37,8 @@ uint32_t LoadU32(const uint8_t* p);
 // The header's rules on its own figures, for code that reads a file without
 // a TNDSRom. Bytes in use: the DSi area counts where there is one.
 int32_t UsedSizeOf(uint32_t ndsUsed, uint8_t unitCode, uint32_t totalUsed);
+// Why a header whose used size is below its own size is no ROM image's.
+extern const char kSmallUsedSizeMessage[];
 // The chip capacity, 128 KiB << the byte; -1 beyond 1 GiB.
 int64_t CapacityOf(uint8_t capacityByte);
 // Why an image of fileSize bytes cannot be padded back to its capacity;
@@ -70,8 +72,22 @@ class TNDSRom {
   // Whether the header points at a banner within the file as it was opened:
   // an offset of 0 means none, and one past the end finds nothing.
   bool HasBanner() const;
-  void SetSecureTrim(bool value) { FSecureTrim = value; }
+  void SetSecureTrim(bool value) {
+    FSecureTrim = value;
+    FRefusalKnown = false;
+  }
   bool SecureTrim() const { return FSecureTrim; }
+  // A header whose checksum does not match marks a file that is no ROM
+  // image; a user who knows better may have it trimmed all the same.
+  void SetIgnoreHeaderChecksum(bool value) {
+    FIgnoreHeaderChecksum = value;
+    FRefusalKnown = false;
+  }
+  // Whether the file counts as a ROM image: its header checksum matches, or
+  // it is to be ignored.
+  bool IsRomImage() const;
+  // The file's identity, as the system knows it.
+  platform::FileId Id() const { return FStream->Id(); }
 
   // The header title (12 bytes) and game code (4 bytes), each up to the
   // first zero byte.
@@ -85,6 +101,18 @@ class TNDSRom {
   // False for targets no trim may apply: negative, or a used size smaller
   // than the header itself (no ROM image).
   bool TargetUsable() const;
+  // Why a trim must leave the file as it is; empty when it may cut. In
+  // order: no ROM image (its header checksum does not match), a used size
+  // no trim may apply, and, only where there is something to cut, a card
+  // that keeps its save inside the image and a part of the image that the
+  // header points at past the cut. After a trim that found the file
+  // changed by another program, that. Both trims refuse (trFailed) while
+  // it is not empty, and so do their plans.
+  const std::string& TrimRefusal() const;
+  // Whether a trim would cut the download-play signature that lies at the
+  // used size (where it is not fill): without the margin, download play no
+  // longer works.
+  bool CutsSignature() const;
   int64_t FileSize() const { return FStream->Size(); }
   // Whether this process may write the file (0) or why not.
   int WriteAccessError() const { return FStream->WriteAccessError(); }
@@ -115,9 +143,9 @@ class TNDSRom {
   // The chip's capacity per the header (128 KiB << byte 0x14); -1 when that
   // would be beyond 1 GiB.
   int64_t Capacity() const;
-  // Why the image may not be padded to its capacity (no ROM image, no
-  // capacity a DS chip has, a file larger than its capacity or shorter
-  // than its used size); empty when it may.
+  // Why the image may not be padded to its capacity (no ROM image by its
+  // checksum or its used size, no capacity a DS chip has, a file larger than its capacity or
+  // shorter than its used size); empty when it may.
   std::string RestoreRefusal() const;
   // trOK: the image would be padded; trAlreadyTrimmed: it is at its
   // capacity; trFailed: refused (RestoreRefusal says why).
@@ -145,5 +173,9 @@ class TNDSRom {
   mutable bool FBannerRead = false;
   int64_t FSizeAtOpen = -1;
   bool FSecureTrim = true;
+  bool FIgnoreHeaderChecksum = false;
   uint32_t FTotalUsedSize = 0;
+  // TrimRefusal(), worked out on first use: the layout check may read.
+  mutable std::string FRefusal;
+  mutable bool FRefusalKnown = false;
 };

@@ -46,6 +46,16 @@ bool AllowedInWideTitle(char32_t c) {
   return c > 0x7F || AllowedInTitle(static_cast<unsigned char>(c));
 }
 
+// The bytes of a title slot that hold its text: a title ends at the first
+// code unit 0x0000 or 0xFFFF, whichever fill the slot has behind it.
+size_t TitleBytes(const uint8_t* slot) {
+  size_t n = 0;
+  while (n < kTitleSlotSize && !(slot[n] == 0 && slot[n + 1] == 0) &&
+         !(slot[n] == 0xFF && slot[n + 1] == 0xFF))
+    n += 2;
+  return n;
+}
+
 std::u16string SlotUnits(const uint8_t* field, size_t size) {
   std::u16string units(size / 2, u'\0');
   for (size_t k = 0; k < size / 2; ++k)
@@ -130,14 +140,15 @@ std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool u
   TRomBanner banner;
   rom->GetBanner(banner);
   const std::string lang = platform::AsciiLowerCase(Trim(language));
+  const uint8_t* slot = &banner[SlotOffset(lang)];
+  const uint8_t* english = &banner[kEnglishSlot];
   if (unicode) {
-    std::u16string text = TrimUnits(SlotUnits(&banner[SlotOffset(lang)], kTitleSlotSize));
-    if (lang != "english" && text.empty()) text = SlotUnits(&banner[kEnglishSlot], kTitleSlotSize);
+    std::u16string text = TrimUnits(SlotUnits(slot, TitleBytes(slot)));
+    if (lang != "english" && text.empty()) text = SlotUnits(english, TitleBytes(english));
     return WideTitle(text);
   }
-  std::string text = Trim(NarrowWideText(&banner[SlotOffset(lang)], kTitleSlotSize));
-  if (lang != "english" && text.empty())
-    text = NarrowWideText(&banner[kEnglishSlot], kTitleSlotSize);
+  std::string text = Trim(NarrowWideText(slot, TitleBytes(slot)));
+  if (lang != "english" && text.empty()) text = NarrowWideText(english, TitleBytes(english));
   if (text.empty()) return result;
   size_t lf = text.find('\n');
   if (lf != std::string::npos) text.resize(lf + 1);
@@ -147,6 +158,18 @@ std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool u
   if (b == std::string::npos) return std::string();
   size_t e = result.find_last_not_of(' ');
   return result.substr(b, e - b + 1);
+}
+
+bool TitleIsBlank(const TNDSRom* rom, const std::string& language) {
+  if (!rom) return true;
+  TRomBanner banner;
+  rom->GetBanner(banner);
+  const std::string lang = platform::AsciiLowerCase(Trim(language));
+  const uint8_t* slot = &banner[SlotOffset(lang)];
+  const uint8_t* english = &banner[kEnglishSlot];
+  std::u16string text = TrimUnits(SlotUnits(slot, TitleBytes(slot)));
+  if (lang != "english" && text.empty()) text = SlotUnits(english, TitleBytes(english));
+  return TrimUnits(text.substr(0, text.find(u'\n'))).empty();
 }
 
 std::string GetRomLanguage(const std::string& gameCode) {

@@ -8,10 +8,14 @@
 class TNDSRom;
 
 // The banner title in the language, made safe for a file name; English when
-// that slot is empty. Empty without a ROM. Without unicode only printable
+// that slot is empty. A title ends at its first code unit 0x0000 or 0xFFFF
+// (slots are padded with either). Empty without a ROM. Without unicode only printable
 // ASCII is kept; with it every character a file name on Windows and on FAT
 // cards may hold, as UTF-8, with trailing dots and blanks trimmed.
 std::string GetGameTitle(const TNDSRom* rom, const std::string& language, bool unicode = false);
+// Whether the title GetGameTitle reads holds nothing but blanks and
+// control characters (or there is no ROM).
+bool TitleIsBlank(const TNDSRom* rom, const std::string& language);
 // A name given as text, such as a dump database's game name, made safe for
 // a file name by the rules of titles: printable ASCII only, or with unicode
 // every character a name on Windows and FAT cards may hold (invisible ones

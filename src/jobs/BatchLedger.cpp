@@ -4,6 +4,7 @@
 
 #include "core/TitleName.h"
 #include "jobs/TargetName.h"
+#include "platform/Errors.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -44,7 +45,7 @@ std::string PathKey(const std::string& path) {
   return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
 }
 
-std::string BatchLedger::CopyRefusal(const std::string& source, const std::string& target,
+std::string BatchLedger::CopyRefusal(const platform::FileId& sourceId, const std::string& target,
                                      platform::FileInFolder place, platform::NameUse& seen) {
   seen = platform::NameUse::kOther;
   const auto planned = planned_.find(KeyOf(target));
@@ -52,12 +53,13 @@ std::string BatchLedger::CopyRefusal(const std::string& source, const std::strin
   platform::FileId id;
   seen = platform::LookUpName(target, id, place);
   if (seen != platform::NameUse::kNames) return std::string();
+  if (id == sourceId)
+    throw platform::EFCreateError("Cannot create file \"" + platform::ExpandFileName(target) +
+                                  "\". The copy would be the ROM itself.");
   const auto& writtenIds = WrittenIds();
   const auto written = writtenIds.find(id);
   if (written != writtenIds.end()) return WrittenBefore(target, written->second);
   if (!SourceIds().count(id)) return std::string();
-  platform::FileId own;
-  if (platform::GetFileId(source, own) && own == id) return std::string();
   return "not written: " + Quote(target) + " is one of this batch's sources";
 }
 
@@ -92,6 +94,22 @@ const std::map<platform::FileId, std::string>& BatchLedger::WrittenIds() {
   return written_;
 }
 
+std::string BatchLedger::SameFileAs(const platform::FileId& id, const std::string& source,
+                                    bool named) {
+  if (named) {
+    const auto [it, added] = named_.emplace(id, source);
+    return added ? std::string() : it->second;
+  }
+  const auto it = named_.find(id);
+  return it == named_.end() ? std::string() : it->second;
+}
+
+std::string BatchLedger::RenamedAwayFrom(const std::string& source) const {
+  if (renamedFrom_.empty()) return std::string();
+  const auto it = renamedFrom_.find(PathKey(source));
+  return it == renamedFrom_.end() ? std::string() : it->second;
+}
+
 bool BatchLedger::NameTaken(const std::string& path) const {
   const std::string key = PathKey(path);
   if (taken_.count(key)) return true;
@@ -108,6 +126,7 @@ void BatchLedger::Renamed(const std::string& from, const std::string& to, bool i
   } else if (isRom) {
     // Still one of the sources under its new name.
     renamedSources_.push_back(to);
+    renamedFrom_.emplace(PathKey(from), from);
     platform::FileId id;
     if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
   }

@@ -32,12 +32,20 @@ class BatchLedger {
 
   bool DryRun() const { return dryRun_; }
 
-  // Why a copy of source must not be written to target; empty when it may.
-  // A target that is the source itself is left to the create error. place:
-  // TargetPlace(target); seen tells what is at the name, where the ledger
-  // had to look.
-  std::string CopyRefusal(const std::string& source, const std::string& target,
+  // Why a copy of a source (sourceId: the open source's identity) must not be
+  // written to target; empty when it may. Raises EFCreateError for a target
+  // that is the source itself. place: TargetPlace(target); seen tells what
+  // is at the name, where the ledger had to look.
+  std::string CopyRefusal(const platform::FileId& sourceId, const std::string& target,
                           platform::FileInFolder place, platform::NameUse& seen);
+
+  // The name under which the batch met this file before, where it did:
+  // among the files the user named (named: source is one of them too, and
+  // is remembered), since a search finds each name once. Empty when none.
+  std::string SameFileAs(const platform::FileId& id, const std::string& source, bool named);
+  // The name a ROM had before this batch renamed it away from source;
+  // empty when the batch renamed nothing from there.
+  std::string RenamedAwayFrom(const std::string& source) const;
 
   // The target's name in its folder, held open while copies go there one
   // after the other, so that the system need not walk the whole path for
@@ -92,6 +100,8 @@ class BatchLedger {
   std::map<platform::FileId, std::string> written_;           // target -> source
   std::vector<std::pair<std::string, std::string>> unasked_;  // target, source
   std::set<std::string> taken_, vacated_;                     // dry runs' renames
+  std::map<std::string, std::string> renamedFrom_;            // old key -> old name
+  std::map<platform::FileId, std::string> named_;             // named files met
   std::string targetFolderPath_, targetName_;
   std::unique_ptr<platform::TFolder> targetFolder_;
   std::map<std::string, FolderSaves> saves_;                  // folder key -> .sav names

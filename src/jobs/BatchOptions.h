@@ -15,6 +15,9 @@ struct BatchOptions {
   // Examine the cut and report it (FileReport::lossless) without refusing
   // anything; losslessOnly examines it too.
   bool examineCut = false;
+  // The window's start-up files: each is trimmed in place whatever the Mode
+  // setting says, and traced by its result only.
+  bool commandLineFiles = false;
   // Pad each image back to its chip capacity with 0xFF instead of trimming.
   // In place it is never renamed; copies are named as trimmed copies are.
   // The cut is not examined.
@@ -25,4 +28,7 @@ struct BatchOptions {
   // With namesFrom: the ROMs it knows are named after it whatever the
   // settings say, and the others keep their names.
   bool datNamesOnly = false;
+  // Trim, restore and name files whose header checksum does not match, as
+  // if they were ROM images: for a user who knows better, never a setting.
+  bool ignoreHeaderChecksum = false;
 };

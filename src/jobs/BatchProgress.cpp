@@ -16,11 +16,12 @@ void StartBatch(int count, TrimView& view) {
 }
 
 void FinishFile(const FileReport& report, TrimView& view, int& success) {
-  if (report.kind == FileReport::Kind::kResult) {
-    view.SetHint(ResultText(report.result));
-    if (Tracing()) TraceLog(ResultTrace(report.result));
-    if (report.result == trOK) ++success;
-  }
+  // An error that reaches here did not end the batch (a file that is no ROM
+  // image, or a terminal's batch): it shows as a failure.
+  const TTrimResult result = report.kind == FileReport::Kind::kResult ? report.result : trFailed;
+  view.SetHint(ResultText(result));
+  if (Tracing()) TraceLog(ResultTrace(result));
+  if (result == trOK) ++success;
   view.FileDone(report);
   view.SetGaugeProgress(view.GaugeProgress() + 1);
   view.ProcessMessages();

@@ -13,8 +13,8 @@ namespace batch {
 std::string StatusLine(int number, int count, const std::string& title);
 
 void StartBatch(int count, TrimView& view);
-// Shows and traces one file's result and steps the gauge; an error shows no
-// result.
+// Shows and traces one file's result and steps the gauge; an error that did
+// not end the batch shows as a failure.
 void FinishFile(const FileReport& report, TrimView& view, int& success);
 void EndBatch(int success, int count, TrimView& view);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/NDSRom.h"
+#include "core/RomLayout.h"
 #include "platform/FileStream.h"
 
 namespace {
@@ -15,10 +16,12 @@ constexpr size_t kBlock = size_t{1} << 20;
 
 }  // namespace
 
-ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
+ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile,
+                            platform::FileInFolder at) {
   ChecksumReport report;
   report.source = fileName;
-  platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite, knownPlainFile);
+  platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite, knownPlainFile,
+                               at);
   platform::TDigests digests;
   std::vector<unsigned char> buffer(kBlock);
   // The header fields lie in the first 0x214 bytes; a shorter file reads as
@@ -42,7 +45,11 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile) {
   const int32_t used =
       rom::UsedSizeOf(rom::LoadU32(&head[rom::kUsedSize]), head[rom::kUnitCode],
                       rom::LoadU32(&head[static_cast<size_t>(rom::kTotalUsedSize)]));
-  report.restoredReason = rom::RestoreRefusal(used, head[rom::kCapacity], total);
+  // A file that is no ROM image is not restored either.
+  report.restoredReason = rom::HeaderChecksumRefusal(head.data());
+  report.headerChecksumMatches = report.restoredReason.empty();
+  if (report.headerChecksumMatches)
+    report.restoredReason = rom::RestoreRefusal(used, head[rom::kCapacity], total);
   if (report.restoredReason.empty()) {
     const int64_t capacity = rom::CapacityOf(head[rom::kCapacity]);
     std::unique_ptr<platform::TDigests> restored = digests.Clone();
@@ -69,7 +76,7 @@ int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* 
     const std::string source = entry.Path();
     ChecksumReport report;
     try {
-      report = ChecksumFile(source, entry.plainFile);
+      report = ChecksumFile(source, entry.plainFile, {nullptr, nullptr, entry.folder != nullptr});
       ++read;
       if (dat) {
         report.datChecked = true;

@@ -10,6 +10,7 @@
 #include "core/DropList.h"
 #include "jobs/DatFile.h"
 #include "platform/Digest.h"
+#include "platform/FileStream.h"
 
 struct ChecksumReport {
   std::string source;
@@ -22,6 +23,9 @@ struct ChecksumReport {
   platform::TDigestSet restored;
   // Why there are no restored checksums (when hasRestored is false).
   std::string restoredReason;
+  // Whether the header's CRC-16 matches it: a file whose does not is no ROM
+  // image, or a damaged one.
+  bool headerChecksumMatches = false;
   bool datChecked = false;  // a DAT was given and the file was read
   bool datMatched = false;
   std::string datMatch;  // the game's name
@@ -45,5 +49,7 @@ int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* 
 std::string DatGameOf(const ChecksumReport& report, const TDatFile& dat);
 
 // One file's report (without the DAT's verdict); raises what opening or
-// reading the file raises.
-ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile = false);
+// reading the file raises. at.found: a file a search found, opened as
+// such (a link there is refused).
+ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile = false,
+                            platform::FileInFolder at = {});

@@ -1,18 +1,13 @@
 #include "jobs/CommandLineBatch.h"
 
 #include "core/DropList.h"
-#include "core/NDSRom.h"
 #include "core/TrimSetup.h"
 #include "jobs/BatchLedger.h"
 #include "jobs/BatchProgress.h"
-#include "jobs/ChecksumJob.h"
 #include "jobs/DatFile.h"
-#include "jobs/RomRename.h"
-#include "jobs/TargetName.h"
-#include "platform/Paths.h"
+#include "jobs/TrimFile.h"
 
 using namespace batch;
-using platform::ExtractFilePath;
 
 void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
@@ -22,28 +17,17 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   BatchLedger ledger(sources, /*dryRun=*/false);
   const std::unique_ptr<TDatFile> dat = TrimSetup.RenameROM ? ReadDatSetting(TrimSetup.DatFile)
                                                              : nullptr;
+  // A file the window is started with is cut in place, whatever the mode;
+  // what a drop refuses, this refuses alike.
+  BatchOptions options;
+  options.commandLineFiles = true;
+  options.namesFrom = dat.get();
   StartBatch(count, view);
-  for (int k = 1; k <= count; ++k) {
-    const std::string& arg = args[static_cast<size_t>(k - 1)];
+  int number = 0;
+  for (const std::string& arg : args) {
     FileReport report;
     report.source = arg;
-    std::string newName, unnamed;
-    if (dat) report.datName = DatGameOf(ChecksumFile(arg), *dat);
-    {
-      TNDSRom rom(arg);
-      report.sizeBefore = rom.SizeAtOpen();
-      view.SetHint(StatusLine(k, count, rom.HeaderTitle()));
-      view.ProcessMessages();
-      rom.SetSecureTrim(TrimSetup.SecureTrim);
-      // A file that is no ROM image keeps its name; a banner behind the cut
-      // is read before it.
-      if (TrimSetup.RenameROM && rom.TargetUsable())
-        newName = ExtractFilePath(arg) +
-                  TitleName(rom, ExtractFilePath(arg), Naming{true, report.datName}, &unnamed);
-      report.result = rom.TrimInPlace();
-      report.sizeAfter = rom.FileSize();
-    }
-    GiveTitleName(arg, newName, unnamed, ledger, report);
+    report.result = TrimOne(arg, false, {}, ++number, count, view, options, ledger, report);
     FinishFile(report, view, success);
   }
   EndBatch(success, count, view);

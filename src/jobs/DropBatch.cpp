@@ -57,7 +57,7 @@ bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
   for (const std::string& folder : folders) {
     TraceLog("Dir detected: " + folder + "...");
     const size_t before = list.Size();
-    SearchFiles(folder, list, kRomPattern, TrimSetup.IncludeSubDirs, unread);
+    SearchFiles(folder, list, kRomPattern, TrimSetup.IncludeSubDirs, unread, skipped);
     TraceLog(std::to_string(list.Size() - before) + " new files added.");
   }
   TraceLog("Dir search complete: " + std::to_string(list.Size() - named) + " files added to list");
@@ -85,7 +85,7 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
       held.reset();
       if (heldPath) held = std::make_unique<platform::TFolder>(*heldPath);
     }
-    const platform::FileInFolder at{held.get(), entry.name.data()};
+    const platform::FileInFolder at{held.get(), entry.name.data(), entry.folder != nullptr};
     FileReport report;
     report.source = entry.Path();
     if (options.stopOnError) {

@@ -9,18 +9,13 @@
 #include "jobs/BatchOptions.h"
 #include "jobs/TrimView.h"
 
-// A file named in a drop that the batch leaves out, and why.
-struct SkippedFile {
-  std::string path;
-  std::string reason;
-};
-
 // Stage one: drops non-ROM files, replaces folders by the ROM files in them,
 // and moves what is left from *fileList to *list (named files first, then
 // each folder's ROMs). Returns false when the handler ends here (no list,
 // nothing left after cleaning); true when the trim loop follows, even for
 // an empty list. Folders that could not be searched are listed in *unread,
-// and named files left out in *skipped, where given.
+// and files left out (named files that are no .nds files, links the search
+// found) in *skipped, where given.
 bool PrepareDropList(std::vector<std::string>* fileList, TDropList* list,
                      std::vector<SearchError>* unread = nullptr,
                      std::vector<SkippedFile>* skipped = nullptr);

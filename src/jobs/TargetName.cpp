@@ -31,15 +31,23 @@ std::string TitleName(const TNDSRom& rom, const std::string& folder, const Namin
     return std::string();
   }
   const std::string title = GetGameTitle(&rom, TrimSetup.RenameLang, TrimSetup.UnicodeNames);
-  if (TrimSetup.UnicodeNames && title.empty()) {
-    *unnamed = "its title has no character a file name may hold";
+  if (title.empty()) {
+    // A name of nothing but the region would start with a blank, and every
+    // later ROM of that region would find it taken.
+    if (TitleIsBlank(&rom, TrimSetup.RenameLang))
+      *unnamed = "it has no title";
+    else if (!TrimSetup.UnicodeNames && !GetGameTitle(&rom, TrimSetup.RenameLang, true).empty())
+      *unnamed =
+          "its title has no characters an ASCII name can hold: choose title names in every script";
+    else
+      *unnamed = "its title has no character a file name may hold";
     return std::string();
   }
   // The save's name is as long: ".sav" for ".nds".
   const std::string tail =
       ComposeTitleName("", GetRomLanguage(rom.GameCode()), TrimSetup.AppendLang);
   const std::string fitted = FitTitle(title, tail, platform::MaxNameLength(folder));
-  if (fitted.empty() && !title.empty()) {
+  if (fitted.empty()) {
     *unnamed = "its title name would be too long for a file name there";
     return std::string();
   }

@@ -21,8 +21,8 @@ struct Naming {
 };
 
 // The ROM's title name; empty when it gets none, and *unnamed says why: a
-// ROM without a banner has no title. The ASCII rule names even an empty
-// title, as it always has. The title is shortened where the name would be
+// ROM without a banner, or whose title leaves no character the name rule
+// keeps, gets none. The title is shortened where the name would be
 // too long for folder's file system.
 std::string TitleName(const TNDSRom& rom, const std::string& folder, const Naming& naming,
                       std::string* unnamed);

@@ -3,6 +3,7 @@
 #include "core/NDSRom.h"
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
+#include "jobs/BatchOptions.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/ChecksumJob.h"
 #include "jobs/RomRename.h"
@@ -49,14 +50,27 @@ std::string LossMessage(const TCutReport& cut) {
       {cut.notFill, cut.length, cut.firstNotFill});
 }
 
-}  // namespace
+// The note that tells what a trim without the margin costs.
+const char kSignatureNote[] =
+    "download play will no longer work: its signature behind the used size is cut "
+    "(the 512-byte margin keeps it)";
 
-TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInFolder at,
-                    int number, int count, TrimView& view, const BatchOptions& options,
-                    BatchLedger& ledger, FileReport& report) {
+void AddNote(FileReport& report, const std::string& note) {
+  report.message += (report.message.empty() ? "" : "; ") + note;
+}
+
+// The same file reached again by another name: handled once.
+TTrimResult SameFileAgain(FileReport& report, const std::string& earlier) {
+  report.message = "the same file as " + Quote(earlier) + ", handled earlier in this batch";
+  return trAlreadyTrimmed;
+}
+
+TTrimResult TrimSource(const std::string& source, bool plainFile, platform::FileInFolder at,
+                       int number, int count, TrimView& view, const BatchOptions& options,
+                       BatchLedger& ledger, FileReport& report) {
   // Taken once per file: a copy opens its source for reading only, so a
   // read-only ROM or medium can still be copied.
-  const uint8_t mode = TrimSetup.Mode;
+  const uint8_t mode = options.commandLineFiles ? uint8_t{tmDirectTrim} : TrimSetup.Mode;
   const bool inPlace = mode == tmDirectTrim;
   // A dry run in place only looks, and lets writers in, so that it can then
   // ask whether the real run could open the file for writing.
@@ -67,54 +81,75 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
   TTrimResult result;
   std::string newName, unnamed;
   const bool datOnly = options.namesFrom && options.datNamesOnly;
-  // The whole file is read for it, before the ROM is held.
-  if (options.namesFrom && (TrimSetup.RenameROM || datOnly))
-    report.datName = DatGameOf(ChecksumFile(source, plainFile), *options.namesFrom);
-  const Naming naming{datOnly ? !report.datName.empty() : bool(TrimSetup.RenameROM),
-                      report.datName, datOnly};
+  // The whole file is read for it, before the ROM is held; a file that is
+  // no ROM image is named after nothing.
+  if (options.namesFrom && (TrimSetup.RenameROM || datOnly)) {
+    const ChecksumReport sums = ChecksumFile(source, plainFile, at);
+    if (sums.headerChecksumMatches || options.ignoreHeaderChecksum)
+      report.datName = DatGameOf(sums, *options.namesFrom);
+  }
+  const Naming naming{datOnly ? !report.datName.empty() : bool(TrimSetup.RenameROM), report.datName,
+                      datOnly};
   {
     TNDSRom rom(source, openMode, plainFile, at);
+    const std::string earlier = ledger.SameFileAs(rom.Id(), source, !at.found);
+    if (!earlier.empty()) {
+      report.datName.clear();
+      return SameFileAgain(report, earlier);
+    }
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
     if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
-    if (Tracing()) TraceLog("CurFile: " + ExtractFileName(source));
+    if (Tracing() && !options.commandLineFiles) TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
+    rom.SetIgnoreHeaderChecksum(options.ignoreHeaderChecksum);
     rom.SetSecureTrim(TrimSetup.SecureTrim);
     const bool restore = options.restore;
-    // Why this file is left as it is, where the header or the cut says so.
-    std::string refusal;
-    if (restore) {
-      refusal = rom.RestoreRefusal();
-    } else if (rom.TargetUsable() && (options.losslessOnly || options.examineCut)) {
+    // Why this file is left as it is, where the header, the image's layout
+    // or the cut says so.
+    std::string refusal = restore ? rom.RestoreRefusal() : rom.TrimRefusal();
+    if (refusal.empty() && !restore && (options.losslessOnly || options.examineCut)) {
       // Dry runs read it too: the prediction is the real run's.
       const TCutReport cut = rom.ExamineCut();
       report.lossless = cut.Lossless() ? 1 : 0;
       if (options.losslessOnly && !cut.Lossless()) refusal = LossMessage(cut);
     }
-    if (!refusal.empty() || (!restore && !rom.TargetUsable())) {
-      // No ROM image (or a size no trim may apply), a cut that would lose
-      // data, or an image that cannot be restored: nothing is cut, padded,
-      // written, replaced or renamed.
+    if (!refusal.empty()) {
+      // No ROM image, an image whose header does not fit it, a cut that
+      // would lose data, or an image that cannot be restored: nothing is
+      // cut, padded, written, replaced or renamed.
       result = trFailed;
+      // A file that is no ROM image is an error of the batch, not a ROM
+      // that failed.
+      if (!rom.IsRomImage()) report.kind = FileReport::Kind::kError;
       report.message = refusal;
+      report.datName.clear();
       report.sizeAfter = inPlace ? rom.FileSize() : -1;
     } else if (inPlace && restore) {
       // Never renamed: it takes back the size it had, not a new name.
       result = options.dryRun ? rom.PlanRestore() : rom.RestoreInPlace();
       report.sizeAfter = options.dryRun ? rom.Capacity() : rom.FileSize();
     } else if (inPlace) {
-      // The banner may lie behind the cut: the name is read first, as the
-      // dry run reads it.
+      // The name is read before the cut, as the dry run reads it.
       if (naming.rename)
-        newName = ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), naming, &unnamed);
+        newName =
+            ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), naming, &unnamed);
+      report.signatureCut = rom.CutsSignature() && rom.PlanTrimInPlace() == trOK;
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
+      if (result == trFailed) {
+        // Found changed by another program: it keeps its name too.
+        report.message = rom.TrimRefusal();
+        report.signatureCut = false;
+        newName.clear();
+        unnamed.clear();
+      }
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, naming, &note);
       const platform::FileInFolder place = ledger.TargetPlace(target);
       platform::NameUse seen;
-      report.message = ledger.CopyRefusal(source, target, place, seen);
+      report.message = ledger.CopyRefusal(rom.Id(), target, place, seen);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
       if (!report.message.empty()) {
         result = trFailed;
@@ -123,14 +158,15 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
         result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
         report.sizeAfter = copySize;
       } else {
-        result = restore ? rom.RestoreToFile(target, seen, place)
-                         : rom.TrimToFile(target, seen, place);
+        result =
+            restore ? rom.RestoreToFile(target, seen, place) : rom.TrimToFile(target, seen, place);
         if (result != trFailed) report.sizeAfter = copySize;
       }
       if (report.message.empty() && result != trFailed) {
         report.target = target;
         report.message = note;
         ledger.CopyWritten(source, target);
+        report.signatureCut = !restore && result == trOK && rom.CutsSignature();
       }
     }
     if (restore && result == trAlreadyTrimmed)
@@ -139,7 +175,26 @@ TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInF
   }  // the source is closed before it may be renamed
 
   GiveTitleName(source, newName, unnamed, ledger, report);
+  if (report.signatureCut) AddNote(report, kSignatureNote);
   return result;
+}
+
+}  // namespace
+
+TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInFolder at,
+                    int number, int count, TrimView& view, const BatchOptions& options,
+                    BatchLedger& ledger, FileReport& report) {
+  try {
+    return TrimSource(source, plainFile, at, number, count, view, options, ledger, report);
+  } catch (const platform::EFOpenError&) {
+    // Named once more after this batch gave it its title name.
+    const std::string earlier = ledger.RenamedAwayFrom(source);
+    if (earlier.empty()) throw;
+    std::string name = source;  // source may be report's own
+    report = FileReport();
+    report.source = std::move(name);
+    return SameFileAgain(report, earlier);
+  }
 }
 
 }  // namespace batch

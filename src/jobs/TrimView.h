@@ -27,6 +27,8 @@ struct FileReport {
   // The game a dump database names this ROM after; empty when none was
   // asked or found.
   std::string datName;
+  // The trim cut (or, in a dry run, would cut) the download-play signature.
+  bool signatureCut = false;
 };
 
 class TrimView {

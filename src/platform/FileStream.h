@@ -46,6 +46,10 @@ class TFolder {
 struct FileInFolder {
   const TFolder* folder = nullptr;
   const char* name = nullptr;  // NUL-terminated
+  // Found by a folder search, not named by the user: a link at the name
+  // (on Windows any reparse point) is refused, not followed, also one put
+  // there after the search.
+  bool found = false;
 };
 
 // What is at path: one question to the system where the name is free; asked
@@ -57,7 +61,9 @@ NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at = {});
 class TFileStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (create mode); the
-  // message names the full path and the system's reason. knownPlainFile says
+  // message names the full path and the system's reason. Only plain files
+  // are opened; a file that another program holds with a lock that keeps
+  // writers (or, for writing, readers) out is refused. knownPlainFile says
   // the caller has just seen the name as a plain file (not a link) in its
   // folder, so it need not be looked at before it is opened.
   // Where given, at names the same file in a held folder, and the file is
@@ -75,6 +81,11 @@ class TFileStream {
   int WriteAccessError() const;
 
   int64_t Size() const;
+  // The size as the system has it now, asked anew: another program that
+  // ignores our lock may have changed it since it was opened.
+  int64_t CurrentSize() const;
+  // The file's identity (GetFileId), from the open file.
+  FileId Id() const;
   // Moves the end of the file; raises EOSError when refused.
   void SetSize(int64_t size);
   // Gives the file this size with the space of what it adds reserved where

@@ -12,12 +12,19 @@
 
 namespace platform {
 
+// Why a link that a folder search finds is left alone: what a search finds
+// is taken as it is, and a link another user put in a folder could lead
+// anywhere, to a file only root may write among them.
+extern const char kFoundLinkReason[];  // "a link: links found in folders are not followed"
+
 struct FoundEntry {
   // Valid as long as the FoundEntries it came from; it ends in a NUL.
   std::string_view name;
   bool isDirectory;     // a folder, or a link to one
   bool isLinkedFolder;  // a symbolic link to a folder: never descended into
   bool isPlainFile = false;  // listed as a plain file itself, not through a link
+  // A link (on Windows any reparse point) that is not a folder: never opened.
+  bool isLink = false;
 };
 
 // The entries of one folder. A folder of ten thousand names is held in a
@@ -25,7 +32,8 @@ struct FoundEntry {
 // entry besides, as every page a search touches costs time.
 class FoundEntries {
  public:
-  void Add(std::string_view name, bool isDirectory, bool isLinkedFolder, bool isPlainFile);
+  void Add(std::string_view name, bool isDirectory, bool isLinkedFolder, bool isPlainFile,
+           bool isLink = false);
   // Byte order of the names, as std::string compares them.
   void SortByName();
 
@@ -71,10 +79,11 @@ class FoundEntries {
   size_t lastUsed_ = 0;  // bytes used in the last block
 };
 
-// Entries of `folder` whose names match `pattern`, in name order; a
-// symbolic link that leads nowhere is no entry. With allFolders, folders
-// are entries whatever their names (a recursive search: the files that do
-// not match are never held or sorted). A folder that cannot be read yields
+// Entries of `folder` whose names match `pattern`, in name order; a link
+// whose name matches is an entry (isLink) wherever it leads, or whether it
+// leads anywhere. With allFolders, folders are entries whatever their names
+// (a recursive search: the files that do not match are never held or
+// sorted). A folder that cannot be read yields
 // nothing, and its system error code goes to *error where given (0 when it
 // could be read, matches or not).
 FoundEntries FindEntries(const std::string& folder, const std::string& pattern,

@@ -8,12 +8,14 @@ namespace platform {
 
 namespace {
 
-enum : uint8_t { kDirectory = 1, kLinkedFolder = 2, kPlainFile = 4 };
+enum : uint8_t { kDirectory = 1, kLinkedFolder = 2, kPlainFile = 4, kLink = 8 };
 
 }  // namespace
 
+const char kFoundLinkReason[] = "a link: links found in folders are not followed";
+
 void FoundEntries::Add(std::string_view name, bool isDirectory, bool isLinkedFolder,
-                       bool isPlainFile) {
+                       bool isPlainFile, bool isLink) {
   constexpr size_t kBlock = size_t{1} << kBlockBits;
   // No file system has names this long; a block holds any it has.
   if (name.size() >= 0xFFFF) throw std::length_error("a name of over 65,534 bytes");
@@ -28,9 +30,9 @@ void FoundEntries::Add(std::string_view name, bool isDirectory, bool isLinkedFol
   uint64_t head = 0;
   for (size_t k = 0; k < 8; ++k)
     head = head << 8 | (k < name.size() ? static_cast<unsigned char>(name[k]) : 0u);
-  const uint8_t flags = static_cast<uint8_t>((isDirectory ? kDirectory : 0) |
-                                             (isLinkedFolder ? kLinkedFolder : 0) |
-                                             (isPlainFile ? kPlainFile : 0));
+  const uint8_t flags =
+      static_cast<uint8_t>((isDirectory ? kDirectory : 0) | (isLinkedFolder ? kLinkedFolder : 0) |
+                           (isPlainFile ? kPlainFile : 0) | (isLink ? kLink : 0));
   items_.push_back({head,
                     static_cast<uint32_t>((blocks_.size() - 1) << kBlockBits | lastUsed_),
                     static_cast<uint16_t>(name.size()), flags});
@@ -54,7 +56,8 @@ void FoundEntries::SortByName() {
 FoundEntry FoundEntries::operator[](size_t index) const {
   const Item& item = items_[index];
   return {std::string_view(NameAt(item.position), item.length), (item.flags & kDirectory) != 0,
-          (item.flags & kLinkedFolder) != 0, (item.flags & kPlainFile) != 0};
+          (item.flags & kLinkedFolder) != 0, (item.flags & kPlainFile) != 0,
+          (item.flags & kLink) != 0};
 }
 
 }  // namespace platform

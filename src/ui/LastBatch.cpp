@@ -64,7 +64,9 @@ BatchRecord::BatchRecord(TDropList files) : files_(std::move(files)) {
 }
 
 void BatchRecord::FileDone(const FileReport& report) {
-  Outcome outcome{kError, std::string(), report.message};
+  // An error that did not end the batch (a file that is no ROM image) is
+  // one of its failures; one that ended it comes through Stop().
+  Outcome outcome{kFailed, std::string(), report.message};
   if (report.kind == FileReport::Kind::kResult) {
     outcome.what = report.result == trOK               ? kTrimmed
                    : report.result == trAlreadyTrimmed ? kAlreadyTrimmed

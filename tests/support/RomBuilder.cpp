@@ -1,6 +1,8 @@
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
+#include "core/RomLayout.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -62,6 +64,8 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
       d[layout.usedSize + i] = static_cast<uint8_t>(0x40 + i % 64);
   if (layout.bannerOffset > 0) {
     std::vector<uint8_t> banner(0x840, 0);
+    banner[0] = static_cast<uint8_t>(layout.bannerVersion);
+    banner[1] = static_cast<uint8_t>(layout.bannerVersion >> 8);
     for (const auto& [language, text] : layout.titles) {
       size_t at = SlotOffset(language);
       for (size_t k = 0; k < text.size() && k < 128; ++k) {
@@ -74,7 +78,16 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
       if (at < size) d[at] = banner[i];
     }
   }
+  for (const auto& [at, word] : layout.words)
+    if (at + 4 <= size) StoreU32(d, at, word);
+  if (layout.headerChecksum && d.size() >= 0x160) SealHeader(d);
   return d;
+}
+
+void SealHeader(std::vector<uint8_t>& image) {
+  const uint16_t crc = rom::HeaderChecksum(image.data());
+  image[rom::kHeaderChecksum] = static_cast<uint8_t>(crc);
+  image[rom::kHeaderChecksum + 1] = static_cast<uint8_t>(crc >> 8);
 }
 
 bool WriteRom(const std::string& path, const RomLayout& layout) {

@@ -18,6 +18,14 @@ struct RomLayout {
   // A 136-byte download-play signature right behind the used size, as
   // retail images have (recognisable bytes, none of them 0xFF).
   bool signature = false;
+  // The halfword the banner starts with: its version, which gives its size.
+  uint16_t bannerVersion = 1;
+  // Little-endian 32-bit words put at these file offsets once the rest is
+  // built (header fields, file table entries), before the header is sealed.
+  std::map<size_t, uint32_t> words;
+  // Whether the header carries its CRC-16 at 0x15E, as every ROM image does;
+  // false leaves the bytes there as they are (zero).
+  bool headerChecksum = true;
   // Title slots by language ("english", "french", "german", "italian",
   // "spanish"), as UTF-16 code units.
   std::map<std::string, std::u16string> titles = {{"english", u"Tile Garden\nKit Games"}};
@@ -32,6 +40,9 @@ RomLayout TitledRom(const std::u16string& title, const std::string& gameCode,
 RomLayout RetailRom(uint32_t usedSize, uint8_t capacityShift);
 
 std::vector<uint8_t> BuildRom(const RomLayout& layout);
+// Stores the header's CRC-16 at 0x15E, for tests that change header bytes of
+// a built image (which needs at least 0x160 bytes).
+void SealHeader(std::vector<uint8_t>& image);
 // Writes the image; returns false when the file cannot be written.
 bool WriteRom(const std::string& path, const RomLayout& layout);
 // Writes an image as it is, for tests that change bytes of a built one.

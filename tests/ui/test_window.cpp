@@ -432,7 +432,10 @@ class TestWindow : public QObject {
     QCOMPARE(lines.mid(0, 3), (QStringList{"1 of 6 ROM(s) trimmed.", "Space saved: 15.5 KiB", ""}));
     QCOMPARE(lines.size(), 9);
     QCOMPARE(lines[3], "Trimmed: " + Q(Path("a.nds")));
-    QCOMPARE(lines[4], "Failed: " + Q(Path("notrom.nds")));
+    // No ROM image: a failure in the batch, like any other.
+    QVERIFY2(lines[4].startsWith("Failed: " + Q(Path("notrom.nds")) +
+                                 " (not a ROM image: its header checksum is 0x"),
+             qPrintable(lines[4]));
     QCOMPARE(lines[5], "Already trimmed: " + Q(Path("done.nds")));
     QVERIFY2(lines[6].startsWith("Error: " + Q(Path("gone.nds")) + " (") &&
                  lines[6].contains(errors[0].section('\n', 0, 0)),

@@ -918,9 +918,12 @@ TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
   const std::string text = WindowText(FindWindowExW(list, nullptr, L"EDIT", nullptr));
   const std::string expected = "1 of 4 ROM(s) trimmed.\r\nSpace saved: 15.5 KiB\r\n\r\n"
                                "Trimmed: " + (dir / "roms/a.nds") + " \xE2\x86\x92 Alpha (U).nds\r\n"
-                               "Failed: " + (dir / "roms/notrom.nds") + "\r\n"
-                               "Error: " + (dir / "roms/gone.nds") + " (";
+                               "Failed: " + (dir / "roms/notrom.nds") +
+                               " (not a ROM image: its header checksum is 0x";
   EXPECT_EQ(text.substr(0, expected.size()), expected);
+  EXPECT_NE(text.find(", the header says 0x0000)\r\nError: " + (dir / "roms/gone.nds") + " ("),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("\r\nSkipped: " + (dir / "roms/c.nds")), std::string::npos) << text;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(list, "ndstolvane-last-batch.bmp");

@@ -19,6 +19,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
+#include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/posix/HeldFiles.h"
 
@@ -28,6 +29,18 @@ namespace {
 
 std::string Quoted(const std::string& name) {
   return "\"" + ExpandFileName(name) + "\"";
+}
+
+const char kLockedMessage[] = "It is locked by another program.";
+
+const std::string kFoundLinkMessage = std::string("It is ") + kFoundLinkReason + ".";
+
+std::string NotPlainFileMessage(mode_t mode) {
+  const char* kind = S_ISFIFO(mode)                   ? "a named pipe (FIFO)"
+                     : S_ISSOCK(mode)                 ? "a socket"
+                     : S_ISCHR(mode) || S_ISBLK(mode) ? "a device"
+                                                      : "of another kind";
+  return std::string("It is not a regular file: it is ") + kind + ".";
 }
 
 // A file system without advisory locks still gets the in-process guard.
@@ -148,27 +161,33 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   const char* const path = inFolder ? at.name : fileName.c_str();
   const bool create = mode == OpenMode::kCreateExclusive;
   const bool readOnly = mode == OpenMode::kOpenReadDenyWrite || mode == OpenMode::kPeek;
-  auto fail = [&](int e) {
-    const std::string reason = SysErrorMessage(e);
+  auto failWith = [&](const std::string& reason) {
     if (create) throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
     throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
   };
-
+  auto fail = [&](int e) { failWith(SysErrorMessage(e)); };
   // ROMs and their copies are plain files only: a device or a pipe is never
-  // opened (a pipe would block, a device could be written to). A name just
-  // listed as a plain file needs no second look.
+  // opened (a pipe would block, a device could be written to).
+  auto checkKind = [&](mode_t m) {
+    if (S_ISDIR(m)) fail(EISDIR);
+    if (S_ISLNK(m)) failWith(kFoundLinkMessage);
+    if (!S_ISREG(m)) failWith(NotPlainFileMessage(m));
+  };
+
+  // A name just listed as a plain file needs no second look: where it was
+  // found by a search, the open below refuses a link put there since.
   struct stat st;
-  if (!knownPlainFile && fstatat(dirFd, path, &st, 0) == 0) {
-    if (S_ISDIR(st.st_mode)) fail(EISDIR);
-    if (!S_ISREG(st.st_mode)) fail(EPERM);
-  }
+  if (!knownPlainFile && fstatat(dirFd, path, &st, at.found ? AT_SYMLINK_NOFOLLOW : 0) == 0)
+    checkKind(st.st_mode);
 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
   // Never truncate on open: the file may turn out to be one we must not touch.
   if (create) flags |= O_CREAT;
+  if (at.found) flags |= O_NOFOLLOW;
   // Writing past the file-size limit must be an error that can be undone.
   if (!readOnly) IgnoreFileSizeSignal();
   int fd = openat(dirFd, path, flags, 0666);
+  if (fd < 0 && errno == ELOOP && at.found) failWith(kFoundLinkMessage);
   if (fd < 0) fail(errno);
   impl_->fd = fd;
   if (mode == OpenMode::kPeek) {
@@ -198,8 +217,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   } else if (fstat(fd, &st) != 0) {
     fail(errno);
   }
-  if (S_ISDIR(st.st_mode)) fail(EISDIR);
-  if (!S_ISREG(st.st_mode)) fail(EPERM);
+  checkKind(st.st_mode);
   // A file without write permission is read-only, for root too, as a
   // read-only file is on Windows: nothing has been written when it goes.
   if (!readOnly && !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) fail(EACCES);
@@ -212,12 +230,22 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   impl_->kind = readOnly ? posix::HoldKind::kReader : posix::HoldKind::kWriter;
   if (!posix::TryHold(st.st_dev, st.st_ino, impl_->kind)) fail(EBUSY);
   impl_->held = true;
-  // A peek keeps no one out; the others keep writers of other processes out.
+  // A peek keeps no one out; the others keep writers of other processes out,
+  // and are kept out by them: by both kinds of advisory lock, flock and the
+  // record locks of fcntl and lockf, which do not see each other.
   if (mode != OpenMode::kPeek) {
-    const int lockOp = (impl_->kind == posix::HoldKind::kReader ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    if (flock(fd, lockOp) != 0) {
+    const bool reader = impl_->kind == posix::HoldKind::kReader;
+    if (flock(fd, (reader ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) {
       int e = errno;
-      if (e == EWOULDBLOCK) fail(EBUSY);
+      if (e == EWOULDBLOCK) failWith(kLockedMessage);
+      if (!LockUnsupported(e)) fail(e);
+    }
+    struct flock range = {};
+    range.l_type = reader ? F_RDLCK : F_WRLCK;
+    range.l_whence = SEEK_SET;
+    if (fcntl(fd, F_OFD_SETLK, &range) != 0) {
+      int e = errno;
+      if (e == EAGAIN || e == EACCES) failWith(kLockedMessage);
       if (!LockUnsupported(e)) fail(e);
     }
   }
@@ -246,6 +274,18 @@ int TFileStream::WriteAccessError() const {
   if (faccessat(impl_->fd, "", W_OK, AT_EMPTY_PATH) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return errno;
   return access(fileName_.c_str(), W_OK) == 0 ? 0 : errno;
+}
+
+int64_t TFileStream::CurrentSize() const {
+  impl_->size = -1;
+  return Size();
+}
+
+FileId TFileStream::Id() const {
+  FileId id;
+  id.volume = static_cast<uint64_t>(impl_->dev);
+  id.index = static_cast<uint64_t>(impl_->ino);
+  return id;
 }
 
 int64_t TFileStream::Size() const {

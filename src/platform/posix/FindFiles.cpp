@@ -25,31 +25,29 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
     const bool known = type == DT_REG || type == DT_DIR;
     if (!(allFolders && type == DT_DIR) && (known || !allFolders) && !MatchesMask(name, pattern))
       continue;
-    bool isDirectory = false, isLinkedFolder = false, isPlainFile = false;
-    if (type == DT_UNKNOWN || type == DT_LNK) {
+    bool isDirectory = false, isLinkedFolder = false, isPlainFile = false, isLink = false;
+    if (type == DT_UNKNOWN) {
       struct stat st;
       if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-          struct stat target;
-          // A link that leads nowhere names no file and no folder.
-          if (fstatat(dfd, e->d_name, &target, 0) != 0) continue;
-          if (S_ISDIR(target.st_mode)) {
-            isDirectory = true;
-            isLinkedFolder = true;
-          }
-        } else {
-          isDirectory = S_ISDIR(st.st_mode);
-          isPlainFile = S_ISREG(st.st_mode);
-        }
+        isDirectory = S_ISDIR(st.st_mode);
+        isPlainFile = S_ISREG(st.st_mode);
+        if (S_ISLNK(st.st_mode)) type = DT_LNK;
       }
-    } else {
+    }
+    if (type == DT_LNK) {
+      // Taken as it is, wherever it leads: a link is never followed, so it
+      // is an entry only where its own name matches, and never a folder to
+      // search.
+      if (!MatchesMask(name, pattern)) continue;
+      isLink = true;
+    } else if (type != DT_UNKNOWN) {
       isDirectory = type == DT_DIR;
       isPlainFile = type == DT_REG;
     }
     // Known only now: a file that is not a folder, of a kind the system did
     // not tell.
     if (allFolders && !known && !isDirectory && !MatchesMask(name, pattern)) continue;
-    found.Add(name, isDirectory, isLinkedFolder, isPlainFile);
+    found.Add(name, isDirectory, isLinkedFolder, isPlainFile, isLink);
   }
   found.SortByName();
   return found;

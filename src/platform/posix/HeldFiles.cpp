@@ -59,7 +59,12 @@ bool IsHeld(dev_t dev, ino_t ino) {
 bool LockedElsewhere(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  bool busy = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  // The record locks of fcntl and lockf are another kind, asked apart.
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  if (!busy && fcntl(fd, F_OFD_GETLK, &range) == 0) busy = range.l_type != F_UNLCK;
   close(fd);
   return busy;
 }

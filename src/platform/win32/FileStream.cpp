@@ -7,6 +7,7 @@
 
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
+#include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Unicode.h"
@@ -36,7 +37,7 @@ TFolder::TFolder(const std::string& /*path*/) {}
 TFolder::~TFolder() = default;
 
 TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*knownPlainFile*/,
-                         FileInFolder /*at*/)
+                         FileInFolder at)
     : fileName_(fileName), impl_(std::make_unique<Impl>()) {
   DWORD access = GENERIC_READ | GENERIC_WRITE;
   DWORD share = FILE_SHARE_READ;
@@ -58,11 +59,20 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*know
   };
   // Opening CON or COM1 would already reach the device.
   if (win32::IsDeviceName(fileName)) fail(win32::kErrorDeviceName);
+  // A file a search found is opened as it is: a reparse point there, also
+  // one put there since the search, is the entry itself and is refused.
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (at.found ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   impl_->handle = CreateFileW(win32::WidePath(fileName).c_str(), access, share, nullptr,
-                              disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+                              disposition, flags, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) fail(GetLastError());
   // Plain files only.
-  if (GetFileType(impl_->handle) != FILE_TYPE_DISK) fail(ERROR_ACCESS_DENIED);
+  if (GetFileType(impl_->handle) != FILE_TYPE_DISK)
+    throw EFOpenError("Cannot open file " + Quoted(fileName) +
+                      ". It is not a regular file: it is a device.");
+  BY_HANDLE_FILE_INFORMATION info;
+  if (at.found && GetFileInformationByHandle(impl_->handle, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    throw EFOpenError("Cannot open file " + Quoted(fileName) + ". It is " + kFoundLinkReason + ".");
 }
 
 TFileStream::TFileStream(const std::string& fileName, std::unique_ptr<Impl> impl)
@@ -72,6 +82,20 @@ TFileStream::~TFileStream() = default;
 
 int TFileStream::WriteAccessError() const {
   return platform::WriteAccessError(fileName_);
+}
+
+int64_t TFileStream::CurrentSize() const {
+  return Size();
+}
+
+FileId TFileStream::Id() const {
+  FileId id;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(impl_->handle, &info)) {
+    id.volume = info.dwVolumeSerialNumber;
+    id.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  }
+  return id;
 }
 
 int64_t TFileStream::Size() const {

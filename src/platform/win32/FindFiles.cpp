@@ -54,7 +54,9 @@ FoundEntries FindEntries(const std::string& folder, const std::string& pattern, 
     // The system matches short 8.3 names too, where the real name may not match.
     if (!(allFolders && dir) && !MatchesMask(name, pattern)) continue;
     const bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    found.Add(name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse);
+    // A file that is a reparse point of any kind is taken as it is: never
+    // opened through.
+    found.Add(name, dir, dir && IsLinkedFolder(data, base), !dir && !reparse, !dir && reparse);
   } while (FindNextFileW(find.get(), &data));
   found.SortByName();
   return found;
