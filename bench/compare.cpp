@@ -105,12 +105,38 @@ constexpr uint32_t kSmallRomUsed = 40 * 1024;
 constexpr off_t kBigRomSize = off_t{256} << 20;
 constexpr uint32_t kBigRomUsed = 200u << 20;
 
-std::vector<unsigned char> RomHeader(uint32_t usedSize) {
-  std::vector<unsigned char> h(512, 0);
+void PutU32(std::vector<unsigned char>& d, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) d[at + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+// The header of an image as the DS toolchain lays one out (binaries, a file
+// allocation table of 16 files behind the header, all within the used
+// size), sealed with its CRC-16; the table comes with it. The checks before
+// a cut read that table, as they read a real image's.
+std::vector<unsigned char> RomHeader(uint32_t usedSize, unsigned char capacityByte = 0x09) {
+  constexpr uint32_t kFat = 0x200, kFiles = 16;
+  std::vector<unsigned char> h(kFat + kFiles * 8, 0);
   std::memcpy(&h[0x00], "NDSTBENCH", 9);
   std::memcpy(&h[0x0C], "ABCE", 4);
-  h[0x14] = 0x09;  // 64 MiB chip; the banner offset at 0x68 stays 0: no banner
-  for (int i = 0; i < 4; ++i) h[0x80 + i] = static_cast<unsigned char>(usedSize >> (8 * i));
+  h[0x14] = capacityByte;  // 0x09: a 64 MiB chip; the banner offset at 0x68 stays 0: no banner
+  PutU32(h, 0x20, 0x400);  // ARM9
+  PutU32(h, 0x2C, 0x800);
+  PutU32(h, 0x30, 0xC00);  // ARM7
+  PutU32(h, 0x3C, 0x400);
+  PutU32(h, 0x48, kFat);
+  PutU32(h, 0x4C, kFiles * 8);
+  PutU32(h, 0x80, usedSize);
+  for (uint32_t i = 0; i < kFiles; ++i) {
+    PutU32(h, kFat + 8 * i, 0x1000 + i * 0x200);
+    PutU32(h, kFat + 8 * i + 4, 0x1000 + i * 0x200 + 0x100);
+  }
+  uint16_t crc = 0xFFFF;  // CRC-16/MODBUS of bytes 0..0x15D, at 0x15E
+  for (size_t i = 0; i < 0x15E; ++i) {
+    crc ^= h[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  h[0x15E] = static_cast<unsigned char>(crc);
+  h[0x15F] = static_cast<unsigned char>(crc >> 8);
   return h;
 }
 
@@ -553,8 +579,7 @@ void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t ca
     for (size_t i = 0; i < n; ++i)
       chunk[i] = at + off_t(i) < used ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
     if (at == 0) {
-      std::vector<unsigned char> header = RomHeader(used);
-      header[0x14] = capacityByte;
+      const std::vector<unsigned char> header = RomHeader(used, capacityByte);
       std::copy(header.begin(), header.end(), chunk.begin());
     }
     if (pwrite(fd.get(), chunk.data(), n, at) != ssize_t(n)) throw SysError("cannot write " + path);

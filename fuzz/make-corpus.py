@@ -16,9 +16,25 @@ def write(harness, name, data):
         f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
 
 
+def crc16(data):
+    """CRC-16/MODBUS, the DS header's checksum."""
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def seal(image):
+    struct.pack_into("<H", image, 0x15E, crc16(image[:0x15E]))
+    return bytes(image)
+
+
 def rom(title=b"TILEGARDEN", code=b"ATGE", used=0xC00, banner_at=0x200, titles=None,
-        unit=0, total_used=0, capacity=0, fill=0x100, data_byte=0x5A):
-    """A small image: header, banner, data up to the used size, 0xFF fill."""
+        unit=0, total_used=0, capacity=0, fill=0x100, data_byte=0x5A, words=None):
+    """A small image: header, banner, data up to the used size, 0xFF fill,
+    header words set and the header sealed with its checksum."""
     size = max(used, banner_at + 0x840 if banner_at else 0, 0x200) + fill
     image = bytearray([data_byte]) * size
     image[0:0x200] = bytes(0x200)
@@ -37,9 +53,12 @@ def rom(title=b"TILEGARDEN", code=b"ATGE", used=0xC00, banner_at=0x200, titles=N
             units = text.encode("utf-16-le", "surrogatepass")[:256]
             at = banner_at + 0x340 + 0x100 * slot
             image[at:at + len(units)] = units
+        struct.pack_into("<H", image, banner_at, 1)
     end = max(used, banner_at + 0x840 if banner_at else 0)
     image[end:] = b"\xff" * (size - end)
-    return bytes(image)
+    for at, word in (words or {}).items():
+        struct.pack_into("<I", image, at, word)
+    return seal(image)
 
 
 def main():
@@ -52,6 +71,13 @@ def main():
     write("ndsrom", "banner-past-used.nds", rom(used=0x200, banner_at=0x400, titles={0: "Late"}))
     write("ndsrom", "not-fill.nds", rom(used=0x300, banner_at=0, fill=0x40, data_byte=0))
     write("ndsrom", "short.nds", b"SHORT\0\0\0\0\0\0\0ABCP" + bytes(40))
+    # The parts the header points at: binaries with the ARM9 footer, a file
+    # table and the files it lists, one of them past the used size.
+    write("ndsrom", "layout.nds", rom(used=0xC00, banner_at=0, words={
+        0x20: 0x400, 0x2C: 0x100, 0x500: 0xDEC00621, 0x30: 0x600, 0x3C: 0x80,
+        0x48: 0x700, 0x4C: 0x18, 0x700: 0x800, 0x704: 0x900, 0x708: 0x900, 0x70C: 0xC80}))
+    write("ndsrom", "not-a-rom.nds", b"\x7fELF\x02\x01\x01" + bytes(0x79) + b"\x00\x02\x00\x00"
+          + bytes(0x200))
 
     write("title_name", "plain", b"\x04ATGE\x01\x0cTile Garden")
     write("title_name", "unicode", "\x04ATGJ\x00\x20\u30bf\u30a4\u30eb \U0001F600 trailing. ".encode())

@@ -1,14 +1,17 @@
-// A ROM image from the input: its header and banner, the title names in
-// every language, the trim plans against the trims themselves, the cut as
-// examined against the bytes, and the restore rules.
+// A ROM image from the input, as it is and with its header checksum made to
+// match: its header and banner, the title names in every language, the trim
+// plans against the trims themselves, refusals that change nothing, the cut
+// as examined against the bytes, and the restore rules.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Require.h"
 #include "ScratchFolder.h"
 #include "core/NDSRom.h"
+#include "core/RomLayout.h"
 #include "core/TitleName.h"
 #include "platform/Errors.h"
 #include "platform/Strings.h"
@@ -70,11 +73,23 @@ void ExamineCut(const TNDSRom& rom, const uint8_t* data, size_t size) {
   REQUIRE(cut.Lossless() == (notFill == 0));
 }
 
-}  // namespace
+// What the trims promise where the image is refused: nothing changes, and
+// the plans say so too.
+void CheckRefusal(const std::string& path, const uint8_t* data, size_t size, bool secure) {
+  TNDSRom rom(path);
+  rom.SetSecureTrim(secure);
+  if (rom.TrimRefusal().empty()) return;
+  REQUIRE(rom.PlanTrimInPlace() == trFailed && rom.PlanTrimToFile() == trFailed);
+  REQUIRE(rom.TrimInPlace() == trFailed);
+  REQUIRE(rom.FileSize() == static_cast<int64_t>(size));
+  const std::string after = platform::ReadFileBytes(path, size + 1);
+  REQUIRE(after.size() == size && std::memcmp(after.data(), data, size) == 0);
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void CheckImage(const uint8_t* data, size_t size) {
   for (bool secure : {false, true}) {
     const std::string path = ScratchFile("rom.nds", data, size);
+    CheckRefusal(path, data, size, secure);
     TTrimResult planInPlace, planCopy;
     int64_t sizeInPlace, sizeCopy;
     {
@@ -91,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rom.GetHeader(header);
       const std::string refusal = rom.RestoreRefusal();
       REQUIRE(refusal ==
-              rom::RestoreRefusal(rom.UsedSize(), header[rom::kCapacity], rom.FileSize()));
+              (rom.IsRomImage()
+                   ? rom::RestoreRefusal(rom.UsedSize(), header[rom::kCapacity], rom.FileSize())
+                   : rom::HeaderChecksumRefusal(header.data())));
       REQUIRE(refusal.empty() == (rom.PlanRestore() != trFailed));
     }
     // What the plans promised is what the trims do.
@@ -119,6 +136,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       REQUIRE(rom.TrimInPlace() == planInPlace);
       REQUIRE(rom.FileSize() == sizeInPlace);
     }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  CheckImage(data, size);
+  // Again with its header checksum made to match, so that the layout check
+  // and the trims behind it are reached as well.
+  if (size >= rom::kHeaderChecksum + 2) {
+    std::vector<uint8_t> sealed(data, data + size);
+    const uint16_t crc = rom::HeaderChecksum(sealed.data());
+    sealed[rom::kHeaderChecksum] = static_cast<uint8_t>(crc);
+    sealed[rom::kHeaderChecksum + 1] = static_cast<uint8_t>(crc >> 8);
+    CheckImage(sealed.data(), size);
   }
   return 0;
 }
