@@ -809,11 +809,14 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     list.push_back(w);
   }
 
-  {  // 1. in place
+  // 1. in place, against the plain reference and against the reference
+  // making the checks a safe trim makes (--as-checked)
+  for (const bool checked : {false, true}) {
     const std::string dir = s.shm + "/inplace";
     Workload w;
     w.group = "inplace";
-    w.label = "in place, 10,000 × 64 KiB, tmpfs";
+    w.label = checked ? "  the same ÷ ref_inplace --as-checked (the checks a safe trim makes)"
+                      : "in place, 10,000 × 64 KiB, tmpfs";
     w.goal = 1.3;
     w.runFirst = [=] {
       MakeFlatRoms(dir, 10000);
@@ -826,7 +829,9 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     };
     w.runSecond = [=] {
       MakeFlatRoms(dir, 10000);
-      const Run ref = Start({s.refInPlace, dir}, s.out, s.err);
+      std::vector<std::string> args = {s.refInPlace, dir};
+      if (checked) args.insert(args.begin() + 1, "--as-checked");
+      const Run ref = Start(args, s.out, s.err);
       Check(ref, "the reference", s);
       CheckTrimmed(dir, 10000, "the reference");
       return ref.ms;
@@ -835,17 +840,23 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     list.push_back(w);
   }
 
-  {  // 2. recursive dry run: it changes nothing, so both sides walk one collection
+  // 2. recursive dry run: it changes nothing, so both sides walk one
+  // collection; against the plain reference and the one that checks what
+  // the real run will check
+  auto dryRunMade = std::make_shared<bool>(false);
+  for (const bool checked : {false, true}) {
     const std::string dir = s.shm + "/dryrun";
     Workload w;
     w.group = "dryrun";
-    w.label = "dry run, -r, 50,000 ROMs + 50,000 other files, tmpfs";
+    w.label = checked ? "  the same ÷ ref_dryrun --as-checked (what the real run will check)"
+                      : "dry run, -r, 50,000 ROMs + 50,000 other files, tmpfs";
     w.goal = 1.5;
     // The first read of a file just made updates its access time, which
     // costs some 0.5 µs a file: the collection is read once, untimed, so
     // that whichever side goes first finds it as the second does.
     w.before = [=] {
-      MakeCollection(dir, 50, 10, 100, 100);
+      if (!*dryRunMade) MakeCollection(dir, 50, 10, 100, 100);
+      *dryRunMade = true;
       Check(Start({s.refDryRun, dir}, s.out, s.err), "the reference", s);
     };
     w.runFirst = [=] {
@@ -855,11 +866,17 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       return ours.ms;
     };
     w.runSecond = [=] {
-      const Run ref = Start({s.refDryRun, dir}, s.out, s.err);
+      std::vector<std::string> args = {s.refDryRun, dir};
+      if (checked) args.insert(args.begin() + 1, "--as-checked");
+      const Run ref = Start(args, s.out, s.err);
       Check(ref, "the reference", s);
       return ref.ms;
     };
-    w.after = [=] { RemoveTree(dir); };
+    if (checked)
+      w.after = [=] {
+        RemoveTree(dir);
+        *dryRunMade = false;
+      };
     list.push_back(w);
   }
 

@@ -199,6 +199,18 @@ TEST(NDSRom, ADryRunInstanceOpensReadOnlyFiles) {
 TEST(NDSRom, TheHeaderChecksumDecidesWhatIsARomImage) {
   const char check[] = "123456789";
   EXPECT_EQ(rom::Crc16(reinterpret_cast<const uint8_t*>(check), 9), 0x4B37);
+  // Eight bytes a step give what a bit at a time gives, at every length.
+  std::vector<uint8_t> bytes(40);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
+  for (size_t n = 0; n <= bytes.size(); ++n) {
+    uint16_t bitwise = 0xFFFF;
+    for (size_t i = 0; i < n; ++i) {
+      bitwise ^= bytes[i];
+      for (int bit = 0; bit < 8; ++bit)
+        bitwise = (bitwise & 1) ? static_cast<uint16_t>((bitwise >> 1) ^ 0xA001) : bitwise >> 1;
+    }
+    EXPECT_EQ(rom::Crc16(bytes.data(), n), bitwise) << n;
+  }
 
   TestDir dir;
   std::vector<uint8_t> image = BuildRom(Image(0x4000, 0x8000));

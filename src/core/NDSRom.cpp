@@ -161,15 +161,19 @@ const std::string& TNDSRom::TrimRefusal() const {
 }
 
 bool TNDSRom::CutsSignature() const {
+  if (FSignatureCut >= 0) return FSignatureCut == 1;
+  FSignatureCut = 0;
   if (FSecureTrim || !TargetUsable()) return false;
   const int64_t from = std::max<int64_t>(rom::LoadU32(&FHeader[rom::kUsedSize]), Target());
-  const int64_t end = std::min<int64_t>(
-      int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])} + rom::kSignatureSize, FileSize());
+  const int64_t end = std::min<int64_t>(int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])} +
+                                            rom::kSignatureSize,
+                                        FileSize());
   if (from >= end) return false;
   uint8_t bytes[rom::kSignatureSize];
   FStream->Seek(from);
   const size_t got = FStream->Read(bytes, static_cast<size_t>(end - from));
-  return !rom::IsFill(bytes, got);
+  FSignatureCut = rom::IsFill(bytes, got) ? 0 : 1;
+  return FSignatureCut == 1;
 }
 
 TTrimResult TNDSRom::PlanTrimInPlace() const {
@@ -194,17 +198,22 @@ TTrimResult TNDSRom::TrimInPlace() {
   if (!TrimRefusal().empty()) return trFailed;
   const int64_t target = Target();
   if (target >= FStream->Size()) return trAlreadyTrimmed;
-  // Asked of the file right before the cut: a program that ignores our
-  // locks may have cut it since it was opened, or added to it, and moving
-  // the end then would add zeros or cut what it added.
-  if (FStream->CurrentSize() != FSizeAtOpen) {
+  // Right before the cut, the file must still hold a byte at the target: a
+  // program that ignores our locks may have cut it since it was opened, and
+  // moving the end would then add zeros. Without the margin the bytes read
+  // are the signature's, which tell whether the cut loses it.
+  const bool atSignature =
+      !FSecureTrim && FSignatureCut < 0 && rom::LoadU32(&FHeader[rom::kUsedSize]) == target;
+  uint8_t probe[rom::kSignatureSize];
+  FStream->Seek(target);
+  const size_t got = FStream->Read(probe, atSignature ? sizeof probe : 1);
+  if (got == 0) {
     FRefusal = kChangedMessage;
     return trFailed;
   }
+  if (atSignature) FSignatureCut = rom::IsFill(probe, got) ? 0 : 1;
   FStream->SetSize(target);
-  if (FStream->CurrentSize() == target) return trOK;
-  FRefusal = kChangedMessage;
-  return trFailed;
+  return trOK;
 }
 
 TTrimResult TNDSRom::TrimToFile(const std::string& destination, platform::NameUse seen,

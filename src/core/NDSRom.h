@@ -75,6 +75,7 @@ class TNDSRom {
   void SetSecureTrim(bool value) {
     FSecureTrim = value;
     FRefusalKnown = false;
+    FSignatureCut = -1;
   }
   bool SecureTrim() const { return FSecureTrim; }
   // A header whose checksum does not match marks a file that is no ROM
@@ -111,7 +112,7 @@ class TNDSRom {
   const std::string& TrimRefusal() const;
   // Whether a trim would cut the download-play signature that lies at the
   // used size (where it is not fill): without the margin, download play no
-  // longer works.
+  // longer works. After TrimInPlace, what it read right before the cut.
   bool CutsSignature() const;
   int64_t FileSize() const { return FStream->Size(); }
   // Whether this process may write the file (0) or why not.
@@ -178,4 +179,5 @@ class TNDSRom {
   // TrimRefusal(), worked out on first use: the layout check may read.
   mutable std::string FRefusal;
   mutable bool FRefusalKnown = false;
+  mutable int FSignatureCut = -1;  // CutsSignature(), -1 until known
 };

@@ -1,6 +1,7 @@
 #include "core/RomLayout.h"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "platform/Format.h"
@@ -64,10 +65,30 @@ int64_t BannerSize(uint16_t version) {
 }  // namespace
 
 uint16_t Crc16(const uint8_t* data, size_t count, uint16_t crc) {
-  for (size_t i = 0; i < count; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  // Eight bytes a step through eight tables (slicing by 8): every ROM of a
+  // batch is checked, and a byte at a time the header's 350 bytes cost as
+  // much as the system calls of a trim.
+  static const auto kTables = [] {
+    std::array<std::array<uint16_t, 256>, 8> t{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+      uint16_t value = static_cast<uint16_t>(byte);
+      for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
+      t[0][byte] = value;
+    }
+    for (size_t k = 1; k < 8; ++k)
+      for (unsigned byte = 0; byte < 256; ++byte)
+        t[k][byte] = static_cast<uint16_t>((t[k - 1][byte] >> 8) ^ t[0][t[k - 1][byte] & 0xFF]);
+    return t;
+  }();
+  size_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const uint8_t* p = data + i;
+    crc = static_cast<uint16_t>(
+        kTables[7][(p[0] ^ crc) & 0xFF] ^ kTables[6][(p[1] ^ (crc >> 8)) & 0xFF] ^
+        kTables[5][p[2]] ^ kTables[4][p[3]] ^ kTables[3][p[4]] ^ kTables[2][p[5]] ^
+        kTables[1][p[6]] ^ kTables[0][p[7]]);
   }
+  for (; i < count; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kTables[0][(crc ^ data[i]) & 0xFF]);
   return crc;
 }
 

@@ -134,16 +134,15 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
       if (naming.rename)
         newName =
             ExtractFilePath(source) + TitleName(rom, ExtractFilePath(source), naming, &unnamed);
-      report.signatureCut = rom.CutsSignature() && rom.PlanTrimInPlace() == trOK;
       result = options.dryRun ? rom.PlanTrimInPlace() : rom.TrimInPlace();
       report.sizeAfter = options.dryRun ? rom.PlannedSize(true) : rom.FileSize();
       if (result == trFailed) {
         // Found changed by another program: it keeps its name too.
         report.message = rom.TrimRefusal();
-        report.signatureCut = false;
         newName.clear();
         unnamed.clear();
       }
+      report.signatureCut = result == trOK && rom.CutsSignature();
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, naming, &note);

@@ -81,9 +81,6 @@ class TFileStream {
   int WriteAccessError() const;
 
   int64_t Size() const;
-  // The size as the system has it now, asked anew: another program that
-  // ignores our lock may have changed it since it was opened.
-  int64_t CurrentSize() const;
   // The file's identity (GetFileId), from the open file.
   FileId Id() const;
   // Moves the end of the file; raises EOSError when refused.

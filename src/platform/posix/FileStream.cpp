@@ -276,11 +276,6 @@ int TFileStream::WriteAccessError() const {
   return access(fileName_.c_str(), W_OK) == 0 ? 0 : errno;
 }
 
-int64_t TFileStream::CurrentSize() const {
-  impl_->size = -1;
-  return Size();
-}
-
 FileId TFileStream::Id() const {
   FileId id;
   id.volume = static_cast<uint64_t>(impl_->dev);

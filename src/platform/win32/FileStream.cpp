@@ -84,10 +84,6 @@ int TFileStream::WriteAccessError() const {
   return platform::WriteAccessError(fileName_);
 }
 
-int64_t TFileStream::CurrentSize() const {
-  return Size();
-}
-
 FileId TFileStream::Id() const {
   FileId id;
   BY_HANDLE_FILE_INFORMATION info;
