@@ -2,7 +2,7 @@
 
 #include "core/DropList.h"
 #include "core/TrimSetup.h"
-#include "jobs/BatchLedger.h"
+#include "jobs/BatchRun.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
@@ -11,10 +11,7 @@ using namespace batch;
 
 void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
-  const int count = static_cast<int>(args.size());
-  int success = 0;
   const TDropList sources(args);
-  BatchLedger ledger(sources, /*dryRun=*/false);
   const std::unique_ptr<TDatFile> dat = TrimSetup.RenameROM ? ReadDatSetting(TrimSetup.DatFile)
                                                              : nullptr;
   // A file the window is started with is cut in place, whatever the mode;
@@ -22,13 +19,15 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   BatchOptions options;
   options.commandLineFiles = true;
   options.namesFrom = dat.get();
-  StartBatch(count, view);
-  int number = 0;
-  for (const std::string& arg : args) {
+  BatchRun run(sources, view, options);
+  int success = 0;
+  StartBatch(run.count, view);
+  for (const TDropList::Entry& entry : sources) {
+    ++run.number;
     FileReport report;
-    report.source = arg;
-    report.result = TrimOne(arg, false, {}, ++number, count, view, options, ledger, report);
+    report.source = entry.Path();
+    report.result = TrimOne(entry, run, report);
     FinishFile(report, view, success);
   }
-  EndBatch(success, count, view);
+  EndBatch(success, run.count, view);
 }

@@ -5,7 +5,7 @@
 #include "core/FileSearch.h"
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
-#include "jobs/BatchLedger.h"
+#include "jobs/BatchRun.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
@@ -66,35 +66,21 @@ bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
 }
 
 int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& options) {
-  const int count = static_cast<int>(list.Size());
+  BatchRun run(list, view, options);
   int success = 0;
-  BatchLedger ledger(list, options.dryRun);
   TraceLog("---");
-  TraceLog("New trim job: " + std::to_string(count) + " Files");
+  TraceLog("New trim job: " + std::to_string(run.count) + " Files");
   TraceLog("---");
-  StartBatch(count, view);
-
-  // The folder the files are in is held while the batch works in it.
-  const std::string* heldPath = nullptr;
-  std::unique_ptr<platform::TFolder> held;
-  int number = 0;
+  StartBatch(run.count, view);
   for (const TDropList::Entry& entry : list) {
-    ++number;
-    if (entry.folder != heldPath) {
-      heldPath = entry.folder;
-      held.reset();
-      if (heldPath) held = std::make_unique<platform::TFolder>(*heldPath);
-    }
-    const platform::FileInFolder at{held.get(), entry.name.data(), entry.folder != nullptr};
+    ++run.number;
     FileReport report;
     report.source = entry.Path();
     if (options.stopOnError) {
-      report.result =
-          TrimOne(report.source, entry.plainFile, at, number, count, view, options, ledger, report);
+      report.result = TrimOne(entry, run, report);
     } else {
       try {
-        report.result = TrimOne(report.source, entry.plainFile, at, number, count, view, options,
-                                ledger, report);
+        report.result = TrimOne(entry, run, report);
       } catch (const std::exception& e) {
         report.kind = FileReport::Kind::kError;
         report.message = e.what();
@@ -105,7 +91,7 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
     }
     FinishFile(report, view, success);
   }
-  EndBatch(success, count, view);
+  EndBatch(success, run.count, view);
   return success;
 }
 

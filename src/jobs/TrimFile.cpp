@@ -66,8 +66,10 @@ TTrimResult SameFileAgain(FileReport& report, const std::string& earlier) {
 }
 
 TTrimResult TrimSource(const std::string& source, bool plainFile, platform::FileInFolder at,
-                       int number, int count, TrimView& view, const BatchOptions& options,
-                       BatchLedger& ledger, FileReport& report) {
+                       BatchRun& run, FileReport& report) {
+  const BatchOptions& options = run.options;
+  BatchLedger& ledger = run.ledger;
+  TrimView& view = run.view;
   // Taken once per file: a copy opens its source for reading only, so a
   // read-only ROM or medium can still be copied.
   const uint8_t mode = options.commandLineFiles ? uint8_t{tmDirectTrim} : TrimSetup.Mode;
@@ -99,7 +101,8 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
     }
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
-    if (view.ShowsStatusLine()) view.SetHint(StatusLine(number, count, rom.HeaderTitle()));
+    if (view.ShowsStatusLine())
+      view.SetHint(StatusLine(run.number, run.count, rom.HeaderTitle()));
     if (Tracing() && !options.commandLineFiles) TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
     rom.SetIgnoreHeaderChecksum(options.ignoreHeaderChecksum);
@@ -180,16 +183,16 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
 
 }  // namespace
 
-TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInFolder at,
-                    int number, int count, TrimView& view, const BatchOptions& options,
-                    BatchLedger& ledger, FileReport& report) {
+TTrimResult TrimOne(const TDropList::Entry& entry, BatchRun& run, FileReport& report) {
+  const std::string& source = report.source;
+  const platform::FileInFolder at = run.Place(entry);
   try {
-    return TrimSource(source, plainFile, at, number, count, view, options, ledger, report);
+    return TrimSource(source, entry.plainFile, at, run, report);
   } catch (const platform::EFOpenError&) {
     // Named once more after this batch gave it its title name.
-    const std::string earlier = ledger.RenamedAwayFrom(source);
+    const std::string earlier = run.ledger.RenamedAwayFrom(source);
     if (earlier.empty()) throw;
-    std::string name = source;  // source may be report's own
+    std::string name = source;  // source is report's own
     report = FileReport();
     report.source = std::move(name);
     return SameFileAgain(report, earlier);

@@ -4,15 +4,13 @@
 
 #include <string>
 
-#include "jobs/BatchLedger.h"
-#include "jobs/BatchOptions.h"
+#include "core/DropList.h"
+#include "jobs/BatchRun.h"
 #include "jobs/TrimView.h"
-#include "platform/FindFiles.h"
 
 namespace batch {
 
-TTrimResult TrimOne(const std::string& source, bool plainFile, platform::FileInFolder at,
-                    int number, int count, TrimView& view, const BatchOptions& options,
-                    BatchLedger& ledger, FileReport& report);
+// The entry, the run's file number run.number; report.source is its path.
+TTrimResult TrimOne(const TDropList::Entry& entry, BatchRun& run, FileReport& report);
 
 }  // namespace batch
