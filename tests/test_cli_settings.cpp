@@ -331,6 +331,7 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
       {9207, "Failed"},
       {9208, "Error"},
       {9209, "Skipped"},
+      {9210, "Already on the target"},
       {9300, "Choose the ROMs to trim"},
       {9301, "Choose a folder of ROMs to trim"},
       {9302, "NDS ROM images"},

@@ -630,6 +630,82 @@ TEST_F(DropTrim, ASaveTwoRomsClaimStaysWhereItIs) {
 }
 #endif
 
+// The DS launchers keep saves in a "saves" folder beside the ROMs: a save
+// there follows its ROM as one beside it does, by the same rules, and
+// where both are there both follow, or none.
+TEST_F(DropTrim, SavesInTheLaunchersFolderFollowTheirRom) {
+  struct Case {
+    const char* name;
+    bool beside;               // tile.sav beside the ROM
+    const char* inSaves;       // the save in saves/, or none
+    const char* taken;         // a file already at a new name in saves/, or none
+    const char* renamedSaves;  // what saves/ lists afterwards
+  } cases[] = {
+      {"in saves/ only", false, "tile.sav", nullptr, "Tile Garden (U).sav"},
+      {"beside and in saves/", true, "TILE.SAV", nullptr, "Tile Garden (U).sav"},
+      {"its new name taken in saves/", true, "tile.sav", "Tile Garden (U).sav", nullptr},
+  };
+  for (const Case& c : cases) {
+    for (bool dryRun : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (dryRun ? " dry" : ""));
+      TestDir folder;
+      MakeDir(folder / "saves");
+      ASSERT_TRUE(WriteRom(folder / "tile.nds", Rom(u"Tile Garden", "ATGE")));
+      if (c.beside) {
+        ASSERT_TRUE(WriteAll(folder / "tile.sav", "beside"));
+      }
+      if (c.inSaves) {
+        ASSERT_TRUE(WriteAll(folder / ("saves/" + std::string(c.inSaves)), "kept"));
+      }
+      if (c.taken) {
+        ASSERT_TRUE(WriteAll(folder / ("saves/" + std::string(c.taken)), "other"));
+      }
+      options.dryRun = dryRun;
+      view.reports.clear();
+      Trim({folder / "tile.nds"});
+      ASSERT_EQ(view.reports.size(), 1u);
+      const FileReport& r = view.reports[0];
+      EXPECT_EQ(r.renameRefused, c.renamedSaves == nullptr) << r.message;
+      if (!c.renamedSaves) {
+        EXPECT_EQ(r.message, "not renamed: its save file's new name \"" +
+                                 folder / "saves/Tile Garden (U).sav" + "\" exists");
+      }
+      if (dryRun || !c.renamedSaves) {
+        EXPECT_TRUE(Exists(folder / "tile.nds"));
+        if (c.beside) {
+          EXPECT_EQ(ReadAll(folder / "tile.sav"), "beside");
+        }
+        if (c.inSaves) {
+          EXPECT_EQ(ReadAll(folder / ("saves/" + std::string(c.inSaves))), "kept");
+        }
+        continue;
+      }
+      EXPECT_TRUE(Exists(folder / "Tile Garden (U).nds"));
+      EXPECT_EQ(ReadAll(folder / "saves/Tile Garden (U).sav"), "kept");
+      EXPECT_EQ(Exists(folder / "Tile Garden (U).sav"), c.beside);
+      EXPECT_FALSE(Exists(folder / ("saves/" + std::string(c.inSaves))) &&
+                   std::string(c.inSaves) != "Tile Garden (U).sav");
+    }
+  }
+#ifndef _WIN32
+  // Two ROMs that differ only in case claim one save in saves/: it stays,
+  // and neither ROM is renamed.
+  TestDir folder;
+  MakeDir(folder / "saves");
+  ASSERT_TRUE(WriteRom(folder / "tile.nds", Rom(u"Tile Garden", "ATGE")));
+  ASSERT_TRUE(WriteRom(folder / "tile.NDS", Rom(u"Other Game", "AOGE")));
+  ASSERT_TRUE(WriteAll(folder / "saves/tile.sav", "kept"));
+  options.dryRun = false;
+  view.reports.clear();
+  Trim({folder / "tile.nds", folder / "tile.NDS"});
+  for (const FileReport& r : view.reports) {
+    EXPECT_TRUE(r.renameRefused);
+    EXPECT_NE(r.message.find("belongs to"), std::string::npos) << r.message;
+  }
+  EXPECT_EQ(ReadAll(folder / "saves/tile.sav"), "kept");
+#endif
+}
+
 TEST_F(DropTrim, TheRomKeepsItsNameWhenItsSaveCannotFollow) {
   RemoveFile(dir / "tile.sav");
   struct Case {

@@ -198,6 +198,19 @@ void TerminalView::FileSkipped(const SkippedFile& skipped) {
   PutLine(Escape(skipped.path) + ": skipped: " + Escape(skipped.reason) + "\n");
 }
 
+void TerminalView::Notice(const std::string& text) {
+  ClearBar();
+  platform::WriteText(err_, "ndstolvane-cli: " + Escape(text) + "\n");
+  std::fflush(err_);
+}
+
+void TerminalView::BatchError(const std::string& text) {
+  allSucceeded_ = false;
+  ClearBar();
+  platform::WriteText(err_, "ndstolvane-cli: error: " + Escape(text) + "\n");
+  std::fflush(err_);
+}
+
 void TerminalView::FolderUnread(const SearchError& error) {
   allSucceeded_ = false;
   unread_.push_back(error);
@@ -230,7 +243,7 @@ std::string TerminalView::FormatLine(int number, int count, const FileReport& re
     line += " -> " + Escape(report.target);
   line += ": ";
   if (report.kind == FileReport::Kind::kError) return line + "error: " + Escape(report.message);
-  line += restoring ? RestoreText(report.result) : ResultText(report.result);
+  line += restoring && !report.alreadyThere ? RestoreText(report.result) : ReportResultText(report);
   if (!report.message.empty()) line += " (" + Escape(report.message) + ")";
   return line;
 }
@@ -242,7 +255,8 @@ std::string TerminalView::FileJson(const FileReport& r) {
   if (r.kind == FileReport::Kind::kError) {
     f["result"] = "error";
   } else {
-    f["result"] = r.result == trOK               ? "ok"
+    f["result"] = r.alreadyThere                 ? "already-there"
+                  : r.result == trOK               ? "ok"
                   : r.result == trAlreadyTrimmed ? "already-trimmed"
                                                  : "failed";
   }
@@ -252,6 +266,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
   if (r.lossless >= 0) f["lossless"] = r.lossless == 1;
   if (!r.datName.empty()) f["dat_name"] = r.datName;
   if (r.signatureCut) f["signature_cut"] = true;
+  if (r.replaced) f["replaced"] = true;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -36,6 +36,9 @@ class TerminalView : public TrimView, public ChecksumView {
   void ProcessMessages() override {}
   void FileDone(const FileReport& report) override;
   bool ShowsStatusLine() const override { return false; }
+  // On standard error, as the program's own words.
+  void Notice(const std::string& text) override;
+  void BatchError(const std::string& text) override;
   // The batch restores images instead of trimming them: the text output
   // says so ("Restore OK!", "N of M ROM(s) restored."); JSON is the same.
   void SetRestoring(bool restoring) { restoring_ = restoring; }

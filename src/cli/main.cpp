@@ -14,6 +14,7 @@
 #include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
 #include "jobs/ChecksumJob.h"
+#include "jobs/CopyRoom.h"
 #include "jobs/DropBatch.h"
 #include "platform/Console.h"
 #include "platform/FileOps.h"
@@ -420,6 +421,9 @@ int main(int argc, char** argv) {
       TrimDropList(list, view, options);
     }
     view.Finish();
+  } catch (const ENoRoomError& e) {
+    PrintError(std::string(kProgram) + ": " + TerminalView::Escape(e.what()) + "\n");
+    return 1;
   } catch (const EReportError& e) {
     // A closed pipe (| head) ends the run as it ends other tools: quietly.
     if (e.code == EPIPE) return 1;

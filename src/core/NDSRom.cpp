@@ -6,6 +6,7 @@
 
 #include "core/RomLayout.h"
 #include "platform/Errors.h"
+#include "platform/FileOps.h"
 #include "platform/Format.h"
 #include "platform/Strings.h"
 
@@ -213,6 +214,7 @@ TTrimResult TNDSRom::TrimInPlace() {
   }
   if (atSignature) FSignatureCut = rom::IsFill(probe, got) ? 0 : 1;
   FStream->SetSize(target);
+  if (platform::kFlushEachFile) FStream->Flush();
   return trOK;
 }
 
@@ -227,7 +229,7 @@ TTrimResult TNDSRom::TrimToFile(const std::string& destination, platform::NameUs
   // A file shorter than its target is no trimmed ROM: nothing is written.
   if (target > size) return trFailed;
   CopyStart(dest.Stream(), target, target);
-  dest.Commit();
+  dest.Commit(platform::kFlushEachFile);
   return target < size ? trOK : trAlreadyTrimmed;
 }
 
@@ -240,6 +242,37 @@ void TNDSRom::CopyStart(platform::TFileStream& dest, int64_t count, int64_t tota
   const bool shared = dest.CloneFrom(*FStream, count);
   dest.Reserve(total);
   if (!shared) dest.CopyFrom(*FStream, count);
+}
+
+bool TNDSRom::CopyIsAt(const std::string& path, bool restore, bool sizesOnly) const {
+  const int64_t size = restore ? Capacity() : PlannedSize(false);
+  if (size < 0) return false;
+  const int64_t fromSource = std::min(size, FileSize());
+  try {
+    platform::TFileStream there(path, platform::OpenMode::kOpenReadDenyWrite);
+    if (there.Size() != size) return false;
+    if (sizesOnly) return true;
+    std::vector<uint8_t> ours(kBlock), theirs(kBlock);
+    FStream->Seek(0);
+    for (int64_t at = 0; at < size;) {
+      const size_t want = static_cast<size_t>(std::min<int64_t>(size - at, kBlock));
+      // Behind the source's own bytes a restored copy holds fill.
+      size_t mine = 0;
+      if (at < fromSource)
+        mine = FStream->Read(ours.data(), static_cast<size_t>(std::min<int64_t>(want, fromSource - at)));
+      if (at + static_cast<int64_t>(mine) < fromSource && mine < want) return false;
+      std::fill(ours.begin() + static_cast<std::ptrdiff_t>(mine),
+                ours.begin() + static_cast<std::ptrdiff_t>(want), uint8_t{0xFF});
+      if (there.Read(theirs.data(), want) != want ||
+          std::memcmp(ours.data(), theirs.data(), want) != 0)
+        return false;
+      at += static_cast<int64_t>(want);
+    }
+    return true;
+  } catch (const platform::EPlatformError&) {
+    // What cannot be read there is no copy of ours: it is written anew.
+    return false;
+  }
 }
 
 TCutReport TNDSRom::ExamineCut() const {
@@ -315,6 +348,7 @@ TTrimResult TNDSRom::RestoreInPlace() {
     }
     throw;
   }
+  if (platform::kFlushEachFile) FStream->Flush();
   return FStream->Size() == capacity ? trOK : trFailed;
 }
 
@@ -328,7 +362,7 @@ TTrimResult TNDSRom::RestoreToFile(const std::string& destination, platform::Nam
   platform::TReplacementFile dest(destination, platform::LinkAtName::kReplace, seen, at);
   CopyStart(dest.Stream(), size, capacity);
   WriteFill(dest.Stream(), capacity - size);
-  dest.Commit();
+  dest.Commit(platform::kFlushEachFile);
   return plan;
 }
 

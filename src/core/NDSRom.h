@@ -129,6 +129,11 @@ class TNDSRom {
                          platform::NameUse seen = platform::NameUse::kOther,
                          platform::FileInFolder at = {});
 
+  // Whether the file at path holds exactly what TrimToFile (or, with
+  // restore, RestoreToFile) would write: its size, then, unless sizesOnly,
+  // every byte, both read side by side.
+  bool CopyIsAt(const std::string& path, bool restore, bool sizesOnly = false) const;
+
   // What the two operations would report, without touching any file.
   TTrimResult PlanTrimInPlace() const;
   TTrimResult PlanTrimToFile() const;

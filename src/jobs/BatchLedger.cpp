@@ -42,7 +42,22 @@ std::string PathKey(const std::string& path) {
     }
     start = end + 1;
   }
-  return platform::kNamesIgnoreCase ? platform::AsciiLowerCase(key) : key;
+  return platform::kNamesIgnoreCase ? platform::FoldCase(key) : key;
+}
+
+platform::NameCase BatchLedger::CaseOf(const std::string& folder) const {
+  if (platform::kNamesIgnoreCase) return platform::NameCase::kIgnored;
+  const std::string key = PathKey(folder.empty() ? "." : folder);
+  const auto known = case_.find(key);
+  if (known != case_.end()) return known->second;
+  return case_[key] = platform::FolderCase(folder);
+}
+
+std::string BatchLedger::Key(const std::string& path) const {
+  std::string key = PathKey(path);
+  if (!platform::kNamesIgnoreCase && CaseOf(ExtractFilePath(path)) != platform::NameCase::kSensitive)
+    key = platform::FoldCase(key);
+  return key;
 }
 
 std::string BatchLedger::CopyRefusal(const platform::FileId& sourceId, const std::string& target,
@@ -80,7 +95,7 @@ void BatchLedger::CopyWritten(const std::string& source, const std::string& targ
 
 const std::string& BatchLedger::KeyOf(const std::string& target) {
   if (target != lastTarget_ || lastKey_.empty()) {
-    lastKey_ = PathKey(target);
+    lastKey_ = Key(target);
     lastTarget_ = target;
   }
   return lastKey_;
@@ -106,12 +121,12 @@ std::string BatchLedger::SameFileAs(const platform::FileId& id, const std::strin
 
 std::string BatchLedger::RenamedAwayFrom(const std::string& source) const {
   if (renamedFrom_.empty()) return std::string();
-  const auto it = renamedFrom_.find(PathKey(source));
+  const auto it = renamedFrom_.find(Key(source));
   return it == renamedFrom_.end() ? std::string() : it->second;
 }
 
 bool BatchLedger::NameTaken(const std::string& path) const {
-  const std::string key = PathKey(path);
+  const std::string key = Key(path);
   if (taken_.count(key)) return true;
   if (vacated_.count(key)) return false;
   return platform::KindOf(path) != platform::EntryKind::kNone;
@@ -119,14 +134,14 @@ bool BatchLedger::NameTaken(const std::string& path) const {
 
 void BatchLedger::Renamed(const std::string& from, const std::string& to, bool isRom) {
   if (dryRun_) {
-    taken_.erase(PathKey(from));
-    vacated_.insert(PathKey(from));
-    vacated_.erase(PathKey(to));
-    taken_.insert(PathKey(to));
+    taken_.erase(Key(from));
+    vacated_.insert(Key(from));
+    vacated_.erase(Key(to));
+    taken_.insert(Key(to));
   } else if (isRom) {
     // Still one of the sources under its new name.
     renamedSources_.push_back(to);
-    renamedFrom_.emplace(PathKey(from), from);
+    renamedFrom_.emplace(Key(from), from);
     platform::FileId id;
     if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
   }
@@ -143,18 +158,29 @@ void BatchLedger::Renamed(const std::string& from, const std::string& to, bool i
         platform::ExtractFileName(to));
 }
 
-std::vector<std::string> BatchLedger::SavesOf(const std::string& rom, int* error) {
-  const std::string folder = ExtractFilePath(rom);
-  const std::string want = ExtractBaseName(rom) + kSaveExt;
-  FolderSaves& saves = SaveIndex(folder);
-  *error = saves.error;
-  const auto& names = saves.names[platform::AsciiLowerCase(want)];
+std::vector<std::string> BatchLedger::SavesIn(const std::string& folder, FolderSaves& index,
+                                              const std::string& want) {
+  const auto& names = index.names[platform::AsciiLowerCase(want)];
   std::vector<std::string> found;
   for (const std::string& name : names) {
     if (name == want) return {folder + name};
     found.push_back(folder + name);
   }
   return found;
+}
+
+std::vector<BatchLedger::SavePlace> BatchLedger::SavePlacesOf(const std::string& rom) {
+  const std::string folder = ExtractFilePath(rom);
+  const std::string want = ExtractBaseName(rom) + kSaveExt;
+  std::vector<SavePlace> places(1);
+  FolderSaves& beside = SaveIndex(folder);
+  places[0] = {folder, SavesIn(folder, beside, want), beside.error};
+  if (!beside.savesFolder.empty()) {
+    const std::string saves = folder + beside.savesFolder + platform::kPathDelim;
+    FolderSaves& inSaves = SaveIndex(saves);
+    places.push_back({saves, SavesIn(saves, inSaves, want), inSaves.error});
+  }
+  return places;
 }
 
 std::vector<std::string> BatchLedger::RomsSharingSaves(const std::string& rom) {
@@ -172,7 +198,14 @@ BatchLedger::FolderSaves& BatchLedger::SaveIndex(const std::string& folder) {
   if (added) {
     FolderSaves& saves = it->second;
     for (const platform::FoundEntry e : platform::FindEntries(folder, "*", &saves.error)) {
-      if (e.isDirectory) continue;
+      if (e.isDirectory) {
+        // The launchers' folder, in the spelling the folder has; "saves"
+        // itself where two spellings are there.
+        if (!e.isLinkedFolder && platform::SameTextAscii(std::string(e.name), "saves") &&
+            saves.savesFolder != "saves")
+          saves.savesFolder = std::string(e.name);
+        continue;
+      }
       const std::string lower = platform::AsciiLowerCase(std::string(e.name));
       const std::string ext = platform::ExtractFileExt(lower);
       if (ext == kSaveExt || ext == kRomExt) saves.names[lower].emplace_back(e.name);

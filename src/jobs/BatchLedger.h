@@ -20,7 +20,8 @@ constexpr char kRomExt[] = ".nds";
 
 // Paths compared as the file system compares names: absolute, with "." and
 // ".." folded and delimiters single, so that "roms/a.nds" and
-// "./roms/../roms/a.nds" in one drop are one name.
+// "./roms/../roms/a.nds" in one drop are one name; on Windows without
+// regard to letter case (the ledger folds it where a folder ignores it).
 std::string PathKey(const std::string& path);
 
 // What one batch has written and renamed so far, so that it never writes
@@ -58,12 +59,28 @@ class BatchLedger {
   // dry run has only planned.
   bool NameTaken(const std::string& path) const;
 
+  // Whether the folder is known to compare names without regard to letter
+  // case, asked of each folder once.
+  bool IgnoresCase(const std::string& folder) const {
+    return CaseOf(folder) == platform::NameCase::kIgnored;
+  }
+  // How the folder compares names; the batch's record of names compares
+  // them so, and where the folder cannot tell, as if it ignored case: two
+  // names that might be one are never both given.
+  platform::NameCase CaseOf(const std::string& folder) const;
+
   void Renamed(const std::string& from, const std::string& to, bool isRom);
 
-  // The save files of a ROM: its base name with ".sav" beside it, found
-  // without regard to letter case; the exact spelling wins where it exists.
-  // *error: why the folder could not be searched, 0 when it could.
-  std::vector<std::string> SavesOf(const std::string& rom, int* error);
+  // The places a ROM's save files are kept: beside it, and the "saves"
+  // folder beside it that the DS launchers keep them in.
+  struct SavePlace {
+    std::string folder;  // with its trailing delimiter; empty for the current folder
+    // Its base name with ".sav", found without regard to letter case; the
+    // exact spelling wins where it exists.
+    std::vector<std::string> saves;
+    int error = 0;  // why the folder could not be searched, 0 when it could
+  };
+  std::vector<SavePlace> SavePlacesOf(const std::string& rom);
   // The other ROMs beside rom that claim the same save files: names that
   // differ from its own in letter case only, where the file system tells
   // them apart ("a.nds" and "a.NDS" both have "a.sav").
@@ -75,7 +92,11 @@ class BatchLedger {
     // Lower-cased name to the names in the folder that fold to it: its save
     // files and its ROMs.
     std::map<std::string, std::vector<std::string>> names;
+    std::string savesFolder;  // the name of its "saves" folder; empty without one
   };
+  // The saves found by that name in a folder's index.
+  static std::vector<std::string> SavesIn(const std::string& folder, FolderSaves& index,
+                                          const std::string& want);
 
   // One read of a folder serves every ROM in it.
   FolderSaves& SaveIndex(const std::string& folder);
@@ -87,6 +108,8 @@ class BatchLedger {
   const std::map<platform::FileId, std::string>& WrittenIds();
 
   std::string WrittenBefore(const std::string& target, const std::string& source) const;
+  // PathKey, with letter case folded where path's folder ignores it.
+  std::string Key(const std::string& path) const;
   // PathKey of a copy's target, asked for once whether it may be written
   // and once when it has been.
   const std::string& KeyOf(const std::string& target);
@@ -107,6 +130,7 @@ class BatchLedger {
   std::map<std::string, FolderSaves> saves_;                  // folder key -> .sav names
 
   std::string lastTarget_, lastKey_;
+  mutable std::map<std::string, platform::NameCase> case_;  // folder key -> answer
 };
 
 }  // namespace batch

@@ -28,6 +28,9 @@ struct BatchOptions {
   // With namesFrom: the ROMs it knows are named after it whatever the
   // settings say, and the others keep their names.
   bool datNamesOnly = false;
+  // Judge whether a copy is at its target already by the sizes alone: the
+  // quick plan of a batch that counts the room it needs.
+  bool sizesOnly = false;
   // Trim, restore and name files whose header checksum does not match, as
   // if they were ROM images: for a user who knows better, never a setting.
   bool ignoreHeaderChecksum = false;

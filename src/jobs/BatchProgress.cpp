@@ -19,7 +19,7 @@ void FinishFile(const FileReport& report, TrimView& view, int& success) {
   // An error that reaches here did not end the batch (a file that is no ROM
   // image, or a terminal's batch): it shows as a failure.
   const TTrimResult result = report.kind == FileReport::Kind::kResult ? report.result : trFailed;
-  view.SetHint(ResultText(result));
+  view.SetHint(ReportResultText(report));
   if (Tracing()) TraceLog(ResultTrace(result));
   if (result == trOK) ++success;
   view.FileDone(report);

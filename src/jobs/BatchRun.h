@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/DropList.h"
 #include "jobs/BatchLedger.h"
@@ -29,9 +31,29 @@ class BatchRun {
   // batch works in it, and its name there.
   platform::FileInFolder Place(const TDropList::Entry& entry);
 
+  // A folder whose files the batch is about to handle: the renames a run
+  // that was stopped began there are finished first, once.
+  void SeeFolder(const std::string& folder);
+  // A folder the batch is about to write a copy into: the partial copies an
+  // earlier run left there are removed first, once.
+  void WritingInto(const std::string& folder);
+  // A folder whose files the batch changed (cut, renamed or written).
+  void Changed(const std::string& folder);
+  // Makes what the batch changed durable on each file system it changed,
+  // before the summary says that it is done. Raises EWriteError where a
+  // file system refuses.
+  void MakeDurable();
+
  private:
   const std::string* heldPath_ = nullptr;
   std::unique_ptr<platform::TFolder> held_;
+  std::string lastSeen_, lastWritten_, lastChanged_;
+  std::set<std::string> seen_, written_;
+  std::vector<std::string> changed_;
 };
+
+// Before the summary: what the batch changed made durable; an error there
+// is the batch's (raised where the batch stops at errors).
+void FinishBatch(BatchRun& run);
 
 }  // namespace batch

@@ -29,5 +29,6 @@ void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
     report.result = TrimOne(entry, run, report);
     FinishFile(report, view, success);
   }
+  FinishBatch(run);
   EndBatch(success, run.count, view);
 }

@@ -6,6 +6,7 @@
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
 #include "jobs/BatchRun.h"
+#include "jobs/CopyRoom.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
@@ -65,7 +66,43 @@ bool PrepareDropList(std::vector<std::string>* fileList, TDropList* out,
   return true;
 }
 
+namespace {
+
+// Keeps a plan's reports and shows nothing.
+class PlanView : public TrimView {
+ public:
+  void SetHint(const std::string&) override {}
+  void SetGaugeMax(int) override {}
+  void SetGaugeProgress(int progress) override { progress_ = progress; }
+  int GaugeProgress() const override { return progress_; }
+  void ProcessMessages() override {}
+  void FileDone(const FileReport& report) override { reports.push_back(report); }
+  bool ShowsStatusLine() const override { return false; }
+  std::vector<FileReport> reports;
+
+ private:
+  int progress_ = 0;
+};
+
+}  // namespace
+
 int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& options) {
+  // A batch that writes copies learns first whether they fit, from a quick
+  // dry run of itself; the dry run says the same as the real one.
+  // Most batches are judged by their sources' sizes alone.
+  const bool copies = !options.sizesOnly && !options.commandLineFiles && TrimSetup.Mode != tmDirectTrim;
+  if (copies && (options.restore ||
+                 !CopiesSurelyFit(list, TrimSetup.Mode == tmNewFileTrim ? std::string()
+                                                                        : TrimSetup.CopyDest))) {
+    BatchOptions plan = options;
+    plan.dryRun = true;
+    plan.sizesOnly = true;
+    plan.stopOnError = false;
+    plan.examineCut = false;
+    PlanView planned;
+    TrimDropList(list, planned, plan);
+    CheckRoom(planned.reports);
+  }
   BatchRun run(list, view, options);
   int success = 0;
   TraceLog("---");
@@ -91,6 +128,7 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
     }
     FinishFile(report, view, success);
   }
+  FinishBatch(run);
   EndBatch(success, run.count, view);
   return success;
 }

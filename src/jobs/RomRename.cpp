@@ -1,5 +1,6 @@
 #include "jobs/RomRename.h"
 
+#include "jobs/NameMoves.h"
 #include "core/TitleName.h"
 #include "jobs/TargetName.h"
 #include "platform/Errors.h"
@@ -19,36 +20,20 @@ void RefuseRename(FileReport& report, const std::string& why) {
   report.message = "not renamed: " + why;
 }
 
-// The new name differs from the old one in letter case only.
-bool CaseOnly(const std::string& from, const std::string& to) {
-  return ExtractFileName(from) != ExtractFileName(to) &&
-         platform::SameTextAscii(ExtractFileName(from), ExtractFileName(to));
-}
-
 // Whether `to` is free for `from`: not taken, or taken by that very file
-// where names ignore letter case and only the case changes.
+// where the folder ignores letter case and only the case changes.
 bool FreeFor(const BatchLedger& ledger, const std::string& from, const std::string& to) {
-  return !ledger.NameTaken(to) || (CaseOnly(from, to) && platform::IsSameFile(from, to));
+  if (!ledger.NameTaken(to)) return true;
+  if (!CaseOnly(from, to)) return false;
+  // Where the folder ignores case, the other case can only name the file
+  // itself (a FUSE file system may give the two names two inodes).
+  return ledger.IgnoresCase(ExtractFilePath(to)) || platform::IsSameFile(from, to);
 }
 
-// Renames without replacing. A change of letter case only goes through a
-// hidden name in between: where names ignore case, the new name would count
-// as taken by the file itself.
-bool MoveName(const std::string& from, const std::string& to) {
-  if (!CaseOnly(from, to)) return platform::RenameNoReplace(from, to);
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    const std::string between = platform::TemporarySibling(from, attempt);
-    if (!platform::RenameNoReplace(from, between)) {
-      if (platform::KindOf(between) != platform::EntryKind::kNone) continue;
-      return false;
-    }
-    if (platform::RenameNoReplace(between, to)) return true;
-    const int reason = platform::LastSystemError();
-    platform::RenameNoReplace(between, from);
-    platform::SetLastSystemError(reason);
-    return false;
-  }
-  return false;
+std::string QuotedList(const std::vector<std::string>& paths) {
+  std::string names;
+  for (const std::string& path : paths) names += (names.empty() ? "" : ", ") + Quote(path);
+  return names;
 }
 
 }  // namespace
@@ -63,52 +48,56 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     if (platform::IsSameFile(source, newName)) return;
     return RefuseRename(report, Quote(newName) + " exists");
   }
-  int searchError = 0;
-  const std::vector<std::string> saves = ledger.SavesOf(source, &searchError);
-  if (searchError)
-    return RefuseRename(report, "its folder could not be searched for its save file: " +
-                                    platform::SysErrorMessage(searchError));
-  if (saves.size() > 1) {
-    std::string names;
-    for (const std::string& save : saves) names += (names.empty() ? "" : ", ") + Quote(save);
-    return RefuseRename(report, "it has several save files: " + names);
-  }
-  if (!saves.empty()) {
+  // The ROM first, then each save that follows it, beside it and in the
+  // launchers' saves folder: all of them or none.
+  std::vector<NameMove> moves = {{source, newName}};
+  for (const BatchLedger::SavePlace& place : ledger.SavePlacesOf(source)) {
+    if (place.error)
+      return RefuseRename(report, "its folder could not be searched for its save file: " +
+                                      platform::SysErrorMessage(place.error));
+    if (place.saves.size() > 1)
+      return RefuseRename(report, "it has several save files: " + QuotedList(place.saves));
+    if (place.saves.empty()) continue;
     // Whichever ROM came first would take the other's save along.
     const std::vector<std::string> others = ledger.RomsSharingSaves(source);
-    if (!others.empty()) {
-      std::string names;
-      for (const std::string& rom : others) names += (names.empty() ? "" : ", ") + Quote(rom);
-      return RefuseRename(report, "its save file " + Quote(saves[0]) + " belongs to " + names +
-                                      " as well");
-    }
+    if (!others.empty())
+      return RefuseRename(report, "its save file " + Quote(place.saves[0]) + " belongs to " +
+                                      QuotedList(others) + " as well");
+    const std::string newSave = place.folder + ExtractBaseName(newName) + kSaveExt;
+    if (ExtractFileName(place.saves[0]) == ExtractFileName(newSave)) continue;
+    if (!FreeFor(ledger, place.saves[0], newSave))
+      return RefuseRename(report, "its save file's new name " + Quote(newSave) + " exists");
+    moves.push_back({place.saves[0], newSave});
   }
-  const std::string newSave = ExtractFilePath(newName) + ExtractBaseName(newName) + kSaveExt;
-  const bool moveSave = !saves.empty() && ExtractFileName(saves[0]) != ExtractFileName(newSave);
-  if (moveSave && !FreeFor(ledger, saves[0], newSave))
-    return RefuseRename(report, "its save file's new name " + Quote(newSave) + " exists");
 
   if (ledger.DryRun()) {
-    const std::string folder = ExtractFilePath(newName).empty() ? "." : ExtractFilePath(newName);
-    if (const int e = platform::WriteAccessError(folder))
-      return RefuseRename(report, platform::SysErrorMessage(e));
+    for (const NameMove& m : moves) {
+      const std::string folder = ExtractFilePath(m.to).empty() ? "." : ExtractFilePath(m.to);
+      if (const int e = platform::WriteAccessError(folder))
+        return RefuseRename(report, platform::SysErrorMessage(e));
+    }
   } else {
-    if (!MoveName(source, newName))
+    bool undone = true;
+    const int failed = MoveTogether(ExtractFilePath(source), moves,
+                                    ledger.IgnoresCase(ExtractFilePath(newName)), &undone);
+    if (failed == -2)
+      return RefuseRename(report, "the record of its renames cannot be written in its folder "
+                                  "(another run may be renaming there)");
+    if (failed == 0)
       return RefuseRename(report, platform::SysErrorMessage(platform::LastSystemError()));
-    if (moveSave && !MoveName(saves[0], newSave)) {
-      const std::string why = "its save file " + Quote(saves[0]) + " could not follow: " +
+    if (failed > 0) {
+      const std::string why = "its save file " + Quote(moves[failed].from) +
+                              " could not follow: " +
                               platform::SysErrorMessage(platform::LastSystemError());
-      if (MoveName(newName, source)) return RefuseRename(report, why);
-      // It could not go back either: say where it is.
-      ledger.Renamed(source, newName, true);
-      report.target = newName;
+      if (undone) return RefuseRename(report, why);
+      // Not all could go back: the record lets the next run finish them.
       report.renameRefused = true;
-      report.message = "renamed, but " + why;
+      report.message = "renamed in part, but " + why;
       return;
     }
   }
   ledger.Renamed(source, newName, true);
-  if (moveSave) ledger.Renamed(saves[0], newSave, false);
+  for (size_t k = 1; k < moves.size(); ++k) ledger.Renamed(moves[k].from, moves[k].to, false);
   report.target = newName;
 }
 

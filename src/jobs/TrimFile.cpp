@@ -149,34 +149,52 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
     } else {
       std::string note;
       const std::string target = ComposeTarget(rom, mode, source, naming, &note);
+      run.WritingInto(ExtractFilePath(target));
       const platform::FileInFolder place = ledger.TargetPlace(target);
       platform::NameUse seen;
       report.message = ledger.CopyRefusal(rom.Id(), target, place, seen);
       const int64_t copySize = restore ? rom.Capacity() : rom.PlannedSize(false);
+      const TTrimResult plan = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
+      // A card refreshed with the same copies: what is there already is
+      // neither written again nor replaced.
+      const bool there = report.message.empty() && seen == platform::NameUse::kNames &&
+                         plan != trFailed && rom.CopyIsAt(target, restore, options.sizesOnly);
       if (!report.message.empty()) {
         result = trFailed;
+      } else if (there) {
+        result = trOK;
+        report.alreadyThere = true;
+        report.sizeAfter = copySize;
       } else if (options.dryRun) {
         CheckTargetCreatable(target);
-        result = restore ? rom.PlanRestore() : rom.PlanTrimToFile();
+        result = plan;
         report.sizeAfter = copySize;
       } else {
         result =
             restore ? rom.RestoreToFile(target, seen, place) : rom.TrimToFile(target, seen, place);
-        if (result != trFailed) report.sizeAfter = copySize;
+        if (result != trFailed) {
+          report.sizeAfter = copySize;
+          run.Changed(ExtractFilePath(target));
+        }
       }
       if (report.message.empty() && result != trFailed) {
         report.target = target;
         report.message = note;
+        report.replaced = !there && seen == platform::NameUse::kNames;
         ledger.CopyWritten(source, target);
-        report.signatureCut = !restore && result == trOK && rom.CutsSignature();
+        report.signatureCut = !restore && !there && result == trOK && rom.CutsSignature();
       }
     }
     if (restore && result == trAlreadyTrimmed)
       report.message = "already at its capacity" +
                        (report.message.empty() ? std::string() : "; " + report.message);
+    if (inPlace && result == trOK && !options.dryRun) run.Changed(ExtractFilePath(source));
   }  // the source is closed before it may be renamed
 
   GiveTitleName(source, newName, unnamed, ledger, report);
+  if (!report.target.empty() && inPlace) run.Changed(ExtractFilePath(source));
+  if (report.replaced) AddNote(report, options.dryRun ? "would replace an older file"
+                                                      : "replaced an older file");
   if (report.signatureCut) AddNote(report, kSignatureNote);
   return result;
 }
@@ -185,6 +203,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
 
 TTrimResult TrimOne(const TDropList::Entry& entry, BatchRun& run, FileReport& report) {
   const std::string& source = report.source;
+  run.SeeFolder(entry.folder ? *entry.folder : ExtractFilePath(source));
   const platform::FileInFolder at = run.Place(entry);
   try {
     return TrimSource(source, entry.plainFile, at, run, report);

@@ -11,6 +11,12 @@ const char* ResultText(TTrimResult result) {
   }
 }
 
+const char* ReportResultText(const FileReport& report) {
+  if (report.kind == FileReport::Kind::kResult && report.alreadyThere)
+    return "Already on the target.";
+  return ResultText(report.kind == FileReport::Kind::kResult ? report.result : trFailed);
+}
+
 const char* ResultTrace(TTrimResult result) {
   switch (result) {
     case trOK:

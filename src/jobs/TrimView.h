@@ -29,6 +29,11 @@ struct FileReport {
   std::string datName;
   // The trim cut (or, in a dry run, would cut) the download-play signature.
   bool signatureCut = false;
+  // A copy's target held exactly what the copy would write: nothing was
+  // written, and it counts as done (trOK).
+  bool alreadyThere = false;
+  // A copy took the place of another file at its target's name.
+  bool replaced = false;
 };
 
 class TrimView {
@@ -42,9 +47,18 @@ class TrimView {
   virtual void FileDone(const FileReport& /*report*/) {}
   // Views that never show the status line are spared building it.
   virtual bool ShowsStatusLine() const { return true; }
+  // What the batch did besides its files, once: partial copies an earlier
+  // run left and that it removed, renames a stopped run began that it
+  // finished.
+  virtual void Notice(const std::string& /*text*/) {}
+  // An error of the batch as a whole that did not stop it (a view that
+  // stops at errors never gets one: the error is raised instead).
+  virtual void BatchError(const std::string& /*text*/) {}
 };
 
 // The texts both batches show for a result.
 const char* ResultText(TTrimResult result);
+// What a report's line says: its result, or "Already on the target.".
+const char* ReportResultText(const FileReport& report);
 const char* ResultTrace(TTrimResult result);
 std::string SummaryText(int trimmed, int total);

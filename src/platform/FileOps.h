@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -93,6 +94,47 @@ bool EraseFile(const std::string& path);
 
 // Renames; never replaces an existing entry.
 bool RenameNoReplace(const std::string& existingName, const std::string& newName);
+
+// The file system a folder lies on, as a batch that copies there needs it.
+struct VolumeInfo {
+  uint64_t id = 0;          // the same for every folder of one file system
+  int64_t freeBytes = -1;   // what a program of this user may still write
+  int64_t blockSize = 512;  // files take their space in whole blocks of this
+  std::string mountPoint;   // where it is mounted (Windows: its root)
+  // Whether a copy from a file on it may share that file's blocks (btrfs,
+  // XFS), so that it takes no space of its own.
+  bool sharesBlocks = false;
+};
+// False where the folder's file system cannot be asked.
+bool GetVolumeInfo(const std::string& folder, VolumeInfo& info);
+
+// Makes what was written on the file systems these folders lie on durable,
+// once for each file system (Linux: syncfs), so that a card may be pulled
+// out. Where each written file is flushed itself (kFlushEachFile, Windows),
+// nothing is left to do. Raises EWriteError naming the folder.
+void SyncFileSystems(const std::vector<std::string>& folders);
+// Whether each copy is flushed before it takes its name, and each file cut
+// in place after the cut, instead.
+extern const bool kFlushEachFile;
+
+// How a folder compares names, learnt from the folder itself: its file
+// system's type or flags, else whether another case of a name it holds
+// finds that entry. An empty folder on a file system of no known kind (a
+// FUSE mount's root) cannot tell.
+enum class NameCase {
+  kSensitive,  // ext4, btrfs, XFS, tmpfs, ...
+  kIgnored,    // FAT and exFAT cards, a casefolded folder, Windows
+  kUnknown,
+};
+NameCase FolderCase(const std::string& folder);
+// Whether the folder lists an entry of exactly this name, letter case and
+// all.
+bool HoldsExactName(const std::string& folder, const std::string& name);
+// Gives the file at from the name to, which differs from it only in letter
+// case in a folder that ignores case, so that both name the file itself.
+// False, the name unchanged, where the system keeps the old case; false
+// with the system's error where it refuses.
+bool RenameLetterCase(const std::string& from, const std::string& to);
 
 // The system's error code of the last failed call above (errno or
 // GetLastError()), for SysErrorMessage.

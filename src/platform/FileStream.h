@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/FileOps.h"
 
@@ -83,6 +84,8 @@ class TFileStream {
   int64_t Size() const;
   // The file's identity (GetFileId), from the open file.
   FileId Id() const;
+  // Writes what the file holds to the disk; raises EWriteError when refused.
+  void Flush();
   // Moves the end of the file; raises EOSError when refused.
   void SetSize(int64_t size);
   // Gives the file this size with the space of what it adds reserved where
@@ -137,8 +140,25 @@ class TFileStream {
 
 // A name for a temporary file beside path: hidden, derived from path's name
 // (shortened so it stays within name limits) and from attempt, which callers
-// count up while the name is taken.
+// count up while the name is taken. A partial copy's name
+// (".NAME.part-PID-N") tells the process that writes it.
 std::string TemporarySibling(const std::string& path, unsigned attempt);
+// The hidden name a file takes between the two renames of a change of
+// letter case: ".NAME.renaming-N", never taken for a partial copy.
+std::string RenamingSibling(const std::string& path, unsigned attempt);
+
+// What a name in a folder says of a partial copy of ours.
+struct PartialName {
+  bool ours = false;          // made by TemporarySibling
+  unsigned long process = 0;  // the writer's number; 0 where the name has none
+};
+PartialName ParsePartialName(const std::string& name);
+
+// The partial copies that runs of ours left in folder, killed before they
+// were complete: our names only, and only files that no running copy holds
+// (a copy being written is locked, and its writer runs). Removed unless
+// dryRun; their names are given back either way.
+std::vector<std::string> RemoveAbandonedPartials(const std::string& folder, bool dryRun);
 
 // A file written whole or not at all. The data goes to a temporary file in
 // the folder of fileName (an unnamed one where the system offers it) and

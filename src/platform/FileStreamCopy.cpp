@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 
 namespace platform {
 
@@ -32,18 +33,58 @@ int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
   return copied;
 }
 
-std::string TemporarySibling(const std::string& path, unsigned attempt) {
-  // The clock keeps two runs from trying the same names one after another.
+namespace {
+
+// The clock keeps two runs from trying the same names one after another.
+unsigned long long Salt() {
   static const unsigned long long salt =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  return salt;
+}
+
+// The name part of path, shortened so that a hidden name made from it stays
+// within name limits.
+std::string ShortName(const std::string& path) {
   std::string name = ExtractFileName(path);
   if (name.size() > 96) {
     size_t cut = 96;
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
   }
-  return ExtractFilePath(path) + "." + name + ".part-" +
-         std::to_string((salt + attempt * 7919ULL) % 1000000007ULL);
+  return name;
+}
+
+}  // namespace
+
+std::string TemporarySibling(const std::string& path, unsigned attempt) {
+  return ExtractFilePath(path) + "." + ShortName(path) + ".part-" +
+         std::to_string(ProcessNumber()) + "-" +
+         std::to_string((Salt() + attempt * 7919ULL) % 1000000007ULL);
+}
+
+std::string RenamingSibling(const std::string& path, unsigned attempt) {
+  return ExtractFilePath(path) + "." + ShortName(path) + ".renaming-" +
+         std::to_string((Salt() + attempt * 7919ULL) % 1000000007ULL);
+}
+
+PartialName ParsePartialName(const std::string& name) {
+  PartialName parsed;
+  const size_t part = name.rfind(".part-");
+  if (name.size() < 2 || name[0] != '.' || part == std::string::npos || part < 2) return parsed;
+  const std::string tail = name.substr(part + 6);
+  const size_t dash = tail.find('-');
+  const auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 19 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (dash == std::string::npos) {
+    // Written by runs from before the writer's number was in the name.
+    parsed.ours = digits(tail);
+    return parsed;
+  }
+  if (!digits(tail.substr(0, dash)) || !digits(tail.substr(dash + 1))) return parsed;
+  parsed.ours = true;
+  parsed.process = std::stoul(tail.substr(0, dash));
+  return parsed;
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // String helpers shared by every layer. Strings hold UTF-8 (file names on
-// Linux: whatever bytes they are); only ASCII letters are ever case-folded.
+// Linux: whatever bytes they are); ASCII letters are case-folded, and
+// FoldCase folds the common alphabets as file systems that ignore case do.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,10 @@ bool HasOuterBlanks(const std::string& s);
 std::string AsciiLowerCase(std::string s);
 std::string AsciiUpperCase(std::string s);
 bool SameTextAscii(const std::string& a, const std::string& b);
+// The text with upper-case letters made lower-case as the file systems that
+// ignore letter case compare names: ASCII, Latin-1, Latin Extended-A, Greek,
+// Cyrillic and the full-width Latin letters. Bytes that are no UTF-8 stay.
+std::string FoldCase(const std::string& utf8);
 
 // Optional sign, then decimal digits, or hex digits after "$", "x" or "0x";
 // nothing else, and within the 32-bit signed range.

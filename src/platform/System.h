@@ -15,6 +15,11 @@ std::string SpecialFolderPath(void* ownerWindow, int csidl);
 // Where trimmed copies go until the user chooses a folder: "C:\" on
 // Windows; the home folder elsewhere (the current folder without one).
 std::string DefaultCopyFolder();
+// This process's number, as the system gives it.
+unsigned long ProcessNumber();
+// Whether a process of this number runs on this system (where it cannot be
+// told, true).
+bool ProcessRuns(unsigned long number);
 // The Windows-style three-letter abbreviation of the language the user reads
 // the system in ("DEU", "ENU", ...); empty when unknown.
 std::string AbbreviatedLanguageName();

@@ -49,6 +49,7 @@ const std::vector<BatchText>& BatchTexts() {
       {kFailedWord, "Failed"},
       {kErrorWord, "Error"},
       {kSkippedWord, "Skipped"},
+      {kAlreadyThereWord, "Already on the target"},
   };
   return texts;
 }
@@ -68,7 +69,8 @@ void BatchRecord::FileDone(const FileReport& report) {
   // one of its failures; one that ended it comes through Stop().
   Outcome outcome{kFailed, std::string(), report.message};
   if (report.kind == FileReport::Kind::kResult) {
-    outcome.what = report.result == trOK               ? kTrimmed
+    outcome.what = report.alreadyThere                 ? kAlreadyThere
+                   : report.result == trOK               ? kTrimmed
                    : report.result == trAlreadyTrimmed ? kAlreadyTrimmed
                                                        : kFailed;
     if (!report.target.empty()) outcome.target = platform::ExtractFileName(report.target);
@@ -124,10 +126,10 @@ std::string BatchRecord::Details() const {
 }
 
 std::string BatchRecord::Listing() const {
-  static const int kWords[] = {kTrimmedWord, kAlreadyTrimmedWord, kFailedWord, kErrorWord,
-                               kSkippedWord};
-  std::string words[5];
-  for (int i = 0; i < 5; ++i) words[i] = BatchTextOf(kWords[i]);
+  static const int kWords[] = {kTrimmedWord, kAlreadyTrimmedWord, kFailedWord,
+                               kErrorWord,   kSkippedWord,        kAlreadyThereWord};
+  std::string words[6];
+  for (int i = 0; i < 6; ++i) words[i] = BatchTextOf(kWords[i]);
   std::string text = Summary() + "\n" + SpaceSaved() + "\n";
   size_t index = 0;
   for (const TDropList::Entry& entry : files_) {

@@ -29,6 +29,7 @@ enum BatchTextId {
   kFailedWord = 9207,
   kErrorWord = 9208,
   kSkippedWord = 9209,
+  kAlreadyThereWord = 9210,
 };
 // Every text of the record with its built-in English, in ID order.
 struct BatchText {
@@ -61,7 +62,7 @@ class BatchRecord {
   std::string Listing() const;
 
  private:
-  enum What : uint8_t { kTrimmed, kAlreadyTrimmed, kFailed, kError, kSkipped };
+  enum What : uint8_t { kTrimmed, kAlreadyTrimmed, kFailed, kError, kSkipped, kAlreadyThere };
   struct Outcome {
     What what;
     std::string target;   // the name part of the file written or renamed to

@@ -1,7 +1,8 @@
 // A file system of its own for one test, mounted in a folder: a loop image
-// of XFS or btrfs (made with their mkfs), or a tmpfs of a given size. Needs
-// root, loop devices and the mkfs tools; where any is missing, Reason()
-// says why and the test skips. Linux only.
+// of XFS or btrfs (made with their mkfs), of exFAT (mkfs.exfat, mounted by
+// exfat-fuse as a memory card is), or a tmpfs of a given size. Needs root,
+// loop devices, FUSE for exFAT and the tools; where any is missing,
+// Reason() says why and the test skips. Linux only.
 #pragma once
 
 #include <fcntl.h>
@@ -15,7 +16,7 @@
 
 class LoopMount {
  public:
-  // fs: "xfs" (with reflink), "btrfs" or "tmpfs"; image and folder are made
+  // fs: "xfs" (with reflink), "btrfs", "exfat" or "tmpfs"; image and folder are made
   // in dir. tmpfs takes size as its limit; the others size for their image.
   LoopMount(const std::string& dir, const std::string& fs, long long size) {
     folder_ = dir + "/mnt-" + fs;
@@ -46,14 +47,22 @@ class LoopMount {
       return;
     }
     const std::vector<std::string> format =
-        fs == "xfs" ? std::vector<std::string>{"mkfs.xfs", "-q", "-f", "-m", "reflink=1", image}
-                    : std::vector<std::string>{"mkfs." + fs, "-q", "-f", image};
+        fs == "xfs"     ? std::vector<std::string>{"mkfs.xfs", "-q", "-f", "-m", "reflink=1", image}
+        : fs == "exfat" ? std::vector<std::string>{"mkfs.exfat", image}
+                        : std::vector<std::string>{"mkfs." + fs, "-q", "-f", image};
     if (Run(format) != 0) {
       reason_ = "mkfs." + fs + " is missing or failed (scripts/install-deps installs it)";
       return;
     }
-    if (Run({"mount", "-o", "loop", image, folder_}) != 0) {
-      reason_ = "no loop devices (mount -o loop failed)";
+    if (fs == "exfat" && access("/dev/fuse", R_OK | W_OK) != 0) {
+      reason_ = "no FUSE here (/dev/fuse), which exfat-fuse needs";
+      return;
+    }
+    std::vector<std::string> mountCommand = {"mount", "-o", "loop", image, folder_};
+    if (fs == "exfat") mountCommand.insert(mountCommand.begin() + 3, {"-t", "exfat-fuse"});
+    if (Run(mountCommand) != 0) {
+      reason_ = fs == "exfat" ? "mount -t exfat-fuse failed (exfat-fuse missing, or no loop devices)"
+                              : "no loop devices (mount -o loop failed)";
       return;
     }
     mounted_ = true;

@@ -1,5 +1,6 @@
 #include "platform/FileStream.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <ctime>
 #include <map>
 #include <mutex>
 
@@ -21,6 +23,7 @@
 #include "platform/FileOps.h"
 #include "platform/FindFiles.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 #include "platform/posix/HeldFiles.h"
 
 namespace platform {
@@ -71,6 +74,17 @@ std::string FollowLinks(std::string path) {
     path = target[0] == '/' ? target : ExtractFilePath(path) + target;
   }
   return path;
+}
+
+// Both kinds of advisory lock, as a stream that keeps writers out takes
+// them; where the file system has none, only the writer's number in the
+// name protects the file.
+void LockPartial(int fd) {
+  flock(fd, LOCK_EX | LOCK_NB);
+  struct flock range = {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  fcntl(fd, F_OFD_SETLK, &range);
 }
 
 // Unnamed files are given a name through /proc where the system does not
@@ -293,6 +307,11 @@ int64_t TFileStream::Size() const {
   return st.st_size;
 }
 
+void TFileStream::Flush() {
+  if (fdatasync(impl_->fd) != 0)
+    throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
+}
+
 void TFileStream::SetSize(int64_t size) {
   if (size < 0 || ftruncate(impl_->fd, size) != 0)
     throw EOSError("Cannot set the size of " + Quoted(fileName_) + ". " +
@@ -489,10 +508,14 @@ TReplacementFile::TReplacementFile(const std::string& fileName, LinkAtName link,
   for (unsigned attempt = 0; impl->fd < 0; ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
     impl->fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (impl->fd >= 0)
+    if (impl->fd >= 0) {
       tempName_ = name;
-    else if (errno != EEXIST || attempt >= 100)
+      // Locked while it is written: a later run removes only partial
+      // copies that nobody holds.
+      LockPartial(impl->fd);
+    } else if (errno != EEXIST || attempt >= 100) {
       fail(errno);
+    }
   }
   // A replaced file keeps its permissions.
   if (replaces_ && fchmod(impl->fd, st.st_mode & 07777) != 0) fail(errno);
@@ -533,6 +556,7 @@ void TReplacementFile::Commit(bool durable) {
   const int looked =
       link_ == LinkAtName::kFollow ? stat(target_.c_str(), &st) : lstat(target_.c_str(), &st);
   if (looked == 0 && S_ISREG(st.st_mode) && posix::IsHeld(st.st_dev, st.st_ino)) fail(EBUSY);
+  LockPartial(fd);
   for (unsigned attempt = 0; tempName_.empty(); ++attempt) {
     const std::string name = TemporarySibling(target_, attempt);
     if (LinkUnnamed(fd, name.c_str()))
@@ -543,6 +567,44 @@ void TReplacementFile::Commit(bool durable) {
   if (rename(tempName_.c_str(), target_.c_str()) != 0) fail(errno);
   committed_ = true;
   stream_.reset();
+}
+
+std::vector<std::string> RemoveAbandonedPartials(const std::string& folder, bool dryRun) {
+  std::vector<std::string> removed;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
+  if (!dir) return removed;
+  const int dfd = dirfd(dir.get());
+  const unsigned long self = ProcessNumber();
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir.get()))
+    if (e->d_name[0] == '.' && (e->d_type == DT_REG || e->d_type == DT_UNKNOWN))
+      names.emplace_back(e->d_name);
+  for (const std::string& name : names) {
+    const PartialName partial = ParsePartialName(name);
+    if (!partial.ours || partial.process == self) continue;
+    // A writer of ours that runs may be between making the file and
+    // locking it.
+    if (partial.process != 0 && ProcessRuns(partial.process)) continue;
+    const int fd = openat(dfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, again;
+    struct flock range = {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    bool abandoned = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                     flock(fd, LOCK_EX | LOCK_NB) == 0 && fcntl(fd, F_OFD_SETLK, &range) == 0;
+    // Runs from before the writer's number was in the name held no lock:
+    // their files are left while they may still be written.
+    if (abandoned && partial.process == 0) abandoned = time(nullptr) - st.st_mtime > 60;
+    if (abandoned && !dryRun) {
+      abandoned = fstatat(dfd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  again.st_dev == st.st_dev && again.st_ino == st.st_ino &&
+                  unlinkat(dfd, name.c_str(), 0) == 0;
+    }
+    close(fd);
+    if (abandoned) removed.push_back(name);
+  }
+  return removed;
 }
 
 }  // namespace platform

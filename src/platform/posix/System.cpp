@@ -3,8 +3,10 @@
 #include "platform/posix/XdgDirs.h"
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -107,6 +109,14 @@ static bool HomeFolder(std::string& home) {
   if (home.empty()) return false;
   while (!home.empty() && home.back() == '/') home.pop_back();
   return true;
+}
+
+unsigned long ProcessNumber() {
+  return static_cast<unsigned long>(getpid());
+}
+
+bool ProcessRuns(unsigned long number) {
+  return kill(static_cast<pid_t>(number), 0) == 0 || errno != ESRCH;
 }
 
 std::string DefaultCopyFolder() {

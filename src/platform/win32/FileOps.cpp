@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/Paths.h"
 #include "platform/win32/Handle.h"
 #include "platform/win32/Unicode.h"
 
@@ -131,6 +132,56 @@ bool RenameNoReplace(const std::string& existingName, const std::string& newName
   // is an error rather than a copy that could be cut short.
   return FilePath(existingName, from) && FilePath(newName, to) &&
          MoveFileExW(from.c_str(), to.c_str(), 0) != 0;
+}
+
+bool GetVolumeInfo(const std::string& folder, VolumeInfo& info) {
+  std::wstring wide;
+  if (!FilePath(IncludeTrailingPathDelimiter(folder.empty() ? "." : folder), wide)) return false;
+  wchar_t root[MAX_PATH + 1];
+  if (!GetVolumePathNameW(wide.c_str(), root, MAX_PATH)) return false;
+  ULARGE_INTEGER available;
+  DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, clusters = 0, serial = 0;
+  if (!GetDiskFreeSpaceExW(root, &available, nullptr, nullptr)) return false;
+  if (GetDiskFreeSpaceW(root, &sectorsPerCluster, &bytesPerSector, &freeClusters, &clusters))
+    info.blockSize = static_cast<int64_t>(sectorsPerCluster) * bytesPerSector;
+  if (GetVolumeInformationW(root, nullptr, 0, &serial, nullptr, nullptr, nullptr, 0))
+    info.id = serial;
+  info.freeBytes = static_cast<int64_t>(available.QuadPart);
+  info.mountPoint = win32::Narrow(root);
+  if (info.mountPoint.compare(0, 4, "\\\\?\\") == 0) info.mountPoint.erase(0, 4);
+  info.sharesBlocks = false;  // copies never clone here
+  return true;
+}
+
+const bool kFlushEachFile = true;
+
+void SyncFileSystems(const std::vector<std::string>&) {}
+
+// Windows compares names without regard to case, in every folder a program
+// of ours is given (per-folder case sensitivity is for WSL's folders).
+NameCase FolderCase(const std::string&) {
+  return NameCase::kIgnored;
+}
+
+bool HoldsExactName(const std::string& folder, const std::string& name) {
+  std::wstring path;
+  if (!FilePath(IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + name, path))
+    return false;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return win32::Narrow(data.cFileName) == name;
+}
+
+bool RenameLetterCase(const std::string& from, const std::string& to) {
+  std::wstring wideFrom, wideTo;
+  if (!FilePath(from, wideFrom) || !FilePath(to, wideTo) ||
+      !MoveFileExW(wideFrom.c_str(), wideTo.c_str(), 0))
+    return false;
+  if (HoldsExactName(ExtractFilePath(to), ExtractFileName(to))) return true;
+  SetLastError(0);
+  return false;
 }
 
 bool SetArchiveOnlyAttributes(const std::string& path) {

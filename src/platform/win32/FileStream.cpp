@@ -102,6 +102,12 @@ int64_t TFileStream::Size() const {
   return size.QuadPart;
 }
 
+void TFileStream::Flush() {
+  if (!FlushFileBuffers(impl_->handle))
+    throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
+                      SysErrorMessage(static_cast<int>(GetLastError())));
+}
+
 void TFileStream::SetSize(int64_t size) {
   LARGE_INTEGER to;
   to.QuadPart = size;
@@ -260,6 +266,37 @@ void TReplacementFile::Commit(bool durable) {
     throw EFCreateError("Cannot create file " + Quoted(target_) + ". " +
                         SysErrorMessage(static_cast<int>(GetLastError())));
   committed_ = true;
+}
+
+std::vector<std::string> RemoveAbandonedPartials(const std::string& folder, bool dryRun) {
+  std::vector<std::string> removed;
+  // Copies made here are deleted when their handle closes, even when the
+  // process is killed; these are left by runs on other systems. A copy
+  // being written is open without sharing: it can neither be opened alone
+  // nor deleted.
+  WIN32_FIND_DATAW data;
+  const std::wstring pattern =
+      win32::WidePath(IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + ".*.part-*");
+  win32::UniqueFind find(win32::Valid(FindFirstFileW(pattern.c_str(), &data)));
+  if (!find) return removed;
+  do {
+    if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) continue;
+    const std::string name = win32::Narrow(data.cFileName);
+    if (!ParsePartialName(name).ours) continue;
+    const std::wstring path =
+        win32::WidePath(IncludeTrailingPathDelimiter(folder.empty() ? "." : folder) + name);
+    bool abandoned;
+    if (dryRun) {
+      const HANDLE alone = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      abandoned = alone != INVALID_HANDLE_VALUE;
+      if (abandoned) CloseHandle(alone);
+    } else {
+      abandoned = DeleteFileW(path.c_str()) != 0;
+    }
+    if (abandoned) removed.push_back(name);
+  } while (FindNextFileW(find.get(), &data));
+  return removed;
 }
 
 }  // namespace platform

@@ -45,6 +45,18 @@ std::string SpecialFolderPath(void* ownerWindow, int csidl) {
   return win32::Narrow(path);
 }
 
+unsigned long ProcessNumber() {
+  return GetCurrentProcessId();
+}
+
+bool ProcessRuns(unsigned long number) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(number));
+  if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return runs;
+}
+
 std::string DefaultCopyFolder() {
   return "C:\\";
 }
