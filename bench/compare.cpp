@@ -5,13 +5,14 @@
 // the figures, and non-zero only when it could not run at all.
 //
 //   ndst_compare BUILD_DIR [--rounds N]
-//                [--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,
-//                        window,datmemory]
+//                [--only startup,inplace,dryrun,copy,sync,refresh,clone,lossless,checksums,
+//                        progress,memory,window,datmemory]
 //
 // datmemory runs once, after the rounds: ndst_dat_memory, the peak memory of
 // reading a DAT at the size limit. clone copies on XFS and btrfs loop
-// images made and mounted for the run (root, loop devices and mkfs.xfs and
-// mkfs.btrfs needed; the line says why where it is skipped).
+// images made and mounted for the run, sync onto an ext4 one (root, loop
+// devices and the file systems' mkfs needed; the line says why where it is
+// skipped).
 //
 // NDST_BENCH_ROUNDS sets the number of rounds too (--rounds wins); 7 by
 // default. Whole processes are timed, from fork to wait4; inputs are made
@@ -487,7 +488,7 @@ void RemoveAbandonedRoots(const std::string& parent) {
 // --- the workloads ----------------------------------------------------------------
 
 struct Setup {
-  std::string cli, refInPlace, refDryRun, refCopy, refClone, sha1sum, md5sum;
+  std::string cli, refInPlace, refDryRun, refCopy, refClone, refCompare, sha1sum, md5sum;
   std::string shm, disk;  // the two work roots
   std::string settings;   // in place, no renaming, no margin
   std::string out, err;   // where the programs' output goes
@@ -729,6 +730,28 @@ std::string PrepareCloneFolders(const Setup& s, const std::string& fs, CloneFold
   return std::string();
 }
 
+// A loop image of fs on tmpfs, mounted at *mount. Why it cannot be had, or
+// nothing.
+std::string PrepareLoopFolder(const Setup& s, const std::string& fs, std::string* mount) {
+  const std::string mkfs = "mkfs." + fs;
+  if (access("/dev/loop-control", F_OK) != 0) return "no loop devices";
+  if (geteuid() != 0) return "no loop devices (mounting them needs root)";
+  if (!ToolInstalled(mkfs)) return "no " + mkfs;
+  const std::string image = s.shm + "/" + fs + ".img";
+  *mount = s.shm + "/mnt-" + fs;
+  {
+    Fd fd(open(image.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    if (fd.get() < 0 || ftruncate(fd.get(), off_t{1} << 30) != 0)
+      throw SysError("cannot create " + image);
+  }
+  if (RunTool({mkfs, "-q", "-F", image}) != 0) return mkfs + " failed";
+  if (mkdir(mount->c_str(), 0755) != 0) throw SysError("cannot create " + *mount);
+  if (RunTool({"mount", "-o", "loop", image, *mount}) != 0)
+    return "no loop devices (mount -o loop failed)";
+  g_mounts.push_back(*mount);
+  return std::string();
+}
+
 void ClearFolder(const std::string& dir) {
   RemoveTree(dir);
   if (mkdir(dir.c_str(), 0755) != 0) throw SysError("cannot create " + dir);
@@ -909,12 +932,114 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       clear();
       return ours.ms;
     };
+    // A batch of ours makes what it wrote durable before its summary: the
+    // reference syncs too.
     w.runSecond = [=] {
-      const Run ref = Start({s.refCopy, source, outDir}, s.out, s.err);
+      const Run ref = Start({s.refCopy, "--sync", source, outDir}, s.out, s.err);
       Check(ref, "the reference", s);
       CheckCopy(source, target, "the reference");
       clear();
       return ref.ms;
+    };
+    list.push_back(w);
+  }
+
+  // 3a. what making a copy durable costs where there is a journal to write:
+  // the big copy onto an ext4 loop image, ours (durable before its summary)
+  // ÷ the plain reference (not durable), and what a sync at the end costs
+  // the reference, whose write-back begins only then
+  {
+    auto mount = std::make_shared<std::string>();
+    auto reason = std::make_shared<std::string>("the line above could not prepare it");
+    const auto outDir = [=] { return *mount + "/copy"; };
+    const std::string source = s.shm + "/big.nds";
+    auto clear = [=] {
+      unlink((outDir() + "/big.nds").c_str());
+      SyncFileSystem(outDir());
+    };
+    auto runRef = [=](bool sync) {
+      std::vector<std::string> args = {s.refCopy, source, outDir()};
+      if (sync) args.insert(args.begin() + 1, "--sync");
+      const Run ref = Start(args, s.out, s.err);
+      Check(ref, "the reference", s);
+      CheckCopy(source, outDir() + "/big.nds", "the reference");
+      clear();
+      return ref.ms;
+    };
+    Workload w;
+    w.group = "sync";
+    w.label = "copy, 256 MiB (200 MiB used), ext4 loop image: durable ÷ not";
+    w.goal = 1.05;
+    w.prepare = [=] {
+      *reason = PrepareLoopFolder(s, "ext4", mount.get());
+      if (reason->empty() && mkdir(outDir().c_str(), 0755) != 0)
+        throw SysError("cannot create " + outDir());
+      return *reason;
+    };
+    w.before = [=] {
+      MakeBigRomOnce(s.shm, *shmBigMade);
+      clear();
+    };
+    w.runFirst = [=] {
+      const Run ours = Start(
+          {s.cli, "-q", "-m", "copy", "-d", outDir(), "--no-rename", "--no-secure", source},
+          s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      CheckCopy(source, outDir() + "/big.nds", "ndstolvane-cli");
+      clear();
+      return ours.ms;
+    };
+    w.runSecond = [=] { return runRef(false); };
+    list.push_back(w);
+
+    Workload cost;
+    cost.group = "sync";
+    cost.label = "  a sync at the end there: ref_copy --sync ÷ ref_copy";
+    cost.firstName = "synced";
+    cost.secondName = "plain";
+    cost.prepare = [=] { return *reason; };
+    cost.before = w.before;
+    cost.runFirst = [=] { return runRef(true); };
+    cost.runSecond = [=] { return runRef(false); };
+    list.push_back(cost);
+  }
+
+  {  // 3d. a card refreshed with the copies it holds already: nothing is
+     // written, and ours reads what the reference reads
+    const std::string roms = s.shm + "/refresh/roms", card = s.shm + "/refresh/card";
+    auto made = std::make_shared<bool>(false);
+    Workload w;
+    w.group = "refresh";
+    w.label = "refresh, 20 × 16 MiB (12 MiB used) already on the card, tmpfs";
+    w.goal = 1.3;
+    w.before = [=] {
+      if (*made) return;
+      for (const std::string& dir : {s.shm + "/refresh", roms, card})
+        if (mkdir(dir.c_str(), 0755) != 0) throw SysError("cannot create " + dir);
+      char name[32];
+      for (int i = 0; i < 20; ++i) {
+        std::snprintf(name, sizeof name, "/rom%02d.nds", i);
+        MakeRomImage(roms + name, off_t{16} << 20, 12u << 20, 0x07);
+        Check(Start({s.refCopy, roms + name, card}, s.out, s.err), "the reference", s);
+      }
+      *made = true;
+    };
+    w.runFirst = [=] {
+      const Run ours =
+          Start({s.cli, "-q", "-m", "copy", "-d", card, "--no-rename", "--no-secure", roms},
+                s.out, s.err);
+      Check(ours, "ndstolvane-cli", s);
+      ExpectInOutput(s, "20 of 20 ROM(s) trimmed.", "ndstolvane-cli");
+      return ours.ms;
+    };
+    w.runSecond = [=] {
+      const Run ref = Start({s.refCompare, roms, card}, s.out, s.err);
+      Check(ref, "the reference", s);
+      return ref.ms;
+    };
+    w.after = [=] {
+      RemoveTree(s.shm + "/refresh");
+      *made = false;
     };
     list.push_back(w);
   }
@@ -1177,8 +1302,8 @@ int Usage() {
   std::fprintf(
       stderr,
       "usage: ndst_compare BUILD_DIR [--rounds N] "
-      "[--only startup,inplace,dryrun,copy,clone,lossless,checksums,progress,memory,window,"
-      "datmemory]\n");
+      "[--only startup,inplace,dryrun,copy,sync,refresh,clone,lossless,checksums,progress,"
+      "memory,window,datmemory]\n");
   return 2;
 }
 
@@ -1221,6 +1346,7 @@ int Main(int argc, char** argv) {
   s.refDryRun = Executable(build + "/bench/ndst_ref_dryrun");
   s.refCopy = Executable(build + "/bench/ndst_ref_copy");
   s.refClone = Executable(build + "/bench/ndst_ref_clone");
+  s.refCompare = Executable(build + "/bench/ndst_ref_compare");
   s.sha1sum = Executable("/usr/bin/sha1sum");
   s.md5sum = Executable("/usr/bin/md5sum");
   if (FileSystemName("/dev/shm") != "tmpfs")

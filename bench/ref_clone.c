@@ -7,7 +7,8 @@
  * target's name looked at (a file or link there is not to be written
  * through), the copy made as a file without a name (a kill leaves nothing),
  * the used blocks cloned and the copy cut, then linked to its name, which
- * fails if anything has come there meanwhile. */
+ * fails if anything has come there meanwhile; at the end, what was written
+ * is made durable (syncfs), so that the card may be pulled out. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -82,5 +83,10 @@ int main(int argc, char** argv) {
     close(in);
   }
   closedir(dir);
+  /* Made as safely as ours: what was written is durable before the end. */
+  if (safely && syncfs(dst) != 0) {
+    perror(argv[2]);
+    return 1;
+  }
   return 0;
 }

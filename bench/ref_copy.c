@@ -1,6 +1,9 @@
 /* The least a trimmed copy can do: the used size of SRC, read from its
- * header, copied by the kernel into DESTDIR under the same name. */
+ * header, copied by the kernel into DESTDIR under the same name. With
+ * --sync, then made durable as a batch of ours makes it (syncfs), so that
+ * the card may be pulled out. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -8,10 +11,12 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: %s SRC DESTDIR\n", argv[0]);
+  const int sync = argc == 4 && strcmp(argv[1], "--sync") == 0;
+  if (argc != 3 + sync) {
+    fprintf(stderr, "usage: %s [--sync] SRC DESTDIR\n", argv[0]);
     return 2;
   }
+  argv += sync;
   const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
   unsigned char header[512];
   if (in < 0 || pread(in, header, sizeof header, 0) != (ssize_t)sizeof header) {
@@ -31,10 +36,27 @@ int main(int argc, char** argv) {
   off64_t from = 0, to = 0;
   while (from < (off64_t)used) {
     const ssize_t n = copy_file_range(in, &from, out, &to, (size_t)used - (size_t)from, 0);
+    if (n < 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP))
+      break; /* not between these file systems: through a buffer */
     if (n <= 0) {
       perror(target);
       return 1;
     }
+  }
+  static char buffer[1 << 20];
+  while (from < (off64_t)used) {
+    const size_t want = (off64_t)used - from < (off64_t)sizeof buffer ? (size_t)((off64_t)used - from)
+                                                                      : sizeof buffer;
+    const ssize_t n = pread(in, buffer, want, from);
+    if (n <= 0 || pwrite(out, buffer, (size_t)n, from) != n) {
+      perror(target);
+      return 1;
+    }
+    from += n;
+  }
+  if (sync && syncfs(out) != 0) {
+    perror(target);
+    return 1;
   }
   close(out);
   close(in);

@@ -252,7 +252,9 @@ bool TNDSRom::CopyIsAt(const std::string& path, bool restore, bool sizesOnly) co
     platform::TFileStream there(path, platform::OpenMode::kOpenReadDenyWrite);
     if (there.Size() != size) return false;
     if (sizesOnly) return true;
-    std::vector<uint8_t> ours(kBlock), theirs(kBlock);
+    // Kept for the batch: a new pair of buffers each file would cost their
+    // pages afresh.
+    static thread_local std::vector<uint8_t> ours(kBlock), theirs(kBlock);
     FStream->Seek(0);
     for (int64_t at = 0; at < size;) {
       const size_t want = static_cast<size_t>(std::min<int64_t>(size - at, kBlock));

@@ -59,6 +59,9 @@ struct FileInFolder {
 // replacement file.
 NameUse LookUpName(const std::string& path, FileId& id, FileInFolder at = {});
 
+// How much of a copy is written before its write-back is asked to begin.
+constexpr int64_t kWriteBackStep = int64_t{8} << 20;
+
 class TFileStream {
  public:
   // Raises EFOpenError (open modes) or EFCreateError (create mode); the
@@ -86,6 +89,11 @@ class TFileStream {
   FileId Id() const;
   // Writes what the file holds to the disk; raises EWriteError when refused.
   void Flush();
+  // Asks the system to begin writing these bytes to the disk, without
+  // waiting: the write-back of a copy then keeps pace with the copy, and
+  // the sync at the end of a batch finds little left. Nothing where the
+  // system has no such request.
+  void StartWriteBack(int64_t offset, int64_t count);
   // Moves the end of the file; raises EOSError when refused.
   void SetSize(int64_t size);
   // Gives the file this size with the space of what it adds reserved where

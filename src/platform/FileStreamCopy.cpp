@@ -18,12 +18,17 @@ int64_t TFileStream::CopyFrom(TFileStream& source, int64_t count) {
   int64_t copied = KernelCopy(source, count);
   if (copied < count) {
     std::vector<char> buffer(static_cast<size_t>(std::min(count - copied, kBuffer)));
+    int64_t begun = position_;  // the write-back asked for up to here
     while (copied < count) {
       const size_t want = static_cast<size_t>(std::min<int64_t>(count - copied, buffer.size()));
       const size_t got = source.Read(buffer.data(), want);
       if (got == 0) break;
       WriteBuffer(buffer.data(), got);
       copied += static_cast<int64_t>(got);
+      if (position_ - begun >= kWriteBackStep) {
+        StartWriteBack(begun, position_ - begun);
+        begun = position_;
+      }
     }
   }
   if (copied < count)

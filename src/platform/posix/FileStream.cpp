@@ -307,6 +307,10 @@ int64_t TFileStream::Size() const {
   return st.st_size;
 }
 
+void TFileStream::StartWriteBack(int64_t offset, int64_t count) {
+  sync_file_range(impl_->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+}
+
 void TFileStream::Flush() {
   if (fdatasync(impl_->fd) != 0)
     throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " + SysErrorMessage(errno));
@@ -397,7 +401,7 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
   int64_t copied = 0;
   while (copied < count) {
     loff_t in = source.position_, out = position_;
-    const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - copied, 1 << 30));
+    const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - copied, kWriteBackStep));
     const ssize_t n = copy_file_range(source.impl_->fd, &in, impl_->fd, &out, chunk, 0);
     if (n < 0) {
       const int e = errno;
@@ -411,6 +415,7 @@ int64_t TFileStream::KernelCopy(TFileStream& source, int64_t count) {
                        SysErrorMessage(e));
     }
     if (n == 0) break;  // the source ended early
+    StartWriteBack(position_, n);
     source.position_ += n;
     position_ += n;
     copied += n;

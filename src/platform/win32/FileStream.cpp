@@ -102,6 +102,9 @@ int64_t TFileStream::Size() const {
   return size.QuadPart;
 }
 
+// Each copy is flushed whole before it takes its name.
+void TFileStream::StartWriteBack(int64_t, int64_t) {}
+
 void TFileStream::Flush() {
   if (!FlushFileBuffers(impl_->handle))
     throw EWriteError("Stream write error on " + Quoted(fileName_) + ". " +
