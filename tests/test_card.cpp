@@ -54,24 +54,31 @@ const char kStrace[] = "/usr/bin/strace";
 // A run killed (SIGKILL: nothing cleaned up) right before its nth rename,
 // as a kill or a pulled card stops a run anywhere.
 RunResult RunStopped(int n, std::vector<std::string> args) {
-  args.insert(args.begin(), {"-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2", "-e",
-                             "inject=renameat2:signal=SIGKILL:when=" + std::to_string(n),
-                             NDSTOLVANE_CLI});
+  args.insert(args.begin(),
+              {"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename,renameat,renameat2", "-e",
+               "inject=rename,renameat,renameat2:signal=SIGKILL:when=" + std::to_string(n),
+               NDSTOLVANE_CLI});
   return RunProgram(kStrace, args);
 }
 #endif
 
-class Card : public ::testing::Test {
+// The card: an exFAT image, or the folder of the other tests ("plain"),
+// whose names ignore case on Windows only.
+class Card : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-#ifdef _WIN32
+    ignoresCase_ = platform::kNamesIgnoreCase;
     card_ = dir / "card";
-    MakeDir(card_);
-#else
-    mount_ = std::make_unique<LoopMount>(dir.path(), "exfat", 64 << 20);
-    if (!mount_->Reason().empty()) GTEST_SKIP() << "no exFAT card: " << mount_->Reason();
-    card_ = mount_->Folder();
+#ifndef _WIN32
+    if (std::string(GetParam()) == "exfat") {
+      mount_ = std::make_unique<LoopMount>(dir.path(), "exfat", 64 << 20);
+      if (!mount_->Reason().empty()) GTEST_SKIP() << "no exFAT card: " << mount_->Reason();
+      card_ = mount_->Folder();
+      ignoresCase_ = true;
+      return;
+    }
 #endif
+    MakeDir(card_);
   }
   // A path on the card, in the system's spelling.
   std::string OnCard(std::string name) const {
@@ -90,26 +97,32 @@ class Card : public ::testing::Test {
   std::unique_ptr<LoopMount> mount_;
 #endif
   std::string card_;
+  bool ignoresCase_ = false;
 };
 
-// Learnt from the folder: by another case of a name it holds; an empty
-// exFAT card under FUSE cannot tell.
-TEST_F(Card, ItsFoldersIgnoreCase) {
+#ifdef _WIN32
+INSTANTIATE_TEST_SUITE_P(Cards, Card, ::testing::Values("plain"));
+#else
+INSTANTIATE_TEST_SUITE_P(Cards, Card, ::testing::Values("exfat", "plain"));
+#endif
+
+// Learnt from the folder: by another case of a name it holds, or of its
+// own name in its parent.
+TEST_P(Card, ItsFoldersTellHowTheyCompareNames) {
   MakeDir(OnCard("Roms"));
   ASSERT_TRUE(WriteAll(OnCard("Roms/x.nds"), "x"));
   MakeDir(OnCard("empty"));
-  EXPECT_EQ(platform::FolderCase(OnCard("Roms")), platform::NameCase::kIgnored);
-  EXPECT_EQ(platform::FolderCase(OnCard("empty")), platform::NameCase::kIgnored);  // by its name
+  const platform::NameCase expected =
+      ignoresCase_ ? platform::NameCase::kIgnored : platform::NameCase::kSensitive;
+  EXPECT_EQ(platform::FolderCase(OnCard("Roms")), expected);
+  EXPECT_EQ(platform::FolderCase(OnCard("empty")), expected);
   EXPECT_TRUE(platform::HoldsExactName(OnCard("Roms"), "x.nds"));
   EXPECT_FALSE(platform::HoldsExactName(OnCard("Roms"), "X.nds"));
-#ifndef _WIN32
-  EXPECT_EQ(platform::FolderCase(dir.path()), platform::NameCase::kSensitive);
-#endif
 }
 
 // A title name that differs from the ROM's name in letter case only names
 // the ROM itself: it is renamed, with its saves, as the dry run said.
-TEST_F(Card, ARenameThatChangesOnlyLetterCaseIsMade) {
+TEST_P(Card, ARenameThatChangesOnlyLetterCaseIsMade) {
   MakeDir(OnCard("saves"));
   ASSERT_TRUE(WriteRom(OnCard("tile garden (u).nds"), Rom(u"Tile Garden")));
   ASSERT_TRUE(WriteAll(OnCard("tile garden (u).sav"), "beside"));
@@ -127,18 +140,22 @@ TEST_F(Card, ARenameThatChangesOnlyLetterCaseIsMade) {
   EXPECT_EQ(ReadAll(OnCard("saves/Tile Garden (U).sav")), "in saves");
 }
 
-// Two titles that differ only in case name one file there: the dry run
-// refuses the second as the real run does, in place and as copies.
-TEST_F(Card, NamesThatDifferOnlyInCaseAreOneName) {
+// Two titles that differ only in case name one file where names ignore
+// case: the dry run refuses the second as the real run does, in place and
+// as copies. Elsewhere both are given.
+TEST_P(Card, NamesThatDifferOnlyInCaseAreOneNameWhereCaseIsIgnored) {
   ASSERT_TRUE(WriteRom(OnCard("a.nds"), Rom(u"Tile Garden")));
   ASSERT_TRUE(WriteRom(OnCard("b.nds"), Rom(u"TILE GARDEN")));
-  const std::string second = "[2/2] " + OnCard("b.nds") + ": Trim OK! (not renamed: \"" +
-                             OnCard("TILE GARDEN (U).nds") + "\" exists)\n";
+  const std::string second =
+      "[2/2] " + OnCard("b.nds") +
+      (ignoresCase_ ? ": Trim OK! (not renamed: \"" + OnCard("TILE GARDEN (U).nds") + "\" exists)\n"
+                    : " -> " + OnCard("TILE GARDEN (U).nds") + ": Trim OK!\n");
   RunResult dry = Run({"-n", "--rename", OnCard("a.nds"), OnCard("b.nds")});
   EXPECT_NE(dry.out.find(second), std::string::npos) << dry.out;
   RunResult real = Run({"--rename", OnCard("a.nds"), OnCard("b.nds")});
   EXPECT_EQ(real.out, dry.out);
-  EXPECT_EQ(Listed(card_), (Names{"Tile Garden (U).nds", "b.nds"}));
+  EXPECT_EQ(Listed(card_), ignoresCase_ ? (Names{"Tile Garden (U).nds", "b.nds"})
+                                        : (Names{"TILE GARDEN (U).nds", "Tile Garden (U).nds"}));
 
   // Copies from elsewhere onto the card.
   MakeDir(dir / "roms");
@@ -150,19 +167,24 @@ TEST_F(Card, NamesThatDifferOnlyInCaseAreOneName) {
   std::vector<std::string> dryCopy = copy;
   dryCopy.insert(dryCopy.begin(), "-n");
   dry = Run(dryCopy);
-  EXPECT_NE(dry.out.find("not written: \"" + OnCard("out/SKY (U).nds") + "\" would be written from"),
-            std::string::npos)
-      << dry.out;
   real = Run(copy);
-  EXPECT_NE(real.out.find("not written: \"" + OnCard("out/SKY (U).nds") + "\" was written from"),
-            std::string::npos)
-      << real.out;
-  EXPECT_EQ(Listed(OnCard("out")), Names{"Sky (U).nds"});
+  EXPECT_EQ(real.out.find("not written:") != std::string::npos, ignoresCase_) << real.out;
+  if (ignoresCase_) {
+    EXPECT_NE(
+        dry.out.find("not written: \"" + OnCard("out/SKY (U).nds") + "\" would be written from"),
+        std::string::npos)
+        << dry.out;
+    EXPECT_NE(real.out.find("not written: \"" + OnCard("out/SKY (U).nds") + "\" was written from"),
+              std::string::npos)
+        << real.out;
+  }
+  EXPECT_EQ(Listed(OnCard("out")),
+            ignoresCase_ ? Names{"Sky (U).nds"} : (Names{"SKY (U).nds", "Sky (U).nds"}));
 }
 
 // Refreshing a card: what is there already is neither written nor
 // replaced; a file that differs is replaced, and the line says so.
-TEST_F(Card, ARefreshWritesOnlyWhatIsNotThereAlready) {
+TEST_P(Card, ARefreshWritesOnlyWhatIsNotThereAlready) {
   MakeDir(dir / "roms");
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha")));
   ASSERT_TRUE(WriteRom(dir / "roms/b.nds", Rom(u"Beta")));
@@ -203,20 +225,22 @@ TEST_F(Card, ARefreshWritesOnlyWhatIsNotThereAlready) {
 }
 
 #ifndef _WIN32
-// A copy killed right before it takes its name leaves its partial file on
-// a card (no unnamed files there); the next run that writes there removes
-// it, says so, and copies. Only our own names go, and none that a running
-// copy holds.
-TEST_F(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
+// A copy killed right before it takes its name (here over an older file)
+// leaves its partial file where the copy could not be made unnamed (on a
+// card, always); the next run that writes there removes it, says so, and
+// copies. Only our own names go, and none that a running copy holds.
+TEST_P(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
   MakeDir(dir / "roms");
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha")));
+  ASSERT_TRUE(WriteAll(OnCard("a.nds"), "an older copy"));
   const std::vector<std::string> copy = {"-m", "copy", "-d", card_, "--no-rename",
                                          dir / "roms/a.nds"};
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps installs it)";
   EXPECT_NE(RunStopped(1, copy).exitCode, 0);
   Names left = Listed(card_);
-  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].rfind(".a.nds.part-", 0), 0u) << left[0];
+  EXPECT_EQ(ReadAll(OnCard("a.nds")), "an older copy");
 
   // Beside it: a partial copy a running writer holds, and names not ours.
   int ready[2], release[2];
@@ -261,7 +285,7 @@ TEST_F(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
 // A run killed at each of a ROM's renames (the ROM, its save beside it,
 // its save in saves/): the next run finishes the pair, whatever it is asked
 // to do, and says so.
-TEST_F(Card, AKillBetweenARomsRenamesIsFinishedByTheNextRun) {
+TEST_P(Card, AKillBetweenARomsRenamesIsFinishedByTheNextRun) {
   for (int stop = 1; stop <= 3; ++stop) {
     SCOPED_TRACE("killed before rename " + std::to_string(stop));
     MakeDir(OnCard("saves"));

@@ -18,8 +18,12 @@
 #include <vector>
 
 #include "core/NDSRom.h"
+#include "core/TrimSetup.h"
+#include "jobs/CopyRoom.h"
+#include "jobs/DropBatch.h"
 #include "platform/Errors.h"
 #include "support/LoopMount.h"
+#include "support/RecordingView.h"
 #include "support/RomBuilder.h"
 #include "support/TestDir.h"
 
@@ -183,6 +187,31 @@ TEST(CopiesOfTheirOwn, OnAFullDiskFailBeforeAnyDataAndLeaveTheTargetAsItWas) {
       EXPECT_EQ(FreeBytes(folder), free);
     }
   }
+}
+
+// The window's batch stops at errors: copies that do not fit raise before
+// the first file, and the window shows the error in its box.
+TEST(CopiesOfTheirOwn, ABatchWhoseCopiesDoNotFitRaisesBeforeItWrites) {
+  TestDir dir;
+  SettingsGuard settings;
+  LoopMount fs(dir.path(), "tmpfs", 64 << 10);
+  if (!fs.Reason().empty()) GTEST_SKIP() << fs.Reason();
+  ASSERT_TRUE(WriteRom(dir / "a.nds", TitledRom(u"Alpha", "AALE", 0x20000)));
+  ASSERT_TRUE(WriteRom(dir / "b.nds", TitledRom(u"Beta", "ABEE", 0x20000)));
+  for (int i = 0; i < 2; ++i) {
+    RomLayout big = TitledRom(u"Big", "ABIE", 0x40000);
+    big.usedSize = 0x38000;
+    ASSERT_TRUE(WriteRom(dir / ("big" + std::to_string(i) + ".nds"), big));
+  }
+  TrimSetup.Mode = tmTrimAndCopy;
+  TrimSetup.CopyDest = fs.Folder();
+  RecordingView view;
+  EXPECT_THROW(TrimDropList({dir / "a.nds", dir / "big0.nds", dir / "big1.nds"}, view),
+               ENoRoomError);
+  EXPECT_TRUE(view.hints.empty());
+  EXPECT_EQ(Entries(fs.Folder()), std::vector<std::string>{});
+  // What fits is copied.
+  EXPECT_EQ(TrimDropList({dir / "a.nds", dir / "b.nds"}, view), 2);
 }
 
 }  // namespace
