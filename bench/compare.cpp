@@ -981,9 +981,9 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
       clear();
     };
     w.runFirst = [=] {
-      const Run ours = Start(
-          {s.cli, "-q", "-m", "copy", "-d", outDir(), "--no-rename", "--no-secure", source},
-          s.out, s.err);
+      const Run ours =
+          Start({s.cli, "-q", "-m", "copy", "-d", outDir(), "--no-rename", "--no-secure", source},
+                s.out, s.err);
       Check(ours, "ndstolvane-cli", s);
       CheckCopy(source, outDir() + "/big.nds", "ndstolvane-cli");
       clear();
@@ -1026,8 +1026,8 @@ std::vector<Workload> MakeWorkloads(const Setup& s) {
     };
     w.runFirst = [=] {
       const Run ours =
-          Start({s.cli, "-q", "-m", "copy", "-d", card, "--no-rename", "--no-secure", roms},
-                s.out, s.err);
+          Start({s.cli, "-q", "-m", "copy", "-d", card, "--no-rename", "--no-secure", roms}, s.out,
+                s.err);
       Check(ours, "ndstolvane-cli", s);
       ExpectInOutput(s, "20 of 20 ROM(s) trimmed.", "ndstolvane-cli");
       return ours.ms;
@@ -1299,11 +1299,10 @@ void MakeEnvironment(const std::string& configHome) {
 }
 
 int Usage() {
-  std::fprintf(
-      stderr,
-      "usage: ndst_compare BUILD_DIR [--rounds N] "
-      "[--only startup,inplace,dryrun,copy,sync,refresh,clone,lossless,checksums,progress,"
-      "memory,window,datmemory]\n");
+  std::fprintf(stderr,
+               "usage: ndst_compare BUILD_DIR [--rounds N] "
+               "[--only startup,inplace,dryrun,copy,sync,refresh,clone,lossless,checksums,progress,"
+               "memory,window,datmemory]\n");
   return 2;
 }
 

@@ -45,8 +45,9 @@ int main(int argc, char** argv) {
   }
   static char buffer[1 << 20];
   while (from < (off64_t)used) {
-    const size_t want = (off64_t)used - from < (off64_t)sizeof buffer ? (size_t)((off64_t)used - from)
-                                                                      : sizeof buffer;
+    const size_t want = (off64_t)used - from < (off64_t)sizeof buffer
+                            ? (size_t)((off64_t)used - from)
+                            : sizeof buffer;
     const ssize_t n = pread(in, buffer, want, from);
     if (n <= 0 || pwrite(out, buffer, (size_t)n, from) != n) {
       perror(target);

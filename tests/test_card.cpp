@@ -90,7 +90,9 @@ class Card : public ::testing::TestWithParam<const char*> {
     return card_ + "/" + name;
 #endif
   }
-  RunResult Run(const std::vector<std::string>& args) { return RunProgram(NDSTOLVANE_CLI, args); }
+  RunResult Run(const std::vector<std::string>& args) {
+    return RunProgram(NDSTOLVANE_CLI, args);
+  }
 
   TestDir dir;
 #ifndef _WIN32
@@ -162,8 +164,8 @@ TEST_P(Card, NamesThatDifferOnlyInCaseAreOneNameWhereCaseIsIgnored) {
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Sky")));
   ASSERT_TRUE(WriteRom(dir / "roms/b.nds", Rom(u"SKY")));
   MakeDir(OnCard("out"));
-  const std::vector<std::string> copy = {"--rename", "-m", "copy", "-d", OnCard("out"),
-                                         dir / "roms/a.nds", dir / "roms/b.nds"};
+  const std::vector<std::string> copy = {
+      "--rename", "-m", "copy", "-d", OnCard("out"), dir / "roms/a.nds", dir / "roms/b.nds"};
   std::vector<std::string> dryCopy = copy;
   dryCopy.insert(dryCopy.begin(), "-n");
   dry = Run(dryCopy);
@@ -188,8 +190,8 @@ TEST_P(Card, ARefreshWritesOnlyWhatIsNotThereAlready) {
   MakeDir(dir / "roms");
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha")));
   ASSERT_TRUE(WriteRom(dir / "roms/b.nds", Rom(u"Beta")));
-  const std::vector<std::string> copy = {"-m", "copy", "-d", card_, "--rename", "--json",
-                                         dir / "roms"};
+  const std::vector<std::string> copy = {"-m",       "copy",   "-d",        card_,
+                                         "--rename", "--json", dir / "roms"};
   RunResult first = Run(copy);
   ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
   const std::string alpha = ReadAll(OnCard("Alpha (U).nds"));
@@ -233,8 +235,8 @@ TEST_P(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
   MakeDir(dir / "roms");
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha")));
   ASSERT_TRUE(WriteAll(OnCard("a.nds"), "an older copy"));
-  const std::vector<std::string> copy = {"-m", "copy", "-d", card_, "--no-rename",
-                                         dir / "roms/a.nds"};
+  const std::vector<std::string> copy = {"-m",  "copy",        "-d",
+                                         card_, "--no-rename", dir / "roms/a.nds"};
   if (access(kStrace, X_OK) != 0) GTEST_SKIP() << "no strace (scripts/install-deps installs it)";
   EXPECT_NE(RunStopped(1, copy).exitCode, 0);
   Names left = Listed(card_);
@@ -327,8 +329,8 @@ TEST(CardRoom, CopiesThatDoNotFitAreNotBegun) {
     ASSERT_TRUE(WriteRom(dir / ("roms/" + std::string(name) + ".nds"), rom));
   }
   const auto run = [&](bool dry) {
-    std::vector<std::string> args = {"-m", "copy", "-d", card.Folder(), "--no-rename",
-                                     dir / "roms"};
+    std::vector<std::string> args = {"-m",          "copy",        "-d",
+                                     card.Folder(), "--no-rename", dir / "roms"};
     if (dry) args.insert(args.begin(), "-n");
     return RunProgram(NDSTOLVANE_CLI, args);
   };
@@ -336,7 +338,8 @@ TEST(CardRoom, CopiesThatDoNotFitAreNotBegun) {
     RunResult r = run(dry);
     EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
     EXPECT_EQ(r.out, "");
-    EXPECT_NE(r.err.find("ndstolvane-cli: needs 320.0 KiB on " + card.Folder() + ", 256.0 KiB are "
+    EXPECT_NE(r.err.find("ndstolvane-cli: needs 320.0 KiB on " + card.Folder() +
+                         ", 256.0 KiB are "
                          "free: nothing was copied\n"),
               std::string::npos)
         << r.err;
@@ -371,7 +374,8 @@ TEST(CardDurability, EachFileSystemWrittenIsSyncedOnce) {
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     const std::string calls = ReadAll(spy);
     size_t n = 0;
-    for (size_t at = calls.find("syncfs("); at != std::string::npos; at = calls.find("syncfs(", at + 1))
+    for (size_t at = calls.find("syncfs("); at != std::string::npos;
+         at = calls.find("syncfs(", at + 1))
       ++n;
     return n;
   };

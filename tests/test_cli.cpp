@@ -397,11 +397,13 @@ TEST_F(Cli, FilesThatAreNoRomImagesAreNeverCut) {
 TEST_F(Cli, OneRomNamedThreeWaysIsTrimmedOnce) {
   RunResult r = Run({"--rename", "roms/tile.nds", "./roms/tile.nds", dir / "roms/tile.nds"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  const std::string same = ": Already trimmed. (the same file as \"roms/tile.nds\", handled "
-                           "earlier in this batch)\n";
-  EXPECT_EQ(r.out, "[1/3] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!\n"
-                   "[2/3] ./roms/tile.nds" + same + "[3/3] " + dir / "roms/tile.nds" + same +
-                       "1 of 3 ROM(s) trimmed.\n");
+  const std::string same =
+      ": Already trimmed. (the same file as \"roms/tile.nds\", handled "
+      "earlier in this batch)\n";
+  EXPECT_EQ(r.out,
+            "[1/3] roms/tile.nds -> roms/Tile Garden (U).nds: Trim OK!\n"
+            "[2/3] ./roms/tile.nds" +
+                same + "[3/3] " + dir / "roms/tile.nds" + same + "1 of 3 ROM(s) trimmed.\n");
   EXPECT_EQ(ReadAll(dir / "roms/Tile Garden (U).sav"), "save");
 }
 

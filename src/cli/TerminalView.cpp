@@ -256,7 +256,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
     f["result"] = "error";
   } else {
     f["result"] = r.alreadyThere                 ? "already-there"
-                  : r.result == trOK               ? "ok"
+                  : r.result == trOK             ? "ok"
                   : r.result == trAlreadyTrimmed ? "already-trimmed"
                                                  : "failed";
   }

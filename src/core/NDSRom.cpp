@@ -166,9 +166,8 @@ bool TNDSRom::CutsSignature() const {
   FSignatureCut = 0;
   if (FSecureTrim || !TargetUsable()) return false;
   const int64_t from = std::max<int64_t>(rom::LoadU32(&FHeader[rom::kUsedSize]), Target());
-  const int64_t end = std::min<int64_t>(int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])} +
-                                            rom::kSignatureSize,
-                                        FileSize());
+  const int64_t end = std::min<int64_t>(
+      int64_t{rom::LoadU32(&FHeader[rom::kUsedSize])} + rom::kSignatureSize, FileSize());
   if (from >= end) return false;
   uint8_t bytes[rom::kSignatureSize];
   FStream->Seek(from);
@@ -261,7 +260,8 @@ bool TNDSRom::CopyIsAt(const std::string& path, bool restore, bool sizesOnly) co
       // Behind the source's own bytes a restored copy holds fill.
       size_t mine = 0;
       if (at < fromSource)
-        mine = FStream->Read(ours.data(), static_cast<size_t>(std::min<int64_t>(want, fromSource - at)));
+        mine = FStream->Read(ours.data(),
+                             static_cast<size_t>(std::min<int64_t>(want, fromSource - at)));
       if (at + static_cast<int64_t>(mine) < fromSource && mine < want) return false;
       std::fill(ours.begin() + static_cast<std::ptrdiff_t>(mine),
                 ours.begin() + static_cast<std::ptrdiff_t>(want), uint8_t{0xFF});

@@ -55,7 +55,8 @@ platform::NameCase BatchLedger::CaseOf(const std::string& folder) const {
 
 std::string BatchLedger::Key(const std::string& path) const {
   std::string key = PathKey(path);
-  if (!platform::kNamesIgnoreCase && CaseOf(ExtractFilePath(path)) != platform::NameCase::kSensitive)
+  if (!platform::kNamesIgnoreCase &&
+      CaseOf(ExtractFilePath(path)) != platform::NameCase::kSensitive)
     key = platform::FoldCase(key);
   return key;
 }

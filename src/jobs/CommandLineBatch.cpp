@@ -2,8 +2,8 @@
 
 #include "core/DropList.h"
 #include "core/TrimSetup.h"
-#include "jobs/BatchRun.h"
 #include "jobs/BatchProgress.h"
+#include "jobs/BatchRun.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
 

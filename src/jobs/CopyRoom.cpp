@@ -52,7 +52,8 @@ bool CopiesSurelyFit(const TDropList& sources, const std::string& folder) {
     const std::string path = entry.Path();
     const std::string from = entry.folder ? *entry.folder : ExtractFilePath(path);
     platform::VolumeInfo *source, *target;
-    if (!volumeOf(from, &source) || !volumeOf(folder.empty() ? from : folder, &target)) return false;
+    if (!volumeOf(from, &source) || !volumeOf(folder.empty() ? from : folder, &target))
+      return false;
     const int64_t size = platform::FileSizeOf(path);
     if (size < 0) continue;  // the batch reports it
     auto& [need, room] = needs[target->id];

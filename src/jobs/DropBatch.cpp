@@ -5,9 +5,9 @@
 #include "core/FileSearch.h"
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
+#include "jobs/BatchProgress.h"
 #include "jobs/BatchRun.h"
 #include "jobs/CopyRoom.h"
-#include "jobs/BatchProgress.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
 #include "platform/FileOps.h"
@@ -90,10 +90,11 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
   // A batch that writes copies learns first whether they fit, from a quick
   // dry run of itself; the dry run says the same as the real one.
   // Most batches are judged by their sources' sizes alone.
-  const bool copies = !options.sizesOnly && !options.commandLineFiles && TrimSetup.Mode != tmDirectTrim;
+  const bool copies =
+      !options.sizesOnly && !options.commandLineFiles && TrimSetup.Mode != tmDirectTrim;
   if (copies && (options.restore ||
-                 !CopiesSurelyFit(list, TrimSetup.Mode == tmNewFileTrim ? std::string()
-                                                                        : TrimSetup.CopyDest))) {
+                 !CopiesSurelyFit(
+                     list, TrimSetup.Mode == tmNewFileTrim ? std::string() : TrimSetup.CopyDest))) {
     BatchOptions plan = options;
     plan.dryRun = true;
     plan.sizesOnly = true;

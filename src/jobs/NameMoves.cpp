@@ -110,8 +110,8 @@ bool MoveName(const std::string& from, const std::string& to, bool ignoresCase) 
   return false;
 }
 
-int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves,
-                 bool ignoresCase, bool* undone) {
+int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves, bool ignoresCase,
+                 bool* undone) {
   *undone = true;
   if (moves.size() == 1) return MoveName(moves[0].from, moves[0].to, ignoresCase) ? -1 : 0;
   // Held, locked, while the moves are made: another run that comes to the

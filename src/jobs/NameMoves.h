@@ -26,8 +26,8 @@ bool MoveName(const std::string& from, const std::string& to, bool ignoresCase);
 // *undone is false where a move made could not be taken back. -2 when the
 // record cannot be written (another run renames in the folder): nothing
 // moved.
-int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves,
-                 bool ignoresCase, bool* undone);
+int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves, bool ignoresCase,
+                 bool* undone);
 
 // Finishes the moves that a run killed while it made them left in folder,
 // or in a dry run only says what it would do: "OLD" -> "NEW" for each.

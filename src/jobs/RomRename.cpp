@@ -1,7 +1,7 @@
 #include "jobs/RomRename.h"
 
-#include "jobs/NameMoves.h"
 #include "core/TitleName.h"
+#include "jobs/NameMoves.h"
 #include "jobs/TargetName.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
@@ -81,13 +81,13 @@ void RenameRom(const std::string& source, const std::string& newName, BatchLedge
     const int failed = MoveTogether(ExtractFilePath(source), moves,
                                     ledger.IgnoresCase(ExtractFilePath(newName)), &undone);
     if (failed == -2)
-      return RefuseRename(report, "the record of its renames cannot be written in its folder "
-                                  "(another run may be renaming there)");
+      return RefuseRename(report,
+                          "the record of its renames cannot be written in its folder "
+                          "(another run may be renaming there)");
     if (failed == 0)
       return RefuseRename(report, platform::SysErrorMessage(platform::LastSystemError()));
     if (failed > 0) {
-      const std::string why = "its save file " + Quote(moves[failed].from) +
-                              " could not follow: " +
+      const std::string why = "its save file " + Quote(moves[failed].from) + " could not follow: " +
                               platform::SysErrorMessage(platform::LastSystemError());
       if (undone) return RefuseRename(report, why);
       // Not all could go back: the record lets the next run finish them.

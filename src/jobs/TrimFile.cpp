@@ -101,8 +101,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
     }
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
-    if (view.ShowsStatusLine())
-      view.SetHint(StatusLine(run.number, run.count, rom.HeaderTitle()));
+    if (view.ShowsStatusLine()) view.SetHint(StatusLine(run.number, run.count, rom.HeaderTitle()));
     if (Tracing() && !options.commandLineFiles) TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
     rom.SetIgnoreHeaderChecksum(options.ignoreHeaderChecksum);
@@ -193,8 +192,8 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
 
   GiveTitleName(source, newName, unnamed, ledger, report);
   if (!report.target.empty() && inPlace) run.Changed(ExtractFilePath(source));
-  if (report.replaced) AddNote(report, options.dryRun ? "would replace an older file"
-                                                      : "replaced an older file");
+  if (report.replaced)
+    AddNote(report, options.dryRun ? "would replace an older file" : "replaced an older file");
   if (report.signatureCut) AddNote(report, kSignatureNote);
   return result;
 }

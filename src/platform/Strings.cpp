@@ -296,7 +296,8 @@ std::string FoldCase(const std::string& utf8) {
       continue;
     }
     char32_t code = c & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    for (size_t k = 1; k < n; ++k)
+      code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
     AppendUtf8(out, FoldedCodePoint(code));
     i += n;
   }

@@ -70,7 +70,7 @@ void BatchRecord::FileDone(const FileReport& report) {
   Outcome outcome{kFailed, std::string(), report.message};
   if (report.kind == FileReport::Kind::kResult) {
     outcome.what = report.alreadyThere                 ? kAlreadyThere
-                   : report.result == trOK               ? kTrimmed
+                   : report.result == trOK             ? kTrimmed
                    : report.result == trAlreadyTrimmed ? kAlreadyTrimmed
                                                        : kFailed;
     if (!report.target.empty()) outcome.target = platform::ExtractFileName(report.target);

@@ -19,12 +19,12 @@ namespace ui {
 // The texts of the record, looked up in the language table by these IDs;
 // the English built-in text where the table has none.
 enum BatchTextId {
-  kSpaceSavedText = 9200,     // "Space saved: %0:d.%1:d %2:s": whole, tenth, unit
-  kFailedText = 9201,         // "Failed: %0:s": the names
-  kSkippedText = 9202,        // "Skipped after the error: %0:s"
-  kMoreText = 9203,           // "and %0:d more"
-  kLastBatchTitle = 9204,     // the box's title
-  kTrimmedWord = 9205,        // one file's result in the list
+  kSpaceSavedText = 9200,  // "Space saved: %0:d.%1:d %2:s": whole, tenth, unit
+  kFailedText = 9201,      // "Failed: %0:s": the names
+  kSkippedText = 9202,     // "Skipped after the error: %0:s"
+  kMoreText = 9203,        // "and %0:d more"
+  kLastBatchTitle = 9204,  // the box's title
+  kTrimmedWord = 9205,     // one file's result in the list
   kAlreadyTrimmedWord = 9206,
   kFailedWord = 9207,
   kErrorWord = 9208,

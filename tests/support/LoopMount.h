@@ -61,8 +61,9 @@ class LoopMount {
     std::vector<std::string> mountCommand = {"mount", "-o", "loop", image, folder_};
     if (fs == "exfat") mountCommand.insert(mountCommand.begin() + 3, {"-t", "exfat-fuse"});
     if (Run(mountCommand) != 0) {
-      reason_ = fs == "exfat" ? "mount -t exfat-fuse failed (exfat-fuse missing, or no loop devices)"
-                              : "no loop devices (mount -o loop failed)";
+      reason_ = fs == "exfat"
+                    ? "mount -t exfat-fuse failed (exfat-fuse missing, or no loop devices)"
+                    : "no loop devices (mount -o loop failed)";
       return;
     }
     mounted_ = true;

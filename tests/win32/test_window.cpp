@@ -916,10 +916,13 @@ TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
   ASSERT_TRUE(WaitFor([&] { return (list = FindProcessWindow(pid, "TLastBatchBox")) != nullptr; }));
   EXPECT_EQ(WindowText(list), "Last batch");
   const std::string text = WindowText(FindWindowExW(list, nullptr, L"EDIT", nullptr));
-  const std::string expected = "1 of 4 ROM(s) trimmed.\r\nSpace saved: 15.5 KiB\r\n\r\n"
-                               "Trimmed: " + (dir / "roms/a.nds") + " \xE2\x86\x92 Alpha (U).nds\r\n"
-                               "Failed: " + (dir / "roms/notrom.nds") +
-                               " (not a ROM image: its header checksum is 0x";
+  const std::string expected =
+      "1 of 4 ROM(s) trimmed.\r\nSpace saved: 15.5 KiB\r\n\r\n"
+      "Trimmed: " +
+      (dir / "roms/a.nds") +
+      " \xE2\x86\x92 Alpha (U).nds\r\n"
+      "Failed: " +
+      (dir / "roms/notrom.nds") + " (not a ROM image: its header checksum is 0x";
   EXPECT_EQ(text.substr(0, expected.size()), expected);
   EXPECT_NE(text.find(", the header says 0x0000)\r\nError: " + (dir / "roms/gone.nds") + " ("),
             std::string::npos)

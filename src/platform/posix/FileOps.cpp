@@ -272,8 +272,7 @@ NameCase FolderCase(const std::string& folder) {
 }
 
 bool HoldsExactName(const std::string& folder, const std::string& name) {
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()),
-                                         closedir);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.empty() ? "." : folder.c_str()), closedir);
   if (!dir) return false;
   while (dirent* e = readdir(dir.get()))
     if (name == e->d_name) return true;
