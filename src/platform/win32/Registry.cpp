@@ -125,6 +125,19 @@ std::vector<std::string> TRegistry::SubkeyNames(const std::string& key) const {
   return names;
 }
 
+bool TRegistry::KeyIsEmpty(const std::string& key) const {
+  HKEY h = nullptr;
+  if (RegOpenKeyExW(root_, Widen(Bare(key)).c_str(), 0, KEY_QUERY_VALUE, &h) != ERROR_SUCCESS)
+    return false;
+  DWORD subkeys = 0, values = 0;
+  const bool empty =
+      RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                       nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+      subkeys == 0 && values == 0;
+  RegCloseKey(h);
+  return empty;
+}
+
 bool TRegistry::DeleteKey(const std::string& key) {
   const std::string bare = Bare(key);
   if (bare.empty()) return false;

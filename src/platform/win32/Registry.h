@@ -35,6 +35,8 @@ class TRegistry {
   bool DeleteValue(const std::string& name);
   // The names of the key's subkeys; none when it cannot be opened.
   std::vector<std::string> SubkeyNames(const std::string& key) const;
+  // Whether the key is there and holds no subkey and no value.
+  bool KeyIsEmpty(const std::string& key) const;
   // Deletes the key and everything below it; true when it was deleted.
   bool DeleteKey(const std::string& key);
   void CloseKey();
