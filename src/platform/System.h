@@ -12,8 +12,9 @@ std::string AppDataFolder();
 // A special folder of the shell by its CSIDL number; empty when it cannot be
 // had. POSIX knows only the application-data folder (CSIDL_APPDATA, 0x1A).
 std::string SpecialFolderPath(void* ownerWindow, int csidl);
-// Where trimmed copies go until the user chooses a folder: "C:\" on
-// Windows; the home folder elsewhere (the current folder without one).
+// Where trimmed copies go until the user chooses a folder: the user's
+// Documents on Windows (C:\ where it cannot be had); the home folder
+// elsewhere (the current folder without one).
 std::string DefaultCopyFolder();
 // This process's number, as the system gives it.
 unsigned long ProcessNumber();

@@ -244,11 +244,22 @@ TEST(Win32Settings, FirstStartWritesTheFileInTheApplicationDataFolder) {
   ASSERT_FALSE(AppDataFolderForTests().empty());
   EXPECT_EQ(GetSettingsFileName(dir / "bin\\"), file);
   InitTrimSetup(GetSettingsFileName(dir / "bin\\"));
+  // Copies go to the user's Documents, where a standard user may write
+  // files (C:\ lets them make folders only).
+  const std::string documents = platform::DefaultCopyFolder();
+  EXPECT_NE(documents, "C:\\");
+  EXPECT_NE(documents.find("Documents"), std::string::npos) << documents;
   EXPECT_EQ(
       ReadAll(file),
-      "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=C:\\\r\nIncludeSubDirs=1\r\n"
-      "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n"
-      "UnicodeNames=0\r\nDatFile=\r\n");
+      "[Options]\r\nSecureTrim=1\r\nMode=0\r\nCopyDest=" + documents +
+          "\r\nIncludeSubDirs=1\r\n"
+          "NamePattern=%s (trimmed).nds\r\nRenameROM=1\r\nRenameLang=English\r\nAppendLang=1\r\n"
+          "UnicodeNames=0\r\nDatFile=\r\n");
+  // A settings file that names C:\ keeps it.
+  WriteAll(file, "[Options]\r\nCopyDest=C:\\\r\n");
+  TTrimSetup kept;
+  LoadTrimSetup(file, kept, /*readOnly=*/true);
+  EXPECT_EQ(kept.CopyDest, "C:\\");
   // A file beside the program wins.
   MakeDir(dir / "bin");
   WriteAll(dir / "bin/NDSTolvane.ini", "");

@@ -57,8 +57,11 @@ bool ProcessRuns(unsigned long number) {
   return runs;
 }
 
+// The user's own Documents: a standard user may make folders in C:\ but
+// not files, so copies could never go there.
 std::string DefaultCopyFolder() {
-  return "C:\\";
+  const std::string documents = KnownFolder(FOLDERID_Documents);
+  return documents.empty() ? "C:\\" : documents;
 }
 
 std::string AppDataFolder() {
