@@ -335,6 +335,7 @@ TEST(ShippedLanguageFiles, HoldEveryIdAndEnglishMatchesTheBuiltInTexts) {
       {9300, "Choose the ROMs to trim"},
       {9301, "Choose a folder of ROMs to trim"},
       {9302, "NDS ROM images"},
+      {9303, "All files"},
       {10110, "Trim files..."},
       {10111, "Trim a folder..."},
       {10100, "Use Direct File Trim"},

@@ -12,6 +12,8 @@ std::string PickerText(PickerTextId id) {
       return LanguageText(id, "Choose a folder of ROMs to trim");
     case kRomFilesName:
       return LanguageText(id, "NDS ROM images");
+    case kAllFilesName:
+      return LanguageText(id, "All files");
   }
   return std::string();
 }

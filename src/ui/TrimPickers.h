@@ -13,11 +13,12 @@ enum PickerTextId {
   kPickFilesTitle = 9300,   // the file picker's title
   kPickFolderTitle = 9301,  // the folder picker's title
   kRomFilesName = 9302,     // the name of the file type the file picker shows
+  kAllFilesName = 9303,     // the picker's other choice: every file
 };
 std::string PickerText(PickerTextId id);
 
-// The ROM images the file picker offers, listed as the type's name
-// followed by the pattern in parentheses.
+// The ROM images the file picker offers first, listed as the type's name
+// followed by the pattern in parentheses; every file is its other choice.
 extern const char kRomFilePattern[];
 
 }  // namespace ui

@@ -1158,7 +1158,7 @@ class TestWindow : public QObject {
     form->miTrimFiles->trigger();
     QVERIFY(picker);
     QCOMPARE(title, QString("Choose the ROMs to trim"));
-    QCOMPARE(filters, QStringList{"NDS ROM images (*.nds *.NDS)"});
+    QCOMPARE(filters, (QStringList{"NDS ROM images (*.nds *.NDS)", "All files (*)"}));
     QCOMPARE(mode, int(QFileDialog::ExistingFiles));
 
     // In the window's language.

@@ -25,7 +25,8 @@ std::vector<std::string> PickRomFiles(QWidget* owner) {
   // Both cases of the extension: GTK's pickers match patterns by case.
   const QString pattern(ui::kRomFilePattern);
   const QString filter =
-      QString("%1 (%2 %3)").arg(Text(ui::kRomFilesName), pattern, pattern.toUpper());
+      QString("%1 (%2 %3);;%4 (*)")
+          .arg(Text(ui::kRomFilesName), pattern, pattern.toUpper(), Text(ui::kAllFilesName));
   const QStringList chosen = QFileDialog::getOpenFileNames(owner, Text(ui::kPickFilesTitle),
                                                            QString(), filter, nullptr, kOptions);
   std::vector<std::string> paths;

@@ -12,6 +12,7 @@
 #include "ui/win32/Dpi.h"
 #include "ui/win32/Pictures.h"
 #include "ui/win32/Translate.h"
+#include "ui/win32/TrimPickers.h"
 
 namespace {
 
@@ -101,12 +102,12 @@ RECT PlaceOf(const ui::ControlLayout& c, UINT dpi) {
   return r;
 }
 
-std::string PickFolder(const std::string& title, const std::string& initial);
+std::string PickCopyFolder(const std::string& title, const std::string& initial);
 
 }  // namespace
 
 std::function<std::string(const std::string&, const std::string&)> TfrmOptions::BrowseForFolder =
-    PickFolder;
+    PickCopyFolder;
 
 TfrmOptions::TfrmOptions(HWND owner) {
   // The procedure is replaced once the window knows its object.
@@ -304,43 +305,10 @@ LRESULT TfrmOptions::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace {
 
-// Shows the path of the folder the user moves to; starts at the initial
-// folder when there is one.
-int CALLBACK BrowseCallback(HWND picker, UINT event, LPARAM parameter, LPARAM data) {
-  if (event == BFFM_INITIALIZED) {
-    SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, data);
-  } else if (event == BFFM_SELCHANGED) {
-    wchar_t path[MAX_PATH + 1] = {};
-    if (!SHGetPathFromIDListW(reinterpret_cast<PCIDLIST_ABSOLUTE>(parameter), path)) path[0] = 0;
-    SendMessageW(picker, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
-  }
-  return 0;
-}
-
-// The system's folder picker, rooted at the list of drives; empty when
-// cancelled or when what was chosen has no file-system path.
-std::string PickFolder(const std::string& title, const std::string& initial) {
-  PIDLIST_ABSOLUTE drives = nullptr;
-  HWND owner = GetActiveWindow();
-  if (FAILED(SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, &drives)) || !drives) return "";
-  wchar_t name[MAX_PATH] = {};
-  const std::wstring wideTitle = W(title), wideInitial = W(initial);
-  BROWSEINFOW info{};
-  info.hwndOwner = owner;
-  info.pidlRoot = drives;
-  info.pszDisplayName = name;
-  info.lpszTitle = wideTitle.c_str();
-  info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
-  info.lpfn = BrowseCallback;
-  info.lParam = reinterpret_cast<LPARAM>(wideInitial.c_str());
-  std::string result;
-  if (PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info)) {
-    wchar_t path[MAX_PATH + 1] = {};
-    if (SHGetPathFromIDListW(chosen, path)) result = U8(path);
-    CoTaskMemFree(chosen);
-  }
-  CoTaskMemFree(drives);
-  return result;
+// The common item dialog in folder mode, as "Trim a folder..." opens it:
+// a path box, new folders, long paths.
+std::string PickCopyFolder(const std::string& title, const std::string& initial) {
+  return PickFolder(GetActiveWindow(), title, initial);
 }
 
 }  // namespace

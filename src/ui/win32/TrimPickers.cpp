@@ -35,7 +35,8 @@ void Check(HRESULT result, const char* what) {
                              platform::SysErrorMessage(static_cast<int>(result)));
 }
 
-std::vector<std::string> Pick(HWND owner, bool folder) {
+std::vector<std::string> Pick(HWND owner, bool folder, const std::string& titleText = "",
+                              const std::string& initial = "") {
   Com<IFileOpenDialog> dialog;
   Check(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
                          reinterpret_cast<void**>(dialog.Out())),
@@ -47,13 +48,22 @@ std::vector<std::string> Pick(HWND owner, bool folder) {
   options |= FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST | FOS_NOCHANGEDIR;
   options |= folder ? FOS_PICKFOLDERS : FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST;
   Check(dialog->SetOptions(options), "be opened");
-  const std::wstring title = W(ui::PickerText(folder ? ui::kPickFolderTitle : ui::kPickFilesTitle));
+  const std::wstring title =
+      W(!titleText.empty() ? titleText
+                           : ui::PickerText(folder ? ui::kPickFolderTitle : ui::kPickFilesTitle));
   dialog->SetTitle(title.c_str());
   const std::wstring pattern = W(ui::kRomFilePattern);
   const std::wstring typeName = W(ui::PickerText(ui::kRomFilesName)) + L" (" + pattern + L")";
+  const std::wstring allName = W(ui::PickerText(ui::kAllFilesName)) + L" (*.*)";
   if (!folder) {
-    const COMDLG_FILTERSPEC type{typeName.c_str(), pattern.c_str()};
-    Check(dialog->SetFileTypes(1, &type), "be opened");
+    const COMDLG_FILTERSPEC types[] = {{typeName.c_str(), pattern.c_str()},
+                                       {allName.c_str(), L"*.*"}};
+    Check(dialog->SetFileTypes(2, types), "be opened");
+  } else if (!initial.empty()) {
+    Com<IShellItem> start;
+    if (SUCCEEDED(SHCreateItemFromParsingName(W(initial).c_str(), nullptr, IID_IShellItem,
+                                              reinterpret_cast<void**>(start.Out()))))
+      dialog->SetFolder(start.get());
   }
 
   std::vector<std::string> paths;
@@ -83,4 +93,9 @@ std::vector<std::string> PickRomFiles(HWND owner) {
 
 std::vector<std::string> PickRomFolder(HWND owner) {
   return Pick(owner, true);
+}
+
+std::string PickFolder(HWND owner, const std::string& title, const std::string& initial) {
+  const std::vector<std::string> chosen = Pick(owner, true, title, initial);
+  return chosen.empty() ? std::string() : chosen[0];
 }

@@ -1,6 +1,7 @@
 // The system's pickers behind the menu's "Trim files..." and "Trim a
-// folder...": the common item dialog (IFileOpenDialog), several .nds files
-// at once, or one folder. COM must be set up in the thread.
+// folder...", and the options' "Browse...": the common item dialog
+// (IFileOpenDialog), several .nds files at once, or one folder. COM must be
+// set up in the thread.
 #pragma once
 
 #include <windows.h>
@@ -13,3 +14,6 @@
 std::vector<std::string> PickRomFiles(HWND owner);
 // The folder chosen, as the drop target takes it; empty when cancelled.
 std::vector<std::string> PickRomFolder(HWND owner);
+// One folder under this title, starting in initial where it is given;
+// empty when cancelled.
+std::string PickFolder(HWND owner, const std::string& title, const std::string& initial);
