@@ -11,7 +11,7 @@ int Scaled(int pixels, int dpi) {
 }  // namespace
 
 int FitHintFont(int dpi, const std::function<bool(int pixels)>& fits) {
-  const int largest = Scaled(kHintFontPixels, dpi), smallest = Scaled(kHintMinFontPixels, dpi);
+  const int largest = Scaled(kHintFontPixels, dpi), smallest = Scaled(kHintLeastFontPixels, dpi);
   for (int pixels = largest; pixels > smallest; --pixels)
     if (fits(pixels)) return pixels;
   return smallest;

@@ -3,7 +3,7 @@
 // so that a centred line never reaches the close mark (columns 152 to 156),
 // and it ends at the label's bottom, four rows above the console picture.
 // A text that needs more room than that at the forms' 11 pixels is written
-// smaller, down to a size still easy to read, rather than over the pictures.
+// smaller rather than over the pictures.
 #pragma once
 
 #include <functional>
@@ -20,10 +20,14 @@ constexpr HintTextBox kHintTextBox{9, 5, 142, 26};
 constexpr int kHintMargin = 4;
 
 constexpr int kHintFontPixels = 11;
+// The smallest the windows' own font needs for every language's hint.
 constexpr int kHintMinFontPixels = 9;
+// Where the system draws that font in a wider one (Tahoma missing or
+// substituted), the text gets smaller still rather than cut off.
+constexpr int kHintLeastFontPixels = 7;
 
 // The font size in device pixels for a window at dpi (96 is 100 %): the
-// largest from kHintFontPixels down to kHintMinFontPixels, both scaled, at
+// largest from kHintFontPixels down to kHintLeastFontPixels, both scaled, at
 // which fits(size) holds; the smallest when none does.
 int FitHintFont(int dpi, const std::function<bool(int pixels)>& fits);
 

@@ -177,17 +177,24 @@ class WindowProgram : public ::testing::Test {
 
   std::string Settings() const { return dir / "bin/NDSTolvane.ini"; }
 
-  // Starts the program with arguments and waits for its window.
-  void Start(const std::vector<std::string>& args = {}) {
+  // Starts the program with arguments, as Explorer does; its process.
+  PROCESS_INFORMATION Launch(const std::vector<std::string>& args) {
     std::string command = "\"" + exe + "\"";
     for (const std::string& a : args) command += " \"" + a + "\"";
     std::wstring wide = Widen(command);
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(Widen(exe).c_str(), &wide[0], nullptr, nullptr, FALSE, 0, nullptr,
+    EXPECT_TRUE(CreateProcessW(Widen(exe).c_str(), &wide[0], nullptr, nullptr, FALSE, 0, nullptr,
                                Widen(dir.path()).c_str(), &si, &pi));
-    CloseHandle(pi.hThread);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    return pi;
+  }
+
+  // Starts the program with arguments and waits for its window.
+  void Start(const std::vector<std::string>& args = {}) {
+    const PROCESS_INFORMATION pi = Launch(args);
+    ASSERT_NE(pi.hProcess, nullptr);
     process = pi.hProcess;
     pid = pi.dwProcessId;
     ASSERT_TRUE(WaitFor([&] { return (main = FindProcessWindow(pid, "TfrmKavrel")) != nullptr; }))
@@ -354,6 +361,72 @@ TEST_F(WindowProgram, ReleasesOnTheCloseMarkCloseTheProgram) {
   EXPECT_EQ(code, 0u);
 }
 
+// A real click, as the mouse gives it: the first one on the mark closes.
+void ClickAt(HWND window, POINT client, int restMs = 100) {
+  ClientToScreen(window, &client);
+  SetCursorPos(client.x, client.y);
+  std::this_thread::sleep_for(std::chrono::milliseconds(restMs));
+  INPUT clicks[2] = {};
+  clicks[0].type = clicks[1].type = INPUT_MOUSE;
+  clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, clicks, sizeof(INPUT));
+}
+
+// After a batch, with its tooltip to show, and with another window active,
+// the pointer resting on the mark a while as a user's does.
+TEST_F(WindowProgram, TheFirstClickOnTheCloseMarkClosesIt) {
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
+  Start({dir / "roms/a.nds"});
+  EXPECT_TRUE(WaitForHint("1 of 1 ROM(s) trimmed.")) << Hint();
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300,
+                               200, 200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(other);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  ClickAt(main, {154, 4}, 1500);
+  EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the window stayed";
+  DestroyWindow(other);
+}
+
+// Explorer starts the program once for each ROM chosen for "Trim this ROM":
+// one window trims them all as one batch, and the other starts end. One
+// started later, while the window runs, is trimmed as a batch of its own.
+TEST_F(WindowProgram, StartsWhileAWindowRunsHandItTheirFiles) {
+  std::vector<std::string> roms;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    roms.push_back(dir / ("roms/" + std::string(name) + ".nds"));
+    ASSERT_TRUE(WriteRom(roms.back(), Rom(u"Game", "AGME")));
+  }
+  WriteAll(Settings(), "[Options]\r\nMode=0\r\nRenameROM=0\r\n");
+  std::vector<PROCESS_INFORMATION> others;
+  for (int i = 0; i < 3; ++i) others.push_back(Launch({roms[i]}));
+  // Whichever came first is the window.
+  ASSERT_TRUE(WaitFor([&] {
+    for (size_t i = 0; i < others.size() && !main; ++i) {
+      if ((main = FindProcessWindow(others[i].dwProcessId, "TfrmKavrel"))) {
+        process = others[i].hProcess;
+        pid = others[i].dwProcessId;
+        others.erase(others.begin() + static_cast<long>(i));
+      }
+    }
+    return main != nullptr;
+  })) << "no drop window";
+  EXPECT_TRUE(WaitForHint("3 of 3 ROM(s) trimmed.")) << Hint();
+  others.push_back(Launch({roms[3]}));
+  for (const PROCESS_INFORMATION& other : others) {
+    EXPECT_EQ(WaitForSingleObject(other.hProcess, 20000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    GetExitCodeProcess(other.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(FindProcessWindow(other.dwProcessId, "TfrmKavrel"), nullptr);
+    CloseHandle(other.hProcess);
+  }
+  EXPECT_TRUE(WaitForHint("1 of 1 ROM(s) trimmed.")) << Hint();
+  for (const std::string& rom : roms) EXPECT_EQ(SizeOfFile(rom), 0x4200) << rom;
+  EXPECT_EQ(FindWindowExW(nullptr, main, L"TfrmKavrel", nullptr), nullptr) << "two windows";
+}
+
 TEST_F(WindowProgram, TheAboutBoxAndTheErrorBoxSayWhatTheyShould) {
   Start();
   PostMessageW(main, WM_COMMAND, 10107, 0);
@@ -393,6 +466,23 @@ TEST_F(WindowProgram, TheLanguageFileTranslatesByTag) {
   EXPECT_GE(WindowSize(label).cx, TextSize(WindowText(label), false).cx);
   EXPECT_EQ(WindowText(GetDlgItem(dialog, Id(form, "btnCancel"))), "Cancel");  // no entry
   PostMessageW(GetDlgItem(dialog, Id(form, "btnCancel")), BM_CLICK, 0, 0);
+}
+
+// The visible windows of that class below parent, in the system's order.
+std::vector<HWND> Descendants(HWND parent, const std::string& cls) {
+  struct Search {
+    std::string cls;
+    std::vector<HWND> found;
+  } search{cls, {}};
+  EnumChildWindows(
+      parent,
+      [](HWND w, LPARAM data) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(data);
+        if (IsWindowVisible(w) && ClassOf(w) == s->cls) s->found.push_back(w);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 class OptionsDialog : public WindowProgram {
@@ -470,19 +560,29 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
                                              "btnBrowse", "edNewFilePattern",
                                              "btnDefaultPattern", "cbRegisterContext", "btnOK"}));
 
-  // Browse opens the system's folder picker with our title; cancelled, it
-  // changes nothing.
+  // Browse opens the common item dialog in folder mode, titled ours, with
+  // the path box the old folder tree lacked: cancelled, it changes nothing;
+  // a folder typed into it becomes the copy folder.
   const std::string shownDest = WindowText(Item(dialog, "edRomDest"));
-  Click(dialog, "btnBrowse");
-  HWND picker = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (picker = FindProcessWindow(pid, "#32770")) != nullptr; }));
-  bool titled = false;
-  for (HWND child = GetWindow(picker, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    titled = titled || WindowText(child) == ui::kBrowseTitle;
-  EXPECT_TRUE(titled);
-  PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
-  ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; }));
-  EXPECT_EQ(WindowText(Item(dialog, "edRomDest")), shownDest);
+  for (bool cancel : {true, false}) {
+    Click(dialog, "btnBrowse");
+    HWND picker = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      picker = FindProcessWindow(pid, "#32770");
+      return picker && WindowText(picker) == ui::kBrowseTitle;
+    })) << "no picker titled "
+        << ui::kBrowseTitle;
+    const std::vector<HWND> edits = Descendants(picker, "Edit");
+    ASSERT_FALSE(edits.empty()) << "no path box";
+    if (!cancel) {
+      MakeDir(dir / "picked");
+      SendMessageW(edits.front(), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(Widen(dir / "picked").c_str()));
+    }
+    PostMessageW(picker, WM_COMMAND, cancel ? IDCANCEL : IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; }));
+    EXPECT_EQ(WindowText(Item(dialog, "edRomDest")), cancel ? shownDest : dir / "picked");
+  }
 
   const std::string dest = dir / ("out\\" + std::string(kPolish));
   SendMessageW(Item(dialog, "edRomDest"), WM_SETTEXT, 0,
@@ -513,8 +613,9 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   EXPECT_EQ(Setting("NamePattern"), "");
   HKEY key;
   ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER,
-                          L"Software\\Classes\\ndsfile\\shell\\TrimWithKavrel\\command", 0,
-                          KEY_READ, &key),
+                          L"Software\\Classes\\SystemFileAssociations\\.nds\\shell\\"
+                          L"TrimWithKavrel\\command",
+                          0, KEY_READ, &key),
             ERROR_SUCCESS);
   wchar_t value[1024] = {};
   DWORD size = sizeof value;
@@ -532,23 +633,6 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnCancel");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_EQ(ReadAll(Settings()), before);
-}
-
-// The visible windows of that class below parent, in the system's order.
-std::vector<HWND> Descendants(HWND parent, const std::string& cls) {
-  struct Search {
-    std::string cls;
-    std::vector<HWND> found;
-  } search{cls, {}};
-  EnumChildWindows(
-      parent,
-      [](HWND w, LPARAM data) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(data);
-        if (IsWindowVisible(w) && ClassOf(w) == s->cls) s->found.push_back(w);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 // "Trim files..." and "Trim a folder...": the system's pickers, driven as a
@@ -609,6 +693,19 @@ TEST_F(Pickers, TrimWhatWasChosenAsADropAndNothingWhenCancelled) {
   ASSERT_NE(picker, nullptr);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(picker, "ndstolvane-picker.bmp");
+  // Its file types: ROM images first, all files beside them.
+  std::vector<std::string> types;
+  for (HWND box : Descendants(picker, "ComboBox")) {
+    std::vector<std::string> items;
+    for (LRESULT i = 0; i < SendMessageW(box, CB_GETCOUNT, 0, 0); ++i) {
+      wchar_t item[256] = {};
+      if (SendMessageW(box, CB_GETLBTEXTLEN, i, 0) < 256)
+        SendMessageW(box, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+      items.push_back(Narrow(item, wcslen(item)));
+    }
+    if (!items.empty() && items[0].find("*.nds") != std::string::npos) types = items;
+  }
+  EXPECT_EQ(types, (std::vector<std::string>{"NDS ROM images (*.nds)", "All files (*.*)"}));
   Answer(picker, dir / "roms");
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Answer(picker, "\"a.nds\" \"b.nds\"");
@@ -692,6 +789,16 @@ class Backdrop {
   HWND window_ = nullptr;
 };
 
+// Wine gives the programs it starts next the user's desktop DPI.
+void SetLogPixels(DWORD dpi) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  RegCloseKey(key);
+}
+
 struct Scale {
   DWORD dpi;
   const char* language;  // the language file's name
@@ -719,16 +826,6 @@ class ScaledWindow : public WindowProgram, public ::testing::WithParamInterface<
     WindowProgram::TearDown();
     SetLogPixels(96);
   }
-  // Wine gives the programs it starts next the user's desktop DPI.
-  static void SetLogPixels(DWORD dpi) {
-    HKEY key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                              KEY_SET_VALUE, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
-    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
-                   sizeof dpi);
-    RegCloseKey(key);
-  }
   std::string Name(const char* what) const {
     return std::string("ndstolvane-") + what + "-" + std::to_string(GetParam().dpi) + "-" +
            GetParam().language + ".bmp";
@@ -751,9 +848,11 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
     const RECT got = PlaceIn(main, GetDlgItem(main, Id(form, name)));
     EXPECT_TRUE(EqualRect(&want, &got)) << name << ": " << Describe(got);
   }
-  // The close mark's hit test scales with it.
-  for (POINT p : {POINT{151, 7}, POINT{152, 8}}) {
-    PostMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(scaled(p.x), scaled(p.y)));
+  // The close mark's hit test scales with it: no pixel of column 151 or of
+  // row 8 closes.
+  for (POINT p : {POINT{scaled(151), scaled(7)}, POINT{scaled(152) - 1, scaled(8) - 1},
+                  POINT{scaled(152), scaled(8)}, POINT{scaled(157), scaled(9) - 1}}) {
+    PostMessageW(main, WM_LBUTTONUP, 0, MAKELPARAM(p.x, p.y));
     EXPECT_EQ(WaitForSingleObject(process, 300), WAIT_TIMEOUT) << p.x << "," << p.y;
   }
 
@@ -762,7 +861,8 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
   HDC dc = GetDC(nullptr);
   const std::wstring text = Widen(Hint());
   int fits = 0;
-  for (int px = scaled(ui::kHintFontPixels); px >= scaled(ui::kHintMinFontPixels) && !fits; --px) {
+  for (int px = scaled(ui::kHintFontPixels); px >= scaled(ui::kHintLeastFontPixels) && !fits;
+       --px) {
     HFONT font = CreateFontW(-px, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0, 0,
                              0, 0, L"Tahoma");
     HGDIOBJ old = SelectObject(dc, font);
@@ -842,12 +942,158 @@ TEST_P(ScaledWindow, WindowAndDialogScaleWithTheMonitor) {
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   SaveScreenshot(box, Name("about"));
   PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "#32770") == nullptr; }));
+
+  // The first click on the close mark closes the window at this scale too,
+  // on the last of the pixels its bottom-right end is drawn on.
+  ClickAt(main, {scaled(157) - 1, scaled(8) - 1}, 1000);
+  EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the window stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
                          ::testing::Values(Scale{96, "en"}, Scale{96, "de"}, Scale{96, "fr"},
                                            Scale{96, "it"}, Scale{96, "es"}, Scale{96, "ja"},
                                            Scale{144, "en"}, Scale{192, "en"}, Scale{192, "de"}),
+                         [](const ::testing::TestParamInfo<Scale>& info) {
+                           return std::to_string(info.param.dpi) + info.param.language;
+                         });
+
+// The window's font as this process gets it: Tahoma, or what the system
+// draws in its place.
+HFONT WindowsFont(int pixels) {
+  return CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+}
+
+// The box around the text's ink in a picture: the pixels darker than the
+// middle between black and white.
+RECT Ink(const Screenshot& shot, const RECT& within) {
+  RECT ink{within.right, within.bottom, within.left, within.top};
+  for (int y = within.top; y < within.bottom; ++y)
+    for (int x = within.left; x < within.right; ++x) {
+      const uint32_t c = shot.At(x, y);
+      if ((c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF) < 3 * 128) {
+        ink.left = std::min<LONG>(ink.left, x);
+        ink.top = std::min<LONG>(ink.top, y);
+        ink.right = std::max<LONG>(ink.right, x + 1);
+        ink.bottom = std::max<LONG>(ink.bottom, y + 1);
+      }
+    }
+  return ink;
+}
+
+// The hint whole in its box, in every language at 100, 150 and 200 %,
+// whatever font the system draws for Tahoma: the test works out the size
+// that fits with the font this prefix gives, draws the text at it as the
+// window does, and finds the window's lines where that drawing has them.
+// Under Wine they run a second time with Tahoma taken out of the prefix
+// (win_window_tests_without_tahoma). Screenshots:
+// ndstolvane-hint-DPI-LANG[-FACE].bmp.
+class HintFit : public WindowProgram, public ::testing::WithParamInterface<Scale> {
+ protected:
+  void SetUp() override {
+    WindowProgram::SetUp();
+    SetLogPixels(GetParam().dpi);
+    const std::string language = GetParam().language;
+    if (language != "en") {
+      ASSERT_TRUE(
+          WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / ("bin/lang/" + language + ".lng"))));
+    }
+  }
+  void TearDown() override {
+    WindowProgram::TearDown();
+    SetLogPixels(96);
+  }
+};
+
+TEST_P(HintFit, TheHintIsWholeWhateverTheFont) {
+  const UINT dpi = GetParam().dpi;
+  const auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return !Hint().empty(); }));
+  const std::wstring text = Widen(Hint());
+
+  // The label's place and the text's room in it, as the window has them.
+  const ui::ControlLayout& c = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
+  const RECT label{scaled(c.left), scaled(c.top), scaled(c.left + c.width),
+                   scaled(c.top + c.height)};
+  const int width = label.right - label.left, height = label.bottom - label.top;
+  const RECT room{scaled(ui::kHintMargin), 0, width - scaled(ui::kHintMargin), height};
+  const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
+
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  wchar_t face[LF_FACESIZE] = {};
+  const int pixels = ui::FitHintFont(static_cast<int>(dpi), [&](int size) {
+    HFONT font = WindowsFont(size);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    RECT needed{0, 0, room.right - room.left, 0};
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    return needed.right <= room.right - room.left && needed.bottom <= height;
+  });
+  const std::string drawnIn = Narrow(face, wcslen(face));
+  SCOPED_TRACE(drawnIn + " at " + std::to_string(pixels) + " px: " + Hint());
+
+  // The text as the window draws it, black on white.
+  BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap =
+      CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  PatBlt(dc, 0, 0, width, height, WHITENESS);
+  HFONT font = WindowsFont(pixels);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT box = room;
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+  GdiFlush();
+  Screenshot drawn;
+  drawn.width = width;
+  drawn.height = height;
+  drawn.rgb.assign(static_cast<const uint32_t*>(bits),
+                   static_cast<const uint32_t*>(bits) + static_cast<size_t>(width) * height);
+  RECT needed{0, 0, room.right - room.left, 0};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  SelectObject(dc, oldBitmap);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  EXPECT_LE(needed.bottom, height) << "no size lets the text fit its box";
+  EXPECT_LE(needed.right, room.right - room.left);
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last paint
+  RECT r;
+  GetWindowRect(main, &r);
+  const Screenshot shot =
+      Capture({r.left + label.left, r.top + label.top, r.left + label.right, r.top + label.bottom});
+  // Within the text's room: the label's corner holds part of the close mark.
+  const RECT want = Ink(drawn, room);
+  const RECT got = Ink(shot, room);
+  // Its lines where the fitted text has them, to a pixel or two of shading;
+  // a line more, or a larger font, reaches lower.
+  const auto close = [&](LONG a, LONG b) { return std::abs(a - b) <= scaled(2); };
+  EXPECT_TRUE(close(got.top, want.top) && close(got.bottom, want.bottom) && got.left >= room.left &&
+              got.right <= room.right)
+      << "the window's text lies at " << Describe(got) << ", the fitted text at " << Describe(want);
+  std::string name = "ndstolvane-hint-" + std::to_string(dpi) + "-" + GetParam().language;
+  if (drawnIn != "Tahoma") name += "-" + drawnIn;
+  SaveScreenshot(main, name + ".bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, HintFit,
+                         ::testing::Values(Scale{96, "en"}, Scale{96, "de"}, Scale{96, "fr"},
+                                           Scale{96, "it"}, Scale{96, "es"}, Scale{96, "ja"},
+                                           Scale{144, "en"}, Scale{144, "de"}, Scale{144, "fr"},
+                                           Scale{144, "it"}, Scale{144, "es"}, Scale{144, "ja"},
+                                           Scale{192, "en"}, Scale{192, "de"}, Scale{192, "fr"},
+                                           Scale{192, "it"}, Scale{192, "es"}, Scale{192, "ja"}),
                          [](const ::testing::TestParamInfo<Scale>& info) {
                            return std::to_string(info.param.dpi) + info.param.language;
                          });

@@ -24,6 +24,13 @@ UINT DpiAt(POINT screen);
 inline int Scaled(int pixels, UINT dpi) {
   return MulDiv(pixels, static_cast<int>(dpi), static_cast<int>(kDefaultDpi));
 }
+// The pixel at 100 % that the pixel at dpi lies in: the inverse of Scaled,
+// so that every pixel a logical one is drawn on maps back to it.
+inline int Unscaled(int pixels, UINT dpi) {
+  // Scaled(p) rounds p * dpi / 96: p is the largest with Scaled(p) <= pixels.
+  const long long a = 96LL * pixels + 47, d = dpi;
+  return static_cast<int>(a >= 0 ? a / d : -((-a + d - 1) / d));
+}
 // The window's size for a client area of this size at dpi, its frame
 // included.
 SIZE FrameSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, UINT dpi);

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "core/LanguageTable.h"
@@ -15,6 +16,7 @@
 #include "ui/win32/DropTarget.h"
 #include "ui/win32/Gauge.h"
 #include "ui/win32/LastBatchBox.h"
+#include "ui/win32/OneWindow.h"
 #include "ui/win32/OptionsDialog.h"
 #include "ui/win32/Pictures.h"
 #include "ui/win32/Resources.h"
@@ -35,6 +37,8 @@ constexpr int kLastBatchId = 10109;
 constexpr int kTrimFilesId = 10110;
 constexpr int kTrimFolderId = 10111;
 constexpr UINT_PTR kTipId = 1;
+// Posted when files handed over by a later start are waiting.
+constexpr UINT kTrimHandedOver = WM_APP + 1;
 
 // A control's place at dpi. Its edges are scaled, not its size, so that
 // neighbours stay as close as the form has them.
@@ -316,7 +320,52 @@ void TfrmKavrel::FormCreate() {
 }
 
 void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
-  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, args, *this, FBatches);
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  } depth(FBatchDepth);
+  std::vector<std::string> files = args;
+  if (!files.empty()) {
+    // Explorer starts a program for each ROM chosen: the others hand theirs
+    // over within moments, and all of them go as one batch.
+    const auto quiet = std::chrono::milliseconds(300), most = std::chrono::milliseconds(1500);
+    const auto begun = std::chrono::steady_clock::now();
+    auto last = begun;
+    size_t seen = 0;
+    while (std::chrono::steady_clock::now() - last < quiet &&
+           std::chrono::steady_clock::now() - begun < most) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      ProcessMessages();
+      if (FHandedOver.size() != seen) {
+        seen = FHandedOver.size();
+        last = std::chrono::steady_clock::now();
+      }
+    }
+    files.insert(files.end(), FHandedOver.begin(), FHandedOver.end());
+    FHandedOver.clear();
+  }
+  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, files, *this, FBatches);
+  PostHandedOver();
+}
+
+void TfrmKavrel::PostHandedOver() {
+  if (!FHandedOver.empty() && IsWindow(FHandle)) PostMessageW(FHandle, kTrimHandedOver, 0, 0);
+}
+
+void TfrmKavrel::TrimHandedOver() {
+  if (FBatchDepth > 0 || FHandedOver.empty() || FCloseRequested) return;
+  std::vector<std::string> files;
+  files.swap(FHandedOver);
+  {
+    struct Depth {
+      int& depth;
+      explicit Depth(int& d) : depth(d) { ++depth; }
+      ~Depth() { --depth; }
+    } depth(FBatchDepth);
+    win32ui::Guarded([&] { FBatches.CommandLine(files, *this); });
+  }
+  PostHandedOver();
 }
 
 void TfrmKavrel::FormDestroy() {
@@ -330,6 +379,7 @@ void TfrmKavrel::FileDropTargetFileDrop(std::vector<std::string>& FileList) {
     ~Depth() { --depth; }
   } depth(FBatchDepth);
   FBatches.Drop(FileList, *this);
+  PostHandedOver();
 }
 
 void TfrmKavrel::ShowLastBatch() {
@@ -451,8 +501,7 @@ void TfrmKavrel::MenuCommand(int id) {
 }
 
 POINT TfrmKavrel::Logical(POINT p) const {
-  return {MulDiv(p.x, win32ui::kDefaultDpi, static_cast<int>(FDpi)),
-          MulDiv(p.y, win32ui::kDefaultDpi, static_cast<int>(FDpi))};
+  return {win32ui::Unscaled(p.x, FDpi), win32ui::Unscaled(p.y, FDpi)};
 }
 
 void TfrmKavrel::MoveAppMouseDown(POINT p, bool onImageDrop) {
@@ -551,6 +600,18 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CLOSE:
       Close();
+      return 0;
+    case WM_COPYDATA: {
+      // Another start's files: after the batch at hand.
+      std::vector<std::string> files;
+      if (!win32ui::ReceiveHandOver(*reinterpret_cast<const COPYDATASTRUCT*>(lParam), &files))
+        return FALSE;
+      FHandedOver.insert(FHandedOver.end(), files.begin(), files.end());
+      PostHandedOver();
+      return TRUE;
+    }
+    case kTrimHandedOver:
+      TrimHandedOver();
       return 0;
     case WM_DESTROY:
       // The drop target puts the window procedure back while the window is there.

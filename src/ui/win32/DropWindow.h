@@ -28,7 +28,8 @@ class TfrmKavrel : public TrimView {
 
   // Start-up handlers.
   void FormCreate();
-  // The language step, then the command-line batch over args.
+  // The language step, then the command-line batch over args and the files
+  // that other starts hand over meanwhile.
   void FormShow(const std::vector<std::string>& args);
   void FormDestroy();
 
@@ -80,6 +81,11 @@ class TfrmKavrel : public TrimView {
   void ExitAppCheck(POINT p);
   // Closes the window, once a running batch has finished.
   void Close();
+  // The files other starts handed over, trimmed as the window's own
+  // arguments are, once no batch runs; others that come meanwhile after.
+  void TrimHandedOver();
+  // Asks for that, where files are waiting.
+  void PostHandedOver();
 
   HWND FHandle = nullptr;
   HWND FTooltip = nullptr;
@@ -93,5 +99,6 @@ class TfrmKavrel : public TrimView {
   bool FPressOnImageDrop = false;
   int FBatchDepth = 0;
   bool FCloseRequested = false;
+  std::vector<std::string> FHandedOver;  // by other starts, not yet trimmed
   ui::BatchRecorder FBatches;
 };

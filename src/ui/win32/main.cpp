@@ -8,6 +8,7 @@
 #include "platform/Console.h"
 #include "ui/win32/Application.h"
 #include "ui/win32/DropWindow.h"
+#include "ui/win32/OneWindow.h"
 #include "ui/win32/OptionsDialog.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -15,6 +16,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   std::vector<std::string> args = platform::CommandLineArguments(0, nullptr);
   if (!args.empty()) args.erase(args.begin());
+  // One window per session: a start while one runs hands it the files.
+  const win32ui::OneWindow session;
+  if (session.HandOver(args)) {
+    CoUninitialize();
+    return 0;
+  }
 
   TfrmKavrel frmKavrel;
   win32ui::SetMainWindow(frmKavrel.Handle());
