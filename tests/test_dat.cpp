@@ -1,4 +1,5 @@
-// The XML reader DAT files are read with, and the DAT look-up built on it.
+// The readers DAT files are read with, Logiqx XML and the clrmamepro text
+// format, and the DAT look-up built on them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "jobs/DatFile.h"
+#include "platform/ClrmameproReader.h"
 #include "platform/Errors.h"
 #include "platform/XmlReader.h"
 #include "support/TestDir.h"
@@ -167,6 +169,95 @@ TEST(XmlReader, RefusesWhatIsNotWellFormedSayingWhyAndWhere) {
     const std::string why = Refusal(c.text);
     EXPECT_EQ(why.rfind("not well-formed XML: ", 0), 0u) << c.text.substr(0, 80) << ": " << why;
     EXPECT_NE(why.find(c.reason), std::string::npos) << c.text.substr(0, 80) << ": " << why;
+    EXPECT_NE(why.find("(line "), std::string::npos) << why;
+  }
+}
+
+// --- the clrmamepro text format --------------------------------------------------
+
+using platform::TClrmameproReader;
+
+// Each item as "depth:key=value", "depth:key(" or "depth:)"; the text is
+// handed over pieceSize bytes at a time.
+std::string WalkText(const std::string& text, size_t pieceSize = 65536) {
+  size_t at = 0;
+  TClrmameproReader reader([&](char* buffer, size_t size) {
+    const size_t n = std::min({size, pieceSize, text.size() - at});
+    std::copy_n(text.data() + at, n, buffer);
+    at += n;
+    return n;
+  });
+  std::string trace;
+  while (reader.Next()) {
+    if (!trace.empty()) trace += ' ';
+    trace += std::to_string(reader.Depth()) + ":";
+    switch (reader.Kind()) {
+      case TClrmameproReader::Item::kValue:
+        trace += reader.Key() + "=" + reader.Value();
+        break;
+      case TClrmameproReader::Item::kGroup:
+        trace += reader.Key() + "(";
+        break;
+      case TClrmameproReader::Item::kGroupEnd:
+        trace += ")";
+        break;
+    }
+  }
+  return trace;
+}
+
+std::string TextRefusal(const std::string& text) {
+  try {
+    WalkText(text);
+    return std::string();
+  } catch (const platform::EConvertError& e) {
+    return e.what();
+  }
+}
+
+TEST(ClrmameproReader, PairsKeysAndValuesInGroupsOfAnyShape) {
+  const std::string text =
+      "\xEF\xBB\xBF\r\nclrmamepro (\r\n\tname \"Nintendo - Nintendo DS\"\r\n"
+      "\tversion 20240101-000000 )\r\n"
+      "game (\n\tname \"Tile (Garden): Redux? [b] {x}, 1+2=3!\" \tserial \"\"\n"
+      "\tflags ( a b ( c d ) e )\r\tlone\n"
+      "\trom ( crc 1A2B3C4D name \"t (U).nds\" size 16 )\n"
+      "\tcomment \"caf\xE9\"\f\v( x y )\n)\n";
+  const std::string expected =
+      "0:clrmamepro( 1:name=Nintendo - Nintendo DS 1:version=20240101-000000 0:) "
+      "0:game( 1:name=Tile (Garden): Redux? [b] {x}, 1+2=3! 1:serial= 1:flags( 2:b( 3:c=d "
+      "2:) 1:) 1:rom( 2:crc=1A2B3C4D 2:name=t (U).nds 2:size=16 1:) "
+      "1:comment=caf\xC3\xA9 1:( 2:x=y 1:) 0:)";
+  // Whatever the pieces the text comes in.
+  for (size_t piece : {size_t{65536}, size_t{1}, size_t{7}})
+    EXPECT_EQ(WalkText(text, piece), expected) << piece;
+  EXPECT_EQ(WalkText(""), "");
+}
+
+TEST(ClrmameproReader, RefusesOpenStringsAndGroupsSayingWhyAndWhere) {
+  std::string nested;
+  for (int i = 0; i <= TClrmameproReader::kMaxDepth; ++i) nested += "a ( ";
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"game (\n name \"Tile\n)\n", "a string that does not end on its line (line 2)"},
+      {"game (\r\n\r\n name \"Tile", "a string that does not end on its line (line 3)"},
+      {"game (\n name x\n rom ( size 1 )\n",
+       "\"game (\" is not closed: the text ends before "
+       "its ')' (line 1)"},
+      {"\n\n( x", "'(' is not closed"},
+      {"game ( )\n)", "')' that closes no group (line 2)"},
+      {"game ( ) game", "the text ends where the value of game belongs (line 1)"},
+      {nested, "groups nested deeper than 256 levels"},
+      {"a " + std::string(TClrmameproReader::kMaxTokenSize + 1, 'x'), "a word longer than 1 MiB"},
+      {"a \"" + std::string(TClrmameproReader::kMaxTokenSize + 1, 'x') + "\"",
+       "a string longer than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = TextRefusal(c.text);
+    EXPECT_EQ(why.rfind("not a DAT: ", 0), 0u) << c.text.substr(0, 40) << ": " << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text.substr(0, 40) << ": " << why;
     EXPECT_NE(why.find("(line "), std::string::npos) << why;
   }
 }
