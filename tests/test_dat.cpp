@@ -336,4 +336,82 @@ TEST_F(DatFileTest, RefusesOtherDocumentsAndFilesOverTheLimit) {
   }
 }
 
+// The text format keeps what XML keeps: the same games found by the same
+// entries, the first listed winning, whatever order a game's keys come in.
+TEST_F(DatFileTest, ReadsTheClrmameproTextFormatAsItReadsXml) {
+  const std::string xml = Write(
+      "<game name=\"Tile Garden: Redux? (USA) (En,Fr) [b]\"><rom name=\"t.nds\" size=\"16\" "
+      "crc=\"1A2B3C4D\" sha1=\"" +
+      std::string(kSha1) +
+      "\"/></game>\n"
+      "<game name=\"No Checksums\"><rom name=\"a\" size=\"1\"/></game>\n"
+      "<machine name=\"Crc Only\"><rom crc=\"0000000a\" size=\"10\"/></machine>\n"
+      "<game name=\"Later\"><rom sha1=\"" +
+      std::string(kSha1) + "\"/><rom crc=\"ffffffff\" size=\"1\"/></game>\n");
+  const std::string text = dir_ / "test-text.dat";
+  ASSERT_TRUE(WriteAll(
+      text,
+      "\xEF\xBB\xBF\r\n\r\nclrmamepro (\r\n\tname \"Nintendo - Nintendo DS\"\r\n"
+      "\tdescription \"Nintendo - Nintendo DS\"\r\n\tversion \"20240101-000000\"\r\n)\r\n\r\n"
+      "game (\r\n\tname \"Tile Garden: Redux? (USA) (En,Fr) [b]\"\r\n"
+      "\tregions ( list ( USA Europe ) note \"(a) )\" )\r\n"
+      "\trom ( sha1 " +
+          std::string(kSha1) + " size 16 crc 1A2B3C4D md5 " + std::string(32, '0') +
+          " name \"t.nds\" )\r\n)\r\n"
+          "game ( name \"No Checksums\" rom ( name a size 1 ) )\r\n"
+          // Its name after its rom, and a key with no value.
+          "machine ( rom ( size 10 crc 0000000a nodump ) name \"Crc Only\" )\r\n"
+          "resource ( name Later rom ( sha1 " +
+          std::string(kSha1) + " ) rom ( crc ffffffff size 1 ) )\r\n"));
+  const TDatFile fromXml(xml), fromText(text);
+  EXPECT_EQ(fromText.RomCount(), 4u);
+  EXPECT_EQ(fromText.RomCount(), fromXml.RomCount());
+  const struct {
+    const char* crc;
+    std::string sha1;
+    int64_t size;
+    std::optional<std::string_view> game;
+  } cases[] = {
+      {"00000000", kSha1, 5, "Tile Garden: Redux? (USA) (En,Fr) [b]"},
+      {"1a2b3c4d", std::string(40, '0'), 16, std::nullopt},
+      {"0000000a", std::string(40, '0'), 10, "Crc Only"},
+      {"ffffffff", std::string(40, '0'), 1, "Later"},
+      {"0000000a", std::string(40, '0'), 11, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fromText.Match(Digests(c.crc, c.sha1), c.size), c.game) << c.crc;
+    EXPECT_EQ(fromXml.Match(Digests(c.crc, c.sha1), c.size), c.game) << c.crc;
+  }
+}
+
+// How a file begins tells its format; what is neither is refused with the
+// line, as is a game whose ')' is missing, where the next game begins.
+TEST_F(DatFileTest, RefusesTextOfNeitherFormatSayingWhere) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "not a DAT: the file is empty (line 1)"},
+      {"\xEF\xBB\xBF \n\t\r\n", "not a DAT: the file holds nothing but blanks (line 3)"},
+      {"\n\nname ( x y )",
+       "not a DAT: it begins with neither '<' (Logiqx XML) nor \"clrmamepro "
+       "(\" or \"game (\" (the clrmamepro text format) (line 3)"},
+      {"game(name x)", "not a DAT: it begins with neither"},
+      {"\n<?xml version='1.0'?><datafile/>", "not well-formed XML: an XML declaration"},
+      {"game (\n name a\n rom ( size 1 crc 00000000\n)\ngame ( name b )\n",
+       "not a DAT: \"game (\" inside another group: a ')' is missing before it (line 5)"},
+      {"game (\n name \"a\n)\n", "not a DAT: a string that does not end on its line (line 2)"},
+  };
+  const std::string path = dir_ / "bad.dat";
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteAll(path, c.text));
+    try {
+      TDatFile dat(path);
+      ADD_FAILURE() << "read " << c.text;
+    } catch (const platform::EConvertError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
 }  // namespace
