@@ -267,7 +267,21 @@ std::optional<std::string_view> TDatFile::Match(const platform::TDigestSet& dige
   return std::nullopt;
 }
 
-std::unique_ptr<TDatFile> ReadDatSetting(const std::string& fileName) {
-  if (platform::Trim(fileName).empty()) return nullptr;
-  return std::make_unique<TDatFile>(platform::Trim(fileName));
+std::unique_ptr<TDatFiles> ReadDatSetting(const std::string& setting) {
+  auto dats = std::make_unique<TDatFiles>();
+  for (size_t start = 0; start <= setting.size();) {
+    const size_t end = std::min(setting.find(';', start), setting.size());
+    const std::string fileName = platform::Trim(setting.substr(start, end - start));
+    start = end + 1;
+    if (fileName.empty()) continue;
+    try {
+      dats->Add(fileName);
+    } catch (const platform::EConvertError& e) {
+      // The other errors name the file already.
+      throw platform::EConvertError("DAT file \"" + platform::ExpandFileName(fileName) +
+                                    "\": " + e.what());
+    }
+  }
+  if (dats->Size() == 0) return nullptr;
+  return dats;
 }

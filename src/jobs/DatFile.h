@@ -67,6 +67,20 @@ class TDatFile {
   std::vector<CrcEntry> byCrcAndSize_;  // sorted once read
 };
 
-// The DAT a setting names, read for one batch; none for an empty setting.
-// Raises as the constructor does.
-std::unique_ptr<TDatFile> ReadDatSetting(const std::string& fileName);
+// The DATs of a run in the order given: a ROM is looked up in each, and the
+// first that knows it names it.
+class TDatFiles {
+ public:
+  // Reads the file after the others; raises as TDatFile does.
+  void Add(const std::string& fileName) { dats_.emplace_back(fileName); }
+  size_t Size() const { return dats_.size(); }
+  std::vector<TDatFile>::const_iterator begin() const { return dats_.begin(); }
+  std::vector<TDatFile>::const_iterator end() const { return dats_.end(); }
+
+ private:
+  std::vector<TDatFile> dats_;
+};
+
+// The DATs a setting names, ';' between them, read for one batch; none for
+// an empty setting. Raises as TDatFile does, a refused text naming its file.
+std::unique_ptr<TDatFiles> ReadDatSetting(const std::string& setting);
