@@ -49,7 +49,7 @@ fuzz-build: deps
 # inputs go to $(BUILD_FUZZ)/fuzz-corpus, a crash's input to
 # $(BUILD_FUZZ)/fuzz-artifacts, and a crash fails the run.
 fuzz: fuzz-build
-	@failed=""; for h in ndsrom title_name ini_file language dat; do \
+	@failed=""; for h in ndsrom title_name ini_file language dat clrmamepro; do \
 	  echo "fuzz_$$h: $(FUZZ_SECONDS) s"; \
 	  mkdir -p $(BUILD_FUZZ)/fuzz-corpus/$$h $(BUILD_FUZZ)/fuzz-artifacts; \
 	  $(BUILD_FUZZ)/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 \

@@ -1,8 +1,9 @@
 // Peak memory of reading a DAT at the size limit, against the goal of
-// 256 MiB, for three generated DATs of 63 MiB: empty entries, ordinary
-// entries (one of which names the ROM checked), and the smallest entries
-// that are kept. A report: the exit code is 0 whatever the figures, and
-// non-zero only when it could not run at all.
+// 256 MiB, for three generated DATs of 63 MiB in each format (Logiqx XML
+// and clrmamepro text): empty entries, ordinary entries (one of which names
+// the ROM checked), and the smallest entries that are kept. A report: the
+// exit code is 0 whatever the figures, and non-zero only when it could not
+// run at all.
 //
 //   ndst_dat_memory WORK_DIR CLI      (Linux: the peak RSS of
 //                                      CLI --checksums --dat DAT ROM)
@@ -36,13 +37,18 @@ namespace {
 constexpr int64_t kDatSize = int64_t{63} << 20;
 constexpr double kGoalMiB = 256;
 
-// Writes entries made by entry(i) until the file holds kDatSize bytes.
-void WriteDat(const std::string& path, const std::function<std::string(uint64_t)>& entry,
-              const std::string& last = "") {
+const char kXmlBegin[] =
+    "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>bench</name></header>\n";
+const char kXmlEnd[] = "</datafile>\n";
+const char kTextBegin[] = "clrmamepro (\n\tname \"bench\"\n)\n\n";
+
+// Writes begin, then entries made by entry(i) until the file holds kDatSize
+// bytes with end after them.
+void WriteDat(const std::string& path, const std::string& begin,
+              const std::function<std::string(uint64_t)>& entry, const std::string& end) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw std::runtime_error("cannot create " + path);
-  std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>bench</name></header>\n";
-  const std::string end = last + "</datafile>\n";
+  std::string text = begin;
   int64_t written = 0;
   for (uint64_t i = 0;; ++i) {
     const std::string e = entry(i);
@@ -81,6 +87,14 @@ std::string OrdinaryEntry(uint64_t i) {
          Hex(Mix(i) & 0xffffffff, 8) + "\" md5=\"" + Hex(Mix(i + 1), 16) + Hex(Mix(i + 2), 16) +
          "\" sha1=\"" + Hex(Mix(i + 3), 16) + Hex(Mix(i + 4), 16) + Hex(Mix(i + 5), 8) +
          "\" status=\"verified\"/>\n\t</game>\n";
+}
+
+std::string OrdinaryTextEntry(uint64_t i) {
+  const std::string name = "\"Game Title " + std::to_string(i) + " (Europe) (En,Fr,De,Es,It)";
+  return "game (\n\tname " + name + "\"\n\tdescription " + name + "\"\n\trom ( name " + name +
+         ".nds\" size 67108864 crc " + Hex(Mix(i) & 0xffffffff, 8) + " md5 " + Hex(Mix(i + 1), 16) +
+         Hex(Mix(i + 2), 16) + " sha1 " + Hex(Mix(i + 3), 16) + Hex(Mix(i + 4), 16) +
+         Hex(Mix(i + 5), 8) + " status verified )\n)\n\n";
 }
 
 #ifdef _WIN32
@@ -165,31 +179,46 @@ int Main(int argc, char** argv) {
   }
   const std::string match = "<game name=\"Bench Match\"><rom name=\"m.nds\" size=\"4096\" crc=\"" +
                             Hex(crc, 8) + "\"/></game>\n";
+  const std::string textMatch =
+      "game ( name \"Bench Match\" rom ( name m.nds size 4096 crc " + Hex(crc, 8) + " ) )\n";
 
   const struct {
     const char* label;
+    std::string begin;
     std::function<std::string(uint64_t)> entry;
-    std::string last;
+    std::string end;
+    bool matches;  // the ROM is in it
   } kinds[] = {
-      {"empty entries (<game/>)", [](uint64_t) { return std::string("<game/>\n"); }, ""},
-      {"ordinary entries (one ROM each, all digests)", OrdinaryEntry, match},
-      {"smallest kept entries (CRC32 and size, one game)",
+      {"XML: empty entries (<game/>)", kXmlBegin, [](uint64_t) { return std::string("<game/>\n"); },
+       kXmlEnd, false},
+      {"XML: ordinary entries (one ROM each, all digests)", kXmlBegin, OrdinaryEntry,
+       match + kXmlEnd, true},
+      {"XML: smallest kept entries (CRC32 and size, one game)", kXmlBegin,
        [](uint64_t i) {
          return i == 0 ? std::string("<game name=\"g\">")
                        : "<rom crc=\"" + Hex(Mix(i) & 0xffffffff, 8) + "\" size=\"1\"/>";
        },
-       "</game>\n"},
+       std::string("</game>\n") + kXmlEnd, false},
+      {"text: empty entries (game ( ))", kTextBegin,
+       [](uint64_t) { return std::string("game ( )\n"); }, "", false},
+      {"text: ordinary entries (one ROM each, all digests)", kTextBegin, OrdinaryTextEntry,
+       textMatch, true},
+      {"text: smallest kept entries (CRC32 and size, one game)", kTextBegin,
+       [](uint64_t i) {
+         return i == 0 ? std::string("game ( name g\n")
+                       : "rom ( crc " + Hex(Mix(i) & 0xffffffff, 8) + " size 1 )\n";
+       },
+       ")\n", false},
   };
   std::printf("peak memory reading a 63 MiB DAT, goal <= %.0f MiB\n", kGoalMiB);
   for (const auto& kind : kinds) {
-    WriteDat(dat, kind.entry, kind.last);
+    WriteDat(dat, kind.begin, kind.entry, kind.end);
     std::string output;
     const double kib = PeakKiB(dat, rom, &output);
     std::remove(dat.c_str());
     const double mib = kib / 1024;
-    std::printf("  %-50s %7.1f MiB  %s", kind.label, mib, mib <= kGoalMiB ? "met" : "MISSED");
-    if (kind.last == match && !output.empty() &&
-        output.find("1 found in the DAT") == std::string::npos)
+    std::printf("  %-56s %7.1f MiB  %s", kind.label, mib, mib <= kGoalMiB ? "met" : "MISSED");
+    if (kind.matches && !output.empty() && output.find("1 found in the DAT") == std::string::npos)
       std::printf("  (but the ROM was not found in it)");
     std::printf("\n");
     std::fflush(stdout);

@@ -1,6 +1,7 @@
-// The XML reader and the DAT on it. The reader must give the same elements,
-// or refuse with the same reason, whatever the pieces its text comes in;
-// what it gives is UTF-8 and nests one level at a time.
+// The XML reader and the DAT on it, which tells XML from the text format by
+// how the file begins. The reader must give the same elements, or refuse
+// with the same reason, whatever the pieces its text comes in; what it gives
+// is UTF-8 and nests one level at a time.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -117,6 +117,20 @@ def main():
                                            + '"/></game></datafile>').encode("utf-16-le"))
     write("dat", "refused.dat", '<datafile><game name="a &unknown;"></datafile>')
 
+    text = ('clrmamepro (\n\tname "Nintendo - Nintendo DS"\n\tdescription "Nintendo - Nintendo DS"\n'
+            '\tversion "20240101-000000"\n\tauthor "a, b"\n\thomepage No-Intro\n)\n\n'
+            'game (\n\tname "Tile & Garden (Europe) (En,Fr)"\n\tdescription "Tile & Garden (Europe)"\n'
+            '\trom ( name "Tile Garden (Europe).nds" size 131072 crc FCF6751A '
+            'md5 722F37DFC0BA8E826FB1681BA0DC1621 sha1 076B46FAA3BE39B409CF60FB924C0AD6C4548378 '
+            'serial "NTR-ATGP-EUR" )\n)\n\n'
+            'machine (\n\trom ( crc 0000000a size 0262144 nodump )\n\tname "Crc Only"\n)\n'
+            'resource ( name bios rom ( sha1 ' + 'f' * 40 + ' ) )\n')
+    write("dat", "clrmamepro.dat", text)
+    write("clrmamepro", "nointro.dat", text)
+    write("clrmamepro", "shapes.dat", b'\xef\xbb\xbf\r\ngame (\r\n\tname "caf\xe9 (a) [b]"\r\tserial ""\n'
+          b'\tflags ( a b ( c d ) e )\n\tlone\n\trom ( size 1 crc ffffffff )\n\t( x y )\n)\n')
+    write("clrmamepro", "refused.dat", 'game (\n\tname "Tile\n\trom ( size 1 )\n)\n')
+
 
 if __name__ == "__main__":
     main()

@@ -228,17 +228,128 @@ TEST_F(Checksums, DatNamesTheGameByRestoredSha1ByCrcAndSizeOrAsIs) {
       << text.out;
 }
 
+// DATs in the clrmamepro text format, a DS one and a DSi one given at once:
+// each ROM is named by the first DAT given that knows it, and the JSON says
+// which.
+TEST_F(Checksums, TextDatsOfTheDsAndTheDsiFindAndNameTheirRoms) {
+  const struct {
+    const char* file;
+    std::string image;
+  } roms[] = {{"ds.nds", RetailImage()},
+              {"dsi.nds", RetailImage(1, 0x2000, 11)},
+              {"both.nds", RetailImage(0, 0x1000, 5)},
+              {"unknown.nds", RetailImage(0, 0x1000, 3)}};
+  std::vector<json> restored;
+  for (const auto& rom : roms) {
+    ASSERT_TRUE(WriteAll(rom.file,
+                         Trimmed(rom.image, rom.file == std::string("dsi.nds") ? 0x2000 : 0x1000)));
+    const RunResult r = Run({"--checksums", "--json", rom.file});
+    restored.push_back(json::parse(r.out)["files"][0]["restored"]);
+  }
+  const auto romLine = [&](size_t i, bool shaFirst) {
+    const json& d = restored[i];
+    const std::string size = " size " + std::to_string(d["size"].get<int64_t>());
+    const std::string crc = " crc " + d["crc32"].get<std::string>();
+    const std::string md5 = " md5 " + d["md5"].get<std::string>();
+    const std::string sha1 = " sha1 " + d["sha1"].get<std::string>();
+    return "\trom ( " +
+           (shaFirst ? sha1 + crc + md5 + size + " name \"x.nds\""
+                     : "name \"x.nds\"" + size + crc + md5 + sha1) +
+           " serial \"ABCD\" )\n";
+  };
+  ASSERT_TRUE(WriteAll("ds.dat",
+                       "clrmamepro (\n\tname \"Nintendo - Nintendo DS\"\n"
+                       "\tdescription \"Nintendo - Nintendo DS\"\n"
+                       "\tversion \"20240101-000000\"\n\tauthor \"a, b\"\n)\n\n"
+                       "game (\n\tname \"Tile Garden (USA)\"\n"
+                       "\tdescription \"Tile Garden (USA)\"\n" +
+                           romLine(0, false) + ")\n\ngame (\n\tname \"Both (Europe)\"\n" +
+                           romLine(2, false) + ")\n"));
+  ASSERT_TRUE(WriteAll("dsi.dat",
+                       "clrmamepro (\n\tname \"Nintendo - Nintendo DSi (Digital)\"\n"
+                       "\tversion 20240101-000000\n)\n\n"
+                       "game (\n\tname \"Sky (Japan) (DSiWare)\"\n" +
+                           romLine(1, true) + ")\n\ngame (\n\tname \"Both (DSi Version)\"\n" +
+                           romLine(2, true) + ")\n"));
+
+  const std::vector<std::string> files = {"ds.nds", "dsi.nds", "both.nds", "unknown.nds"};
+  const struct {
+    std::vector<std::string> dats;
+    const char* bothFrom;
+    const char* both;
+  } orders[] = {{{"--dat", "ds.dat", "--dat", "dsi.dat"}, "ds.dat", "Both (Europe)"},
+                {{"--dat=dsi.dat", "--dat=ds.dat"}, "dsi.dat", "Both (DSi Version)"}};
+  for (const auto& order : orders) {
+    std::vector<std::string> args = {"--checksums", "--json"};
+    args.insert(args.end(), order.dats.begin(), order.dats.end());
+    args.insert(args.end(), files.begin(), files.end());
+    RunResult r = Run(args);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const json out = json::parse(r.out);
+    EXPECT_EQ(FileByName(out, "ds.nds")["dat_match"], "Tile Garden (USA)");
+    EXPECT_EQ(FileByName(out, "ds.nds")["dat_file"], "ds.dat");
+    EXPECT_EQ(FileByName(out, "dsi.nds")["dat_match"], "Sky (Japan) (DSiWare)");
+    EXPECT_EQ(FileByName(out, "dsi.nds")["dat_file"], "dsi.dat");
+    EXPECT_EQ(FileByName(out, "both.nds")["dat_match"], order.both);
+    EXPECT_EQ(FileByName(out, "both.nds")["dat_file"], order.bothFrom);
+    EXPECT_EQ(FileByName(out, "unknown.nds")["dat_match"], nullptr);
+    EXPECT_EQ(FileByName(out, "unknown.nds")["dat_file"], nullptr);
+    EXPECT_EQ(out["dat_matched"], 3);
+  }
+  RunResult text = Run({"--checksums", "--dat", "ds.dat", "--dat", "dsi.dat", "dsi.nds"});
+  EXPECT_NE(text.out.find("; DAT dsi.dat: Sky (Japan) (DSiWare)\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("1 of 1 ROM(s) read, 1 found in the DATs."), std::string::npos)
+      << text.out;
+  text = Run({"--checksums", "--dat", "dsi.dat", "dsi.nds"});
+  EXPECT_NE(text.out.find("; DAT: Sky (Japan) (DSiWare)\n"), std::string::npos) << text.out;
+
+  MakeDir("out");
+  RunResult named =
+      Run({"--json", "--name-from-dat", "--dat", "ds.dat", "--dat", "dsi.dat", "--mode=copy",
+           "--dest=out", "--no-secure", "ds.nds", "dsi.nds", "unknown.nds"});
+  ASSERT_EQ(named.exitCode, 0) << named.out << named.err;
+  const json out = json::parse(named.out);
+  EXPECT_EQ(FileByName(out, "ds.nds")["dat_name"], "Tile Garden (USA)");
+  EXPECT_EQ(FileByName(out, "ds.nds")["dat_file"], "ds.dat");
+  EXPECT_EQ(FileByName(out, "dsi.nds")["dat_file"], "dsi.dat");
+  EXPECT_FALSE(FileByName(out, "unknown.nds").contains("dat_file"));
+  EXPECT_TRUE(Exists("out/Tile Garden (USA).nds"));
+  EXPECT_TRUE(Exists("out/Sky (Japan) (DSiWare).nds"));
+}
+
 TEST_F(Checksums, DatThatCannotBeUsedIsAUsageErrorAndNothingIsRead) {
   ASSERT_TRUE(WriteAll("game.nds", Trimmed(RetailImage())));
   ASSERT_TRUE(WriteAll("broken.dat", Dat("<game name=\"A\"><rom name=\"a\" size=\"1\"")));
   ASSERT_TRUE(WriteAll("other.xml", "<?xml version=\"1.0\"?><softwarelist/>"));
   ASSERT_TRUE(WriteAll("empty.dat", ""));
+  ASSERT_TRUE(WriteAll("good.dat", "game ( name a rom ( size 1 crc 00000000 ) )\n"));
+  ASSERT_TRUE(WriteAll("open-string.dat",
+                       "clrmamepro ( name x )\ngame (\n\tname \"Tile (USA)\n"
+                       "\trom ( size 1 crc 00000000 )\n)\n"));
+  ASSERT_TRUE(WriteAll("open-game.dat",
+                       "clrmamepro ( name x )\n\ngame (\n\tname \"Tile (USA)\"\n"
+                       "\trom ( size 1 crc 00000000 )\n"));
   MakeDir("folder.dat");
-  for (const char* dat : {"broken.dat", "other.xml", "empty.dat", "missing.dat", "folder.dat"}) {
-    RunResult r = Run({"--checksums", "--dat", dat, "game.nds"});
-    EXPECT_EQ(r.exitCode, 2) << dat << ": " << r.out << r.err;
-    EXPECT_NE(r.err.find(std::string("DAT file ") + dat + ": "), std::string::npos) << r.err;
-    EXPECT_EQ(r.out, "") << dat;
+  const struct {
+    const char* dat;
+    const char* why;
+  } cases[] = {
+      {"broken.dat", "not well-formed XML: "},
+      {"other.xml", "no Logiqx DAT"},
+      {"empty.dat", "not a DAT: the file is empty (line 1)"},
+      {"missing.dat", ""},
+      {"folder.dat", ""},
+      {"open-string.dat", "not a DAT: a string that does not end on its line (line 3)"},
+      {"open-game.dat",
+       "not a DAT: \"game (\" is not closed: the text ends before its ')' (line 3)"},
+  };
+  for (const auto& c : cases) {
+    // A good DAT before it does not help.
+    RunResult r = Run({"--checksums", "--dat", "good.dat", "--dat", c.dat, "game.nds"});
+    EXPECT_EQ(r.exitCode, 2) << c.dat << ": " << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("DAT file ") + c.dat + ": " + c.why), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "") << c.dat;
   }
   RunResult withoutChecksums = Run({"--dat", "broken.dat", "game.nds"});
   EXPECT_EQ(withoutChecksums.exitCode, 2);

@@ -1,4 +1,5 @@
-// The XML reader DAT files are read with, and the DAT look-up built on it.
+// The readers DAT files are read with, Logiqx XML and the clrmamepro text
+// format, and the DAT look-up built on them.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "jobs/DatFile.h"
+#include "platform/ClrmameproReader.h"
 #include "platform/Errors.h"
 #include "platform/XmlReader.h"
 #include "support/TestDir.h"
@@ -171,6 +173,95 @@ TEST(XmlReader, RefusesWhatIsNotWellFormedSayingWhyAndWhere) {
   }
 }
 
+// --- the clrmamepro text format --------------------------------------------------
+
+using platform::TClrmameproReader;
+
+// Each item as "depth:key=value", "depth:key(" or "depth:)"; the text is
+// handed over pieceSize bytes at a time.
+std::string WalkText(const std::string& text, size_t pieceSize = 65536) {
+  size_t at = 0;
+  TClrmameproReader reader([&](char* buffer, size_t size) {
+    const size_t n = std::min({size, pieceSize, text.size() - at});
+    std::copy_n(text.data() + at, n, buffer);
+    at += n;
+    return n;
+  });
+  std::string trace;
+  while (reader.Next()) {
+    if (!trace.empty()) trace += ' ';
+    trace += std::to_string(reader.Depth()) + ":";
+    switch (reader.Kind()) {
+      case TClrmameproReader::Item::kValue:
+        trace += reader.Key() + "=" + reader.Value();
+        break;
+      case TClrmameproReader::Item::kGroup:
+        trace += reader.Key() + "(";
+        break;
+      case TClrmameproReader::Item::kGroupEnd:
+        trace += ")";
+        break;
+    }
+  }
+  return trace;
+}
+
+std::string TextRefusal(const std::string& text) {
+  try {
+    WalkText(text);
+    return std::string();
+  } catch (const platform::EConvertError& e) {
+    return e.what();
+  }
+}
+
+TEST(ClrmameproReader, PairsKeysAndValuesInGroupsOfAnyShape) {
+  const std::string text =
+      "\xEF\xBB\xBF\r\nclrmamepro (\r\n\tname \"Nintendo - Nintendo DS\"\r\n"
+      "\tversion 20240101-000000 )\r\n"
+      "game (\n\tname \"Tile (Garden): Redux? [b] {x}, 1+2=3!\" \tserial \"\"\n"
+      "\tflags ( a b ( c d ) e )\r\tlone\n"
+      "\trom ( crc 1A2B3C4D name \"t (U).nds\" size 16 )\n"
+      "\tcomment \"caf\xE9\"\f\v( x y )\n)\n";
+  const std::string expected =
+      "0:clrmamepro( 1:name=Nintendo - Nintendo DS 1:version=20240101-000000 0:) "
+      "0:game( 1:name=Tile (Garden): Redux? [b] {x}, 1+2=3! 1:serial= 1:flags( 2:b( 3:c=d "
+      "2:) 1:) 1:rom( 2:crc=1A2B3C4D 2:name=t (U).nds 2:size=16 1:) "
+      "1:comment=caf\xC3\xA9 1:( 2:x=y 1:) 0:)";
+  // Whatever the pieces the text comes in.
+  for (size_t piece : {size_t{65536}, size_t{1}, size_t{7}})
+    EXPECT_EQ(WalkText(text, piece), expected) << piece;
+  EXPECT_EQ(WalkText(""), "");
+}
+
+TEST(ClrmameproReader, RefusesOpenStringsAndGroupsSayingWhyAndWhere) {
+  std::string nested;
+  for (int i = 0; i <= TClrmameproReader::kMaxDepth; ++i) nested += "a ( ";
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"game (\n name \"Tile\n)\n", "a string that does not end on its line (line 2)"},
+      {"game (\r\n\r\n name \"Tile", "a string that does not end on its line (line 3)"},
+      {"game (\n name x\n rom ( size 1 )\n",
+       "\"game (\" is not closed: the text ends before "
+       "its ')' (line 1)"},
+      {"\n\n( x", "'(' is not closed"},
+      {"game ( )\n)", "')' that closes no group (line 2)"},
+      {"game ( ) game", "the text ends where the value of game belongs (line 1)"},
+      {nested, "groups nested deeper than 256 levels"},
+      {"a " + std::string(TClrmameproReader::kMaxTokenSize + 1, 'x'), "a word longer than 1 MiB"},
+      {"a \"" + std::string(TClrmameproReader::kMaxTokenSize + 1, 'x') + "\"",
+       "a string longer than 1 MiB"},
+  };
+  for (const auto& c : cases) {
+    const std::string why = TextRefusal(c.text);
+    EXPECT_EQ(why.rfind("not a DAT: ", 0), 0u) << c.text.substr(0, 40) << ": " << why;
+    EXPECT_NE(why.find(c.reason), std::string::npos) << c.text.substr(0, 40) << ": " << why;
+    EXPECT_NE(why.find("(line "), std::string::npos) << why;
+  }
+}
+
 // --- the DAT ------------------------------------------------------------------
 
 const char kSha1[] = "076b46faa3be39b409cf60fb924c0ad6c4548378";
@@ -242,6 +333,84 @@ TEST_F(DatFileTest, RefusesOtherDocumentsAndFilesOverTheLimit) {
     ADD_FAILURE() << "read";
   } catch (const platform::EReadError& e) {
     EXPECT_NE(std::string(e.what()).find("larger than 64 MiB"), std::string::npos) << e.what();
+  }
+}
+
+// The text format keeps what XML keeps: the same games found by the same
+// entries, the first listed winning, whatever order a game's keys come in.
+TEST_F(DatFileTest, ReadsTheClrmameproTextFormatAsItReadsXml) {
+  const std::string xml = Write(
+      "<game name=\"Tile Garden: Redux? (USA) (En,Fr) [b]\"><rom name=\"t.nds\" size=\"16\" "
+      "crc=\"1A2B3C4D\" sha1=\"" +
+      std::string(kSha1) +
+      "\"/></game>\n"
+      "<game name=\"No Checksums\"><rom name=\"a\" size=\"1\"/></game>\n"
+      "<machine name=\"Crc Only\"><rom crc=\"0000000a\" size=\"10\"/></machine>\n"
+      "<game name=\"Later\"><rom sha1=\"" +
+      std::string(kSha1) + "\"/><rom crc=\"ffffffff\" size=\"1\"/></game>\n");
+  const std::string text = dir_ / "test-text.dat";
+  ASSERT_TRUE(WriteAll(
+      text,
+      "\xEF\xBB\xBF\r\n\r\nclrmamepro (\r\n\tname \"Nintendo - Nintendo DS\"\r\n"
+      "\tdescription \"Nintendo - Nintendo DS\"\r\n\tversion \"20240101-000000\"\r\n)\r\n\r\n"
+      "game (\r\n\tname \"Tile Garden: Redux? (USA) (En,Fr) [b]\"\r\n"
+      "\tregions ( list ( USA Europe ) note \"(a) )\" )\r\n"
+      "\trom ( sha1 " +
+          std::string(kSha1) + " size 16 crc 1A2B3C4D md5 " + std::string(32, '0') +
+          " name \"t.nds\" )\r\n)\r\n"
+          "game ( name \"No Checksums\" rom ( name a size 1 ) )\r\n"
+          // Its name after its rom, and a key with no value.
+          "machine ( rom ( size 10 crc 0000000a nodump ) name \"Crc Only\" )\r\n"
+          "resource ( name Later rom ( sha1 " +
+          std::string(kSha1) + " ) rom ( crc ffffffff size 1 ) )\r\n"));
+  const TDatFile fromXml(xml), fromText(text);
+  EXPECT_EQ(fromText.RomCount(), 4u);
+  EXPECT_EQ(fromText.RomCount(), fromXml.RomCount());
+  const struct {
+    const char* crc;
+    std::string sha1;
+    int64_t size;
+    std::optional<std::string_view> game;
+  } cases[] = {
+      {"00000000", kSha1, 5, "Tile Garden: Redux? (USA) (En,Fr) [b]"},
+      {"1a2b3c4d", std::string(40, '0'), 16, std::nullopt},
+      {"0000000a", std::string(40, '0'), 10, "Crc Only"},
+      {"ffffffff", std::string(40, '0'), 1, "Later"},
+      {"0000000a", std::string(40, '0'), 11, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(fromText.Match(Digests(c.crc, c.sha1), c.size), c.game) << c.crc;
+    EXPECT_EQ(fromXml.Match(Digests(c.crc, c.sha1), c.size), c.game) << c.crc;
+  }
+}
+
+// How a file begins tells its format; what is neither is refused with the
+// line, as is a game whose ')' is missing, where the next game begins.
+TEST_F(DatFileTest, RefusesTextOfNeitherFormatSayingWhere) {
+  const struct {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"", "not a DAT: the file is empty (line 1)"},
+      {"\xEF\xBB\xBF \n\t\r\n", "not a DAT: the file holds nothing but blanks (line 3)"},
+      {"\n\nname ( x y )",
+       "not a DAT: it begins with neither '<' (Logiqx XML) nor \"clrmamepro "
+       "(\" or \"game (\" (the clrmamepro text format) (line 3)"},
+      {"game(name x)", "not a DAT: it begins with neither"},
+      {"\n<?xml version='1.0'?><datafile/>", "not well-formed XML: an XML declaration"},
+      {"game (\n name a\n rom ( size 1 crc 00000000\n)\ngame ( name b )\n",
+       "not a DAT: \"game (\" inside another group: a ')' is missing before it (line 5)"},
+      {"game (\n name \"a\n)\n", "not a DAT: a string that does not end on its line (line 2)"},
+  };
+  const std::string path = dir_ / "bad.dat";
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WriteAll(path, c.text));
+    try {
+      TDatFile dat(path);
+      ADD_FAILURE() << "read " << c.text;
+    } catch (const platform::EConvertError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
   }
 }
 

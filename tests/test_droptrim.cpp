@@ -1244,8 +1244,9 @@ TEST_F(DropTrim, ADatNamesTheRomsItKnows) {
   ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKJ")));
   ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Other Game", "AOGE")));
   WriteDat(dir / "names.dat", dir / "tile.nds", dir / "sky.nds");
-  const TDatFile dat(dir / "names.dat");
-  options.namesFrom = &dat;
+  TDatFiles dats;
+  dats.Add(dir / "names.dat");
+  options.namesFrom = &dats;
   struct Case {
     uint8_t mode;
     const char* tile;  // targets, relative to the test folder
@@ -1278,18 +1279,34 @@ TEST_F(DropTrim, ADatNamesTheRomsItKnows) {
   EXPECT_TRUE(Exists(dir / "Sky High & Dry (Japan).nds"));
 }
 
-// The window reads the DAT its settings name, once for each drop.
-TEST_F(DropTrim, TheSettingsDatNamesADrop) {
+// The window reads the DATs its settings name, ';' between them, once for
+// each drop; one that cannot be used stops the drop, its message naming it.
+TEST_F(DropTrim, TheSettingsDatsNameADrop) {
   ASSERT_TRUE(WriteRom(dir / "sky.nds", Rom(u"Sky", "ASKJ")));
+  ASSERT_TRUE(WriteRom(dir / "other.nds", Rom(u"Other Game", "AOGE")));
   WriteDat(dir / "names.dat", dir / "tile.nds", dir / "sky.nds");
-  TrimSetup.DatFile = dir / "names.dat";
-  std::vector<std::string> drop{dir / "sky.nds"};
+  const ChecksumReport other = ChecksumFile(dir / "other.nds");
+  WriteAll(dir / "dsi.dat",
+           "clrmamepro ( name \"Nintendo - Nintendo DSi\" )\n"
+           "game ( name \"Other (World) (DSiWare)\" rom ( name \"o.nds\" size " +
+               std::to_string(other.size) + " crc " + other.asIs.crc32 + " ) )\n");
+  TrimSetup.DatFile = dir / "names.dat" + " ; " + dir / "dsi.dat" + ";";
+  std::vector<std::string> drop{dir / "sky.nds", dir / "other.nds"};
   FileDropTargetFileDrop(&drop, view);
   EXPECT_TRUE(Exists(dir / "Sky High & Dry (Japan).nds"));
-  TrimSetup.DatFile = dir / "no-such.dat";
-  drop = {dir / "tile.nds"};
-  EXPECT_THROW(FileDropTargetFileDrop(&drop, view), platform::EPlatformError);
-  EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+  EXPECT_TRUE(Exists(dir / "Other (World) (DSiWare).nds"));
+  WriteAll(dir / "broken.dat", "game (\n  name \"Tile\n)\n");
+  for (const char* bad : {"no-such.dat", "broken.dat"}) {
+    TrimSetup.DatFile = dir / "names.dat" + ";" + dir / bad;
+    drop = {dir / "tile.nds"};
+    try {
+      FileDropTargetFileDrop(&drop, view);
+      ADD_FAILURE() << bad;
+    } catch (const platform::EPlatformError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(SizeOfFile(dir / "tile.nds"), 0x8000);
+  }
 }
 
 // Every spelling of one path gives one key; ".." never climbs above the

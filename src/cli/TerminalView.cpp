@@ -264,7 +264,10 @@ std::string TerminalView::FileJson(const FileReport& r) {
   f["size_before"] = r.sizeBefore < 0 ? json(nullptr) : json(r.sizeBefore);
   f["size_after"] = r.sizeAfter < 0 ? json(nullptr) : json(r.sizeAfter);
   if (r.lossless >= 0) f["lossless"] = r.lossless == 1;
-  if (!r.datName.empty()) f["dat_name"] = r.datName;
+  if (!r.datName.empty()) {
+    f["dat_name"] = r.datName;
+    PutName(f, "dat_file", r.datFile);
+  }
   if (r.signatureCut) f["signature_cut"] = true;
   if (r.replaced) f["replaced"] = true;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
@@ -335,9 +338,9 @@ void TerminalView::DrawBar() {
   barWidth_ = std::max(barWidth_, text.size());
 }
 
-void TerminalView::ChecksumsStart(int count, bool withDat) {
+void TerminalView::ChecksumsStart(int count, int dats) {
   checksums_ = true;
-  withDat_ = withDat;
+  dats_ = dats;
   SetGaugeMax(count);
   SetGaugeProgress(0);
 }
@@ -354,7 +357,7 @@ void TerminalView::ChecksumDone(const ChecksumReport& report) {
     PutJsonFile(ChecksumJson(report));
   } else if (output_ != Output::kQuiet || !read || (report.datChecked && !report.datMatched)) {
     ClearBar();
-    PutLine(ChecksumLine(done_, max_, report) + "\n");
+    PutLine(ChecksumLine(done_, max_, report, dats_ > 1) + "\n");
   }
   SetGaugeProgress(done_);
 }
@@ -362,18 +365,21 @@ void TerminalView::ChecksumDone(const ChecksumReport& report) {
 void TerminalView::FinishChecksums() {
   if (output_ == Output::kJson) {
     std::string tail = JsonFilesEnd();
-    if (withDat_) tail += "  \"dat_matched\": " + std::to_string(datMatched_) + ",\n";
+    if (dats_ > 0) tail += "  \"dat_matched\": " + std::to_string(datMatched_) + ",\n";
     tail += "  \"checked\": " + std::to_string(checked_) + ",\n  \"total\": " +
             std::to_string(max_) + "\n}\n";
     PutLine(tail);
   } else {
     std::string summary = std::to_string(checked_) + " of " + std::to_string(max_) + " ROM(s) read";
-    if (withDat_) summary += ", " + std::to_string(datMatched_) + " found in the DAT";
+    if (dats_ > 0)
+      summary += ", " + std::to_string(datMatched_) +
+                 (dats_ > 1 ? " found in the DATs" : " found in the DAT");
     PutLine(summary + ".\n");
   }
 }
 
-std::string TerminalView::ChecksumLine(int number, int count, const ChecksumReport& report) {
+std::string TerminalView::ChecksumLine(int number, int count, const ChecksumReport& report,
+                                       bool nameDat) {
   std::string line = "[" + std::to_string(number) + "/" + std::to_string(count) + "] " +
                      Escape(report.source) + ": ";
   if (!report.error.empty()) return line + "error: " + Escape(report.error);
@@ -384,7 +390,9 @@ std::string TerminalView::ChecksumLine(int number, int count, const ChecksumRepo
                              : "restored: none (" + Escape(report.restoredReason) + ")";
   line += "; as is " + digests(report.asIs);
   if (!report.headerChecksumMatches) line += "; the header checksum does not match";
-  if (report.datChecked)
+  if (report.datChecked && report.datMatched && nameDat)
+    line += "; DAT " + Escape(report.datFile) + ": " + Escape(report.datMatch);
+  else if (report.datChecked)
     line += "; DAT: " + (report.datMatched ? Escape(report.datMatch) : std::string("no match"));
   return line;
 }
@@ -407,5 +415,7 @@ std::string TerminalView::ChecksumJson(const ChecksumReport& r) {
   f["as_is"] = read ? digests(r.size, r.asIs) : json(nullptr);
   f["header_checksum_ok"] = read ? json(r.headerChecksumMatches) : json(nullptr);
   f["dat_match"] = r.datMatched ? json(r.datMatch) : json(nullptr);
+  // Beside the game's name, which stays what it was: the DAT it is from.
+  PutName(f, "dat_file", r.datMatched ? r.datFile : std::string());
   return f.dump(2, ' ', false, json::error_handler_t::replace);
 }

@@ -48,7 +48,7 @@ class TerminalView : public TrimView, public ChecksumView {
   void FileSkipped(const SkippedFile& skipped);
   // Checksums instead of trims: a line or JSON object per file, and a
   // summary of the files read (and found in the DAT).
-  void ChecksumsStart(int count, bool withDat) override;
+  void ChecksumsStart(int count, int dats) override;
   void ChecksumDone(const ChecksumReport& report) override;
 
   // Prints the summary (or the JSON object); call once the batch is over.
@@ -66,7 +66,9 @@ class TerminalView : public TrimView, public ChecksumView {
   static std::string SkippedJson(const std::vector<SkippedFile>& skipped);
   // "[k/n] SOURCE: restored crc32 .. md5 .. sha1 ..; as is crc32 .. md5 ..
   // sha1 ..[; DAT: GAME]", or the reason where there are no restored ones.
-  static std::string ChecksumLine(int number, int count, const ChecksumReport& report);
+  // With several DATs the line names the one that knows the ROM.
+  static std::string ChecksumLine(int number, int count, const ChecksumReport& report,
+                                  bool nameDat = false);
   static std::string ChecksumJson(const ChecksumReport& report);
   // Control characters, and bytes that are no UTF-8, as C escapes (\n, \t,
   // \xHH), and a backslash that is no path delimiter doubled: a name cannot
@@ -101,7 +103,7 @@ class TerminalView : public TrimView, public ChecksumView {
   std::vector<SearchError> unread_;
   std::vector<SkippedFile> skipped_;
   bool checksums_ = false;  // the batch reports checksums
-  bool withDat_ = false;
+  int dats_ = 0;            // DATs the checksums are looked up in
   int checked_ = 0;  // files read
   int datMatched_ = 0;
 };

@@ -129,8 +129,10 @@ const std::vector<OptionDef> kOptions = {
      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
      "instead of trimming; nothing on disk changes"},
     {kDat, 0, "dat", "FILE",
-     "look each ROM up in this Logiqx XML dump database, by the checksums of its image as "
-     "dumped: with --checksums to report its game, with --name-from-dat to name it"},
+     "look each ROM up in this dump database (Logiqx XML or clrmamepro text), by the "
+     "checksums of its image as dumped: with --checksums to report its game, with "
+     "--name-from-dat to name it; given more than once, the first DAT that knows a ROM "
+     "names it"},
     {kHeading, 0, nullptr, nullptr, "Settings and output:"},
     {kSettings, 0, "settings", "FILE",
      "read the settings from FILE instead of the saved ones; it is never written"},
@@ -185,7 +187,8 @@ struct Request {
   };
   std::vector<Source> sources;
   bool anyList = false;
-  std::optional<std::string> mode, dest, lang, pattern, settingsFile, datFile;
+  std::optional<std::string> mode, dest, lang, pattern, settingsFile;
+  std::vector<std::string> datFiles;  // in the order given
   std::optional<bool> secure, rename, region, unicodeNames, recursive;
   bool nulSeparated = false, losslessOnly = false, restore = false, dryRun = false;
   bool ignoreHeaderChecksum = false;
@@ -238,7 +241,6 @@ const struct {
     {kDest, &Request::dest},
     {kPattern, &Request::pattern},
     {kSettings, &Request::settingsFile},
-    {kDat, &Request::datFile},
 };
 
 // Raises EUsageError for what cannot be read or does not go together.
@@ -255,6 +257,8 @@ Request ReadCommandLine(const std::vector<std::string>& args) {
     } else if (a.id == kLang) {
       r.lang = Choice(a.value, kLanguages, true);
       if (r.lang->empty()) throw EUsageError(InvalidChoiceMessage(a.value, "lang", kLanguages));
+    } else if (a.id == kDat) {
+      r.datFiles.push_back(a.value);
     }
     for (const auto& s : kSwitches)
       if (s.id == a.id) r.*s.setting = s.value;
@@ -269,8 +273,8 @@ Request ReadCommandLine(const std::vector<std::string>& args) {
     throw EUsageError("--restore and --checksums cannot be used together");
   if (r.nameFromDat && r.checksums)
     throw EUsageError("--name-from-dat and --checksums cannot be used together");
-  if (r.nameFromDat && !r.datFile) throw EUsageError("--name-from-dat needs --dat=FILE");
-  if (r.datFile && !r.checksums && !r.nameFromDat)
+  if (r.nameFromDat && r.datFiles.empty()) throw EUsageError("--name-from-dat needs --dat=FILE");
+  if (!r.datFiles.empty() && !r.checksums && !r.nameFromDat)
     throw EUsageError("--dat needs --checksums or --name-from-dat");
   if (r.nulSeparated && !r.anyList)
     throw EUsageError("-0 (--null) is for the lists of --files-from: give --files-from=FILE");
@@ -378,12 +382,13 @@ int main(int argc, char** argv) {
     }
   }
   // Read before any ROM: a DAT that cannot be used ends the run at once.
-  std::unique_ptr<TDatFile> dat;
-  if (r.datFile) {
+  std::unique_ptr<TDatFiles> dats;
+  if (!r.datFiles.empty()) dats = std::make_unique<TDatFiles>();
+  for (const std::string& datFile : r.datFiles) {
     try {
-      dat = std::make_unique<TDatFile>(*r.datFile);
+      dats->Add(datFile);
     } catch (const std::exception& e) {
-      PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(*r.datFile) + ": " +
+      PrintError(std::string(kProgram) + ": DAT file " + TerminalView::Escape(datFile) + ": " +
                  TerminalView::Escape(e.what()) +
                  (r.checksums ? "\nNothing was checked.\n" : "\nNothing was trimmed.\n"));
       return 2;
@@ -403,7 +408,7 @@ int main(int argc, char** argv) {
   options.losslessOnly = r.losslessOnly;
   options.ignoreHeaderChecksum = r.ignoreHeaderChecksum;
   if (r.nameFromDat) {
-    options.namesFrom = dat.get();
+    options.namesFrom = dats.get();
     options.datNamesOnly = !renameOthers;
   }
   // JSON always tells whether a trim lost nothing.
@@ -416,7 +421,7 @@ int main(int argc, char** argv) {
     for (const SkippedFile& s : skipped) view.FileSkipped(s);
     for (const SearchError& e : unread) view.FolderUnread(e);
     if (r.checksums) {
-      if (any) ChecksumDropList(list, view, dat.get());
+      if (any) ChecksumDropList(list, view, dats.get());
     } else if (any) {
       TrimDropList(list, view, options);
     }

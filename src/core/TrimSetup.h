@@ -23,8 +23,8 @@ struct TTrimSetup {
   bool AppendLang = true;
   // Title names keep every character a file name may hold, not only ASCII.
   bool UnicodeNames = false;
-  // A dump database (Logiqx XML) whose game names name the ROMs it knows;
-  // empty: titles name them all.
+  // Dump databases (Logiqx XML or clrmamepro text), ';' between them, whose
+  // game names name the ROMs they know; empty: titles name them all.
   std::string DatFile;
 };
 

@@ -1,7 +1,7 @@
 // How a batch runs: what it does with each file, and what it does on an error.
 #pragma once
 
-class TDatFile;
+class TDatFiles;
 
 struct BatchOptions {
   // The window ends the batch at the first error; the terminal reports it
@@ -22,9 +22,9 @@ struct BatchOptions {
   // In place it is never renamed; copies are named as trimmed copies are.
   // The cut is not examined.
   bool restore = false;
-  // A dump database whose game names name the ROMs it knows, in place of
+  // Dump databases whose game names name the ROMs they know, in place of
   // their titles, when renaming; read once for the whole batch.
-  const TDatFile* namesFrom = nullptr;
+  const TDatFiles* namesFrom = nullptr;
   // With namesFrom: the ROMs it knows are named after it whatever the
   // settings say, and the others keep their names.
   bool datNamesOnly = false;

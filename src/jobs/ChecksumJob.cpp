@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "core/NDSRom.h"
 #include "core/RomLayout.h"
@@ -62,15 +63,19 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile,
   return report;
 }
 
-std::string DatGameOf(const ChecksumReport& report, const TDatFile& dat) {
-  std::optional<std::string_view> game;
-  if (report.hasRestored) game = dat.Match(report.restored, report.restoredSize);
-  if (!game) game = dat.Match(report.asIs, report.size);
-  return game ? std::string(*game) : std::string();
+DatGame DatGameOf(const ChecksumReport& report, const TDatFiles& dats) {
+  for (const TDatFile& dat : dats) {
+    std::optional<std::string_view> game;
+    if (report.hasRestored) game = dat.Match(report.restored, report.restoredSize);
+    if (!game) game = dat.Match(report.asIs, report.size);
+    // A game without a name names nothing: the next DAT may.
+    if (game && !game->empty()) return {std::string(*game), dat.FileName()};
+  }
+  return {};
 }
 
-int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat) {
-  view.ChecksumsStart(static_cast<int>(list.Size()), dat != nullptr);
+int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFiles* dats) {
+  view.ChecksumsStart(static_cast<int>(list.Size()), dats ? static_cast<int>(dats->Size()) : 0);
   int read = 0;
   for (const TDropList::Entry& entry : list) {
     const std::string source = entry.Path();
@@ -78,9 +83,11 @@ int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* 
     try {
       report = ChecksumFile(source, entry.plainFile, {nullptr, nullptr, entry.folder != nullptr});
       ++read;
-      if (dat) {
+      if (dats) {
         report.datChecked = true;
-        report.datMatch = DatGameOf(report, *dat);
+        DatGame game = DatGameOf(report, *dats);
+        report.datMatch = std::move(game.name);
+        report.datFile = std::move(game.datFile);
         report.datMatched = !report.datMatch.empty();
       }
     } catch (const std::exception& e) {

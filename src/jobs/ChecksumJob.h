@@ -29,24 +29,30 @@ struct ChecksumReport {
   bool datChecked = false;  // a DAT was given and the file was read
   bool datMatched = false;
   std::string datMatch;  // the game's name
+  std::string datFile;   // the DAT that names it, as given
 };
 
 class ChecksumView {
  public:
   virtual ~ChecksumView() = default;
-  // Before the first file: how many there are, and whether a DAT is given.
-  virtual void ChecksumsStart(int count, bool withDat) = 0;
+  // Before the first file: how many there are, and how many DATs are given.
+  virtual void ChecksumsStart(int count, int dats) = 0;
   virtual void ChecksumDone(const ChecksumReport& report) = 0;
 };
 
 // Reads each file once, opened read-only with writers kept out, and reports
 // it; a file that cannot be read is reported and the rest go on. Returns
 // the number of files read.
-int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFile* dat = nullptr);
+int ChecksumDropList(const TDropList& list, ChecksumView& view, const TDatFiles* dats = nullptr);
 
-// The game the DAT lists for these checksums, the restored image's first
-// (DATs list whole dumps); empty when it lists none.
-std::string DatGameOf(const ChecksumReport& report, const TDatFile& dat);
+struct DatGame {
+  std::string name;     // empty when no DAT lists it
+  std::string datFile;  // the DAT that does, as given
+};
+
+// The game the first DAT that knows these checksums lists for them, by the
+// restored image's first (DATs list whole dumps); none when none does.
+DatGame DatGameOf(const ChecksumReport& report, const TDatFiles& dats);
 
 // One file's report (without the DAT's verdict); raises what opening or
 // reading the file raises. at.found: a file a search found, opened as

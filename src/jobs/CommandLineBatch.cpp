@@ -12,8 +12,8 @@ using namespace batch;
 void TrimCommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
   const TDropList sources(args);
-  const std::unique_ptr<TDatFile> dat = TrimSetup.RenameROM ? ReadDatSetting(TrimSetup.DatFile)
-                                                             : nullptr;
+  const std::unique_ptr<TDatFiles> dat =
+      TrimSetup.RenameROM ? ReadDatSetting(TrimSetup.DatFile) : nullptr;
   // A file the window is started with is cut in place, whatever the mode;
   // what a drop refuses, this refuses alike.
   BatchOptions options;

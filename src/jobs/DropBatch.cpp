@@ -140,7 +140,7 @@ int TrimDropList(const std::vector<std::string>& fileList, TrimView& view,
 }
 
 int TrimDrop(const TDropList& list, TrimView& view, const BatchOptions& options) {
-  std::unique_ptr<TDatFile> dat;
+  std::unique_ptr<TDatFiles> dat;
   BatchOptions withDat = options;
   if (!withDat.namesFrom && TrimSetup.RenameROM) {
     dat = ReadDatSetting(TrimSetup.DatFile);

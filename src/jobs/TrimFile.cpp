@@ -1,5 +1,7 @@
 #include "jobs/TrimFile.h"
 
+#include <utility>
+
 #include "core/NDSRom.h"
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
@@ -87,8 +89,11 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
   // no ROM image is named after nothing.
   if (options.namesFrom && (TrimSetup.RenameROM || datOnly)) {
     const ChecksumReport sums = ChecksumFile(source, plainFile, at);
-    if (sums.headerChecksumMatches || options.ignoreHeaderChecksum)
-      report.datName = DatGameOf(sums, *options.namesFrom);
+    if (sums.headerChecksumMatches || options.ignoreHeaderChecksum) {
+      DatGame game = DatGameOf(sums, *options.namesFrom);
+      report.datName = std::move(game.name);
+      report.datFile = std::move(game.datFile);
+    }
   }
   const Naming naming{datOnly ? !report.datName.empty() : bool(TrimSetup.RenameROM), report.datName,
                       datOnly};
@@ -97,6 +102,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
     const std::string earlier = ledger.SameFileAs(rom.Id(), source, !at.found);
     if (!earlier.empty()) {
       report.datName.clear();
+      report.datFile.clear();
       return SameFileAgain(report, earlier);
     }
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
@@ -126,6 +132,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
       if (!rom.IsRomImage()) report.kind = FileReport::Kind::kError;
       report.message = refusal;
       report.datName.clear();
+      report.datFile.clear();
       report.sizeAfter = inPlace ? rom.FileSize() : -1;
     } else if (inPlace && restore) {
       // Never renamed: it takes back the size it had, not a new name.

@@ -27,6 +27,7 @@ struct FileReport {
   // The game a dump database names this ROM after; empty when none was
   // asked or found.
   std::string datName;
+  std::string datFile;  // the database that names it, as given
   // The trim cut (or, in a dry run, would cut) the download-play signature.
   bool signatureCut = false;
   // A copy's target held exactly what the copy would write: nothing was
