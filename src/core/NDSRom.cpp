@@ -188,6 +188,13 @@ TTrimResult TNDSRom::PlanTrimToFile() const {
   return Target() == size ? trAlreadyTrimmed : trFailed;
 }
 
+std::string TNDSRom::ShortCopyRefusal() const {
+  if (!TrimRefusal().empty() || Target() <= FileSize()) return "";
+  return FSecureTrim ? "it is shorter than its size in use with the 512 bytes for download play: "
+                       "nothing was written"
+                     : "it is shorter than its size in use: nothing was written";
+}
+
 int64_t TNDSRom::PlannedSize(bool inPlace) const {
   const int64_t size = FileSize();
   if (!TrimRefusal().empty()) return inPlace ? size : -1;

@@ -137,6 +137,10 @@ class TNDSRom {
   // What the two operations would report, without touching any file.
   TTrimResult PlanTrimInPlace() const;
   TTrimResult PlanTrimToFile() const;
+  // Why a trimmed copy is not written where the file is shorter than the
+  // copy would be (trimmed earlier without the download play margin, now
+  // copied with it); empty where it is not.
+  std::string ShortCopyRefusal() const;
   // Size the file or destination would have afterwards.
   int64_t PlannedSize(bool inPlace) const;
 

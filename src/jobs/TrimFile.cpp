@@ -183,6 +183,8 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
           run.Changed(ExtractFilePath(target));
         }
       }
+      if (report.message.empty() && result == trFailed && !restore)
+        report.message = rom.ShortCopyRefusal();
       if (report.message.empty() && result != trFailed) {
         report.target = target;
         report.message = note;
