@@ -319,6 +319,38 @@ TEST_F(Cli, OptionsOverrideTheSettings) {
   EXPECT_TRUE(Exists(dir / "roms/Tile Garden (U).nds"));
 }
 
+// A copy folder that is not there yet is made, its last level only, and
+// standard error says so once; a dry run says it would and makes nothing.
+TEST_F(Cli, AMissingCopyFolderIsMade) {
+  const std::string made = dir / "trimmed";
+  RunResult r = Run({"-n", "-m", "copy", "-d", "trimmed", "--no-rename", "-R", "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "ndstolvane-cli: would make the copy folder \"" + made +
+                       "\"\nDry run: nothing on disk was changed.\n");
+  EXPECT_NE(r.out.find(N("-> trimmed/tile.nds: Trim OK!")), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists(dir / "trimmed"));
+
+  r = Run({"-m", "copy", "-d", "trimmed/", "--no-rename", "-R", "roms"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "ndstolvane-cli: made the copy folder \"" + made + "\"\n");
+  EXPECT_EQ(SizeOfFile(dir / "trimmed/tile.nds"), 0x4200);
+  r = Run({"-m", "copy", "-d", "trimmed", "--no-rename", "roms/tile.nds"});
+  EXPECT_EQ(r.err, "");  // there now
+
+  // A missing parent is named, and nothing is made or copied.
+  for (bool dry : {true, false}) {
+    std::vector<std::string> args = {"-m", "copy", "-d", "gone/trimmed", "roms"};
+    if (dry) args.insert(args.begin(), "-n");
+    r = Run(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "ndstolvane-cli: The copy folder \"" + (dir / "gone/trimmed") +
+                         "\" cannot be made: the folder \"" + (dir / "gone") +
+                         "\" it would be in does not exist: nothing was copied\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(Exists(dir / "gone"));
+  }
+}
+
 TEST_F(Cli, ErrorsAreReportedAndTheBatchGoesOn) {
   ASSERT_TRUE(WriteRom(dir / "roms/junk.nds", Rom(u"Junk", "AJKE", 0x8000, 0)));
   RunResult r = Run({"--no-rename", "roms/missing.nds", "roms/junk.nds", "roms/tile.nds"});

@@ -204,8 +204,13 @@ TEST(CopiesOfTheirOwn, ABatchWhoseCopiesDoNotFitRaisesBeforeItWrites) {
     ASSERT_TRUE(WriteRom(dir / ("big" + std::to_string(i) + ".nds"), big));
   }
   TrimSetup.Mode = tmTrimAndCopy;
-  TrimSetup.CopyDest = fs.Folder();
   RecordingView view;
+  // A copy folder made for the batch goes again with it.
+  TrimSetup.CopyDest = fs.Folder() + "/new";
+  EXPECT_THROW(TrimDropList({dir / "a.nds", dir / "big0.nds", dir / "big1.nds"}, view),
+               ENoRoomError);
+  EXPECT_FALSE(Exists(fs.Folder() + "/new"));
+  TrimSetup.CopyDest = fs.Folder();
   EXPECT_THROW(TrimDropList({dir / "a.nds", dir / "big0.nds", dir / "big1.nds"}, view),
                ENoRoomError);
   EXPECT_TRUE(view.hints.empty());

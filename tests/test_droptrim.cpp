@@ -10,6 +10,7 @@
 
 #include "jobs/BatchLedger.h"
 #include "jobs/ChecksumJob.h"
+#include "jobs/CopyFolder.h"
 #include "jobs/DatFile.h"
 #include "jobs/DropBatch.h"
 #include "platform/Errors.h"
@@ -327,11 +328,17 @@ TEST_F(DropTrim, DryRunChangesNothingAndPredictsTheOutcome) {
   EXPECT_EQ(view.reports[0].sizeAfter, 0x4200);
   EXPECT_EQ(view.reports[1].result, trAlreadyTrimmed);
 
+  // A copy folder that is missing: the real run would make it; one whose
+  // parent is missing stops the batch before its first file.
   TrimSetup.Mode = tmTrimAndCopy;
   TrimSetup.CopyDest = dir / "no-such-folder";
   RecordingView v;
   TrimDropList({dir / "tile.nds"}, v, options);
-  EXPECT_EQ(v.reports[0].kind, FileReport::Kind::kError);
+  EXPECT_EQ(v.reports[0].kind, FileReport::Kind::kResult);
+  EXPECT_EQ(v.reports[0].target, dir / "no-such-folder/Tile Garden (U).nds");
+  EXPECT_FALSE(Exists(dir / "no-such-folder"));
+  TrimSetup.CopyDest = dir / "no-such-folder/sub";
+  EXPECT_THROW(TrimDropList({dir / "tile.nds"}, v, options), ECopyFolderError);
   EXPECT_FALSE(Exists(dir / "no-such-folder"));
 }
 

@@ -14,6 +14,7 @@
 #include "core/SettingsFile.h"
 #include "core/TrimSetup.h"
 #include "jobs/ChecksumJob.h"
+#include "jobs/CopyFolder.h"
 #include "jobs/CopyRoom.h"
 #include "jobs/DropBatch.h"
 #include "platform/Console.h"
@@ -427,6 +428,9 @@ int main(int argc, char** argv) {
     }
     view.Finish();
   } catch (const ENoRoomError& e) {
+    PrintError(std::string(kProgram) + ": " + TerminalView::Escape(e.what()) + "\n");
+    return 1;
+  } catch (const ECopyFolderError& e) {
     PrintError(std::string(kProgram) + ": " + TerminalView::Escape(e.what()) + "\n");
     return 1;
   } catch (const EReportError& e) {

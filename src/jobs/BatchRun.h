@@ -26,6 +26,8 @@ class BatchRun {
   BatchLedger ledger;
   const int count;  // the files of the batch
   int number = 0;   // the file at hand, counted from 1
+  // A dry run's copy folder that is missing and that the real run makes.
+  std::string folderToMake;
 
   // Where the entry lies: the folder of a found file, held open while the
   // batch works in it, and its name there.

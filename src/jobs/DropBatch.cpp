@@ -7,6 +7,7 @@
 #include "core/TrimSetup.h"
 #include "jobs/BatchProgress.h"
 #include "jobs/BatchRun.h"
+#include "jobs/CopyFolder.h"
 #include "jobs/CopyRoom.h"
 #include "jobs/DatFile.h"
 #include "jobs/TrimFile.h"
@@ -92,19 +93,29 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
   // Most batches are judged by their sources' sizes alone.
   const bool copies =
       !options.sizesOnly && !options.commandLineFiles && TrimSetup.Mode != tmDirectTrim;
-  if (copies && (options.restore ||
-                 !CopiesSurelyFit(
-                     list, TrimSetup.Mode == tmNewFileTrim ? std::string() : TrimSetup.CopyDest))) {
-    BatchOptions plan = options;
-    plan.dryRun = true;
-    plan.sizesOnly = true;
-    plan.stopOnError = false;
-    plan.examineCut = false;
-    PlanView planned;
-    TrimDropList(list, planned, plan);
-    CheckRoom(planned.reports);
+  const bool intoCopyFolder = !options.commandLineFiles && TrimSetup.Mode != tmDirectTrim &&
+                              TrimSetup.Mode != tmNewFileTrim;
+  const CopyFolder folder = intoCopyFolder ? PrepareCopyFolder(view, options) : CopyFolder();
+  try {
+    if (copies && (options.restore ||
+                   !CopiesSurelyFit(list, TrimSetup.Mode == tmNewFileTrim ? std::string()
+                                                                          : TrimSetup.CopyDest))) {
+      BatchOptions plan = options;
+      plan.dryRun = true;
+      plan.sizesOnly = true;
+      plan.stopOnError = false;
+      plan.examineCut = false;
+      PlanView planned;
+      TrimDropList(list, planned, plan);
+      CheckRoom(planned.reports);
+    }
+  } catch (...) {
+    // Nothing copied: the folder made for the copies goes again.
+    if (folder.made) platform::RemoveEmptyFolder(folder.path);
+    throw;
   }
   BatchRun run(list, view, options);
+  if (folder.planned) run.folderToMake = folder.path;
   int success = 0;
   TraceLog("---");
   TraceLog("New trim job: " + std::to_string(run.count) + " Files");

@@ -34,8 +34,12 @@ void CheckWritable(const TNDSRom& rom, const std::string& source) {
 
 // What writing the copy would raise, for dry runs. The source is held here
 // too, so a target that is the source is refused as in the real run.
-void CheckTargetCreatable(const std::string& target) {
+// In a dry run, whether the copy could be written; where the batch makes
+// the folder, that it will be.
+void CheckTargetCreatable(const std::string& target, const std::string& folderToMake) {
   const std::string folder = ExtractFilePath(target).empty() ? "." : ExtractFilePath(target);
+  if (!folderToMake.empty() && folder == platform::IncludeTrailingPathDelimiter(folderToMake))
+    return;
   int reason = platform::ReplaceError(target);
   if (!reason && !platform::DirectoryExists(folder)) reason = platform::kPathNotFound;
   // The copy is made beside the target, then takes its name.
@@ -172,7 +176,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
         report.alreadyThere = true;
         report.sizeAfter = copySize;
       } else if (options.dryRun) {
-        CheckTargetCreatable(target);
+        CheckTargetCreatable(target, run.folderToMake);
         result = plan;
         report.sizeAfter = copySize;
       } else {

@@ -147,5 +147,10 @@ bool SetArchiveOnlyAttributes(const std::string& path);
 
 // Creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
+// Creates the folder, whose parent must be there; false with
+// LastSystemError() where it is not made (also where something is there).
+bool CreateFolder(const std::string& path);
+// Removes the folder where it is empty; false otherwise.
+bool RemoveEmptyFolder(const std::string& path);
 
 }  // namespace platform

@@ -87,6 +87,12 @@ void BatchRecord::Stop(const std::string& message) {
   if (outcomes_.size() < files_.Size()) outcomes_.push_back({kError, std::string(), message});
 }
 
+void BatchRecord::Notice(const std::string& text) {
+  std::string line = text;
+  if (!line.empty() && line[0] >= 'a' && line[0] <= 'z') line[0] = static_cast<char>(line[0] - 32);
+  notices_.push_back(line + ".");
+}
+
 BatchRecord::What BatchRecord::At(size_t index) const {
   return index < outcomes_.size() ? outcomes_[index].what : kSkipped;
 }
@@ -131,6 +137,7 @@ std::string BatchRecord::Listing() const {
   std::string words[6];
   for (int i = 0; i < 6; ++i) words[i] = BatchTextOf(kWords[i]);
   std::string text = Summary() + "\n" + SpaceSaved() + "\n";
+  for (const std::string& notice : notices_) text += notice + "\n";
   size_t index = 0;
   for (const TDropList::Entry& entry : files_) {
     const What what = At(index);
@@ -178,6 +185,10 @@ void BatchRecorder::Drop(std::vector<std::string>& fileList, TrimView& view) {
 void BatchRecorder::CommandLine(const std::vector<std::string>& args, TrimView& view) {
   if (args.empty()) return;
   Record(TDropList(args), view, [&](const BatchRecord&) { TrimCommandLine(args, view); });
+}
+
+void BatchRecorder::Notice(const std::string& text) {
+  if (!running_.empty()) running_.back()->Notice(text);
 }
 
 void BatchRecorder::FileDone(const FileReport& report) {

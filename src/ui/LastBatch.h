@@ -49,6 +49,9 @@ class BatchRecord {
   // The error that ended the batch at its next file; the files after it
   // were skipped.
   void Stop(const std::string& message);
+  // What the batch did besides its files (a copy folder made, partial
+  // copies removed): listed after the summary.
+  void Notice(const std::string& text);
 
   const TDropList& Files() const { return files_; }
   int Count() const { return static_cast<int>(files_.Size()); }
@@ -58,7 +61,8 @@ class BatchRecord {
   // The summary, the space saved and the names of the files that failed
   // or were skipped, a few of each: for the label's tooltip.
   std::string Details() const;
-  // The details' first two lines, then every file with its result.
+  // The details' first two lines, what the batch did besides its files,
+  // then every file with its result.
   std::string Listing() const;
 
  private:
@@ -73,6 +77,7 @@ class BatchRecord {
 
   TDropList files_;
   std::vector<Outcome> outcomes_;
+  std::vector<std::string> notices_;
   int trimmed_ = 0;
   int64_t saved_ = 0;
 };
@@ -88,8 +93,9 @@ class BatchRecorder {
   void Drop(std::vector<std::string>& fileList, TrimView& view);
   // The start-up batch of the window's arguments.
   void CommandLine(const std::vector<std::string>& args, TrimView& view);
-  // From the view's FileDone.
+  // From the view's FileDone and Notice.
   void FileDone(const FileReport& report);
+  void Notice(const std::string& text);
 
   // The last batch to end; null before the first.
   const BatchRecord* Last() const { return last_.get(); }

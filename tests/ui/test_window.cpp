@@ -467,6 +467,34 @@ class TestWindow : public QObject {
              qPrintable(listing));
   }
 
+  // A copy folder that is missing is made at the batch's start, and the
+  // record says so; one whose parent is missing is the batch's error.
+  void lastBatchTellsOfTheCopyFolderItMade() {
+    CreateForms();
+    TrimSetup.RenameROM = false;
+    TrimSetup.Mode = tmTrimAndCopy;
+    TrimSetup.CopyDest = Path("trimmed");
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    Drop(form.get(), Files({Path("a.nds")}));
+    QVERIFY(errors.isEmpty());
+    QCOMPARE(SizeOfFile(Path("trimmed/a.nds")), int64_t{0x4200});
+    QStringList lines =
+        TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText().split('\n');
+    QCOMPARE(lines.mid(2, 3), (QStringList{"Made the copy folder \"" + Q(Path("trimmed")) + "\".",
+                                           "", "Trimmed: " + Q(Path("a.nds")) + " → a.nds"}));
+
+    TrimSetup.CopyDest = Path("gone/trimmed");
+    Drop(form.get(), Files({Path("a.nds")}));
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(
+        errors[0].contains("the folder \"" + Q(Path("gone")) + "\" it would be in does not exist"),
+        qPrintable(errors[0]));
+    QVERIFY(!Exists(Path("gone")));
+    lines = TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText().split('\n');
+    QVERIFY2(lines[3].startsWith("Error: " + Q(Path("a.nds")) + " (The copy folder"),
+             qPrintable(lines[3]));
+  }
+
   void spaceSavedIsToldInTheUnitThatFits_data() {
     QTest::addColumn<qint64>("saved");
     QTest::addColumn<QString>("told");

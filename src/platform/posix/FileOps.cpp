@@ -310,4 +310,12 @@ bool ForceDirectories(const std::string& path) {
   return DirectoryExists(path);
 }
 
+bool CreateFolder(const std::string& path) {
+  return !path.empty() && mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  return !path.empty() && rmdir(path.c_str()) == 0;
+}
+
 }  // namespace platform

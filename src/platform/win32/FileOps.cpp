@@ -230,4 +230,14 @@ bool ForceDirectories(const std::string& path) {
   return ForceWide(p, root);
 }
 
+bool CreateFolder(const std::string& path) {
+  std::wstring p;
+  return !path.empty() && FilePath(path, p) && CreateDirectoryW(p.c_str(), nullptr) != 0;
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  std::wstring p;
+  return !path.empty() && FilePath(path, p) && RemoveDirectoryW(p.c_str()) != 0;
+}
+
 }  // namespace platform

@@ -234,6 +234,10 @@ void TfrmKavrel::FileDone(const FileReport& report) {
   FBatches.FileDone(report);
 }
 
+void TfrmKavrel::Notice(const std::string& text) {
+  FBatches.Notice(text);
+}
+
 void TfrmKavrel::SetHint(const std::string& text) {
   const QString shown = QString::fromLocal8Bit(text.c_str()).replace("\r\n", "\n");
   SetCaption(lblHint, shown);

@@ -55,6 +55,7 @@ class TfrmKavrel : public QWidget, public TrimView {
   void ProcessMessages() override;
   // Each file's report, kept for the tooltip and "Last batch...".
   void FileDone(const FileReport& report) override;
+  void Notice(const std::string& text) override;
 
   // The batches the window ran; the last one's record.
   const ui::BatchRecorder& Batches() const { return FBatches; }

@@ -419,6 +419,10 @@ void TfrmKavrel::FileDone(const FileReport& report) {
   FBatches.FileDone(report);
 }
 
+void TfrmKavrel::Notice(const std::string& text) {
+  FBatches.Notice(text);
+}
+
 void TfrmKavrel::ChangeTrimMode() {
   ui::SetupFromMarks(FMarks, TrimSetup);
   SaveTrimSetup(GetSettingsFileName(), TrimSetup);

@@ -44,6 +44,7 @@ class TfrmKavrel : public TrimView {
   void ProcessMessages() override;
   // Each file's report, kept for the tooltip and "Last batch...".
   void FileDone(const FileReport& report) override;
+  void Notice(const std::string& text) override;
 
   void ChangeTrimMode();
   void miTrimFilesClick();
