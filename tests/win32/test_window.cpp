@@ -1109,7 +1109,9 @@ TEST_F(WindowProgram, OnlyTheWindowsSurfaceDragsIt) {
     SendInput(1, &input, sizeof input);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   };
-  // No button held from before.
+  // No button held from before; released away from the window, where it
+  // closes nothing.
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
   send(MOUSEEVENTF_LEFTUP);
   send(MOUSEEVENTF_RIGHTUP);
   SetForegroundWindow(main);
