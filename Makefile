@@ -1,4 +1,4 @@
-# Quick start: `make run` and `make test`; both install what the build needs.
+# Quick start: `make run` and `make test`; each installs what it needs.
 BUILD ?= build
 BUILD_WIN ?= build-win
 BUILD_FUZZ ?= build-fuzz
@@ -8,15 +8,27 @@ WINE_DIR ?= /usr/lib/wine
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 ARGS ?=
 
-.PHONY: all deps configure build run test bench test-windows dist clean fuzz-build fuzz
+.PHONY: all deps configure build run install test bench test-windows dist clean fuzz-build fuzz
 
 all: build
 
+# What each target needs of Debian's packages (scripts/install-deps): the
+# build and the program's own for make, make run and make install; the
+# other targets add theirs. CONFIGURE_FLAGS: the tests are built where
+# GoogleTest is installed, and always for make test; the bench for make test
+# and make bench.
+DEPS = build
+CONFIGURE_FLAGS =
+test: DEPS = build test fuzz
+test: CONFIGURE_FLAGS = -DNDSTOLVANE_BUILD_TESTS=ON -DNDSTOLVANE_BUILD_BENCH=ON
+bench: DEPS = build bench
+bench: CONFIGURE_FLAGS = -DNDSTOLVANE_BUILD_BENCH=ON
+
 deps:
-	@sh scripts/install-deps
+	@sh scripts/install-deps $(DEPS)
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -33,6 +45,10 @@ run: build
 	  exec $(BUILD)/ndstolvane-cli $(BUILD)/demo; \
 	fi
 
+# Into /usr/local, or PREFIX.
+install: build
+	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
 test: build fuzz-build
 	@cd $(BUILD) && ctest --output-on-failure --timeout 300 -j $(JOBS)
 	@cd $(BUILD_FUZZ) && ctest --output-on-failure --timeout 300 -j $(JOBS)
@@ -40,6 +56,7 @@ test: build fuzz-build
 # The libFuzzer harnesses of fuzz/, built with clang and the sanitizers in a
 # build folder of their own; `make test` runs each over its seeds and a few
 # seconds more.
+fuzz fuzz-build: DEPS = fuzz
 fuzz-build: deps
 	@cmake -S . -B $(BUILD_FUZZ) -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DNDSTOLVANE_FUZZ=ON -DNDSTOLVANE_BUILD_TESTS=OFF -DNDSTOLVANE_BUILD_GUI=OFF >/dev/null
@@ -86,6 +103,7 @@ test-windows:
 # them (packaging/linux/build-debs.sh, in $(BUILD_DEB)/), and the Windows zip
 # and installer of the cross build. Their bytes depend only on the sources:
 # the time in them is SOURCE_DATE_EPOCH, by default the last commit's.
+dist: DEPS = build dist
 dist: deps
 	@rm -rf dist && mkdir -p dist
 	@JOBS=$(JOBS) sh packaging/linux/build-debs.sh . $(BUILD_DEB) dist
