@@ -11,6 +11,10 @@
 #include "platform/Strings.h"
 #include "ui/LastBatch.h"
 
+#ifndef NDSTOLVANE_VERSION
+#error "CMake defines NDSTOLVANE_VERSION, the project's version"
+#endif
+
 namespace ui {
 
 using K = ControlKind;
@@ -238,7 +242,9 @@ std::string AboutText() {
          "Thanks to the following people for their grafics skills:\r\n"
          "Window, console and icon pictures drawn for NDS Tolvane\r\n"
          "\r\n"
-         "Additional informations can be found in the README";
+         "Additional informations can be found in the README\r\n"
+         "\r\n"
+         "NDS Tolvane " NDSTOLVANE_VERSION;
 }
 
 }  // namespace ui

@@ -126,7 +126,8 @@ const std::vector<TitleLanguage>& TitleLanguages();
 // ASCII case; -1 when none does.
 int TitleLanguageIndex(const std::string& text);
 
-// The application's title and the about box's text (not translated).
+// The application's title and the about box's text (not translated), which
+// ends in the program's own version.
 extern const char kApplicationTitle[];
 std::string AboutText();
 

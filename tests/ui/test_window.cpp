@@ -1266,7 +1266,11 @@ class TestWindow : public QObject {
     QVERIFY(help > 0 && art > help + 2);
     QVERIFY(!lines[help + 1].isEmpty() && lines[help + 2].isEmpty());
     QVERIFY(!lines[art + 1].isEmpty() && lines[art + 2].isEmpty());
-    QCOMPARE(lines.last(), QString("Additional informations can be found in the README"));
+    QCOMPARE(lines[lines.size() - 3],
+             QString("Additional informations can be found in the README"));
+    // Then the program's own version, the one --version prints.
+    QCOMPARE(lines.last(),
+             "NDS Tolvane " + QString::fromStdString(VersionText()).section(' ', 1).trimmed());
   }
 };
 

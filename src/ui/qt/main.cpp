@@ -1,5 +1,7 @@
 // ndstolvane: the drop window. File arguments are trimmed at start-up.
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,23 @@ namespace {
 // Help and version go to standard output; a write that fails is no success.
 int Print(const std::string& text) {
   return std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+const char kNoDisplay[] =
+    "ndstolvane: there is no display to show the window on; ndstolvane-cli trims without one "
+    "(ndstolvane-cli --help)\n";
+
+// Qt ends a program it cannot give a display with an abort and a hint to
+// reinstall it: while the application starts, a fatal message says what
+// to do instead, and the program exits 2.
+void StartUpMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    std::fputs(("ndstolvane: " + text.toStdString() + "\n").c_str(), stderr);
+    return;
+  }
+  std::fputs(kNoDisplay, stderr);
+  std::fflush(stderr);
+  std::_Exit(2);
 }
 
 }  // namespace
@@ -27,7 +46,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    std::fputs(kNoDisplay, stderr);
+    return 2;
+  }
+  const QtMessageHandler before = qInstallMessageHandler(StartUpMessage);
   TApplication app(line.qtArgc, argv);
+  qInstallMessageHandler(before);
   // The bytes as given (Qt has taken its own options out): names that are not
   // valid in the locale's encoding still name their files.
   std::vector<std::string> args(argv + 1, argv + line.qtArgc);
