@@ -881,8 +881,17 @@ class TestWindow : public QObject {
                                    .arg(drawn.height());
           if (!room.translated(label->pos()).contains(drawn)) cut << what + ": cut";
           if (drawn.bottom() >= ui::kConsoleTop) cut << what + ": over the console";
-          if (drawn.right() >= 152) cut << what + ": on the close mark";
-          if (label->font().pixelSize() < ui::kHintMinFontPixels) cut << what + ": too small";
+          if (drawn.right() >= 150) cut << what + ": at the close mark";
+          // Only a status line with a title of the widest letters may take
+          // the sizes kept for fonts wider than the windows' own.
+          const bool worst = text == status;
+          if (label->font().pixelSize() <
+              (worst ? ui::kHintLeastFontPixels : ui::kHintMinFontPixels))
+            cut << what + ": too small";
+          // A summary takes one line.
+          if (text.startsWith("1000 of") &&
+              2 * drawn.height() > 3 * QFontMetrics(label->font(), label).height())
+            cut << what + ": on more than one line";
         }
       }
     // Controls of fixed size: the text within the frame of a button, beside

@@ -1010,10 +1010,6 @@ class HintFit : public WindowProgram, public ::testing::WithParamInterface<Scale
 TEST_P(HintFit, TheHintIsWholeWhateverTheFont) {
   const UINT dpi = GetParam().dpi;
   const auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
-  Start();
-  ASSERT_TRUE(WaitFor([&] { return !Hint().empty(); }));
-  const std::wstring text = Widen(Hint());
-
   // The label's place and the text's room in it, as the window has them.
   const ui::ControlLayout& c = ui::ControlNamed(ui::DropWindowForm(), "lblHint");
   const RECT label{scaled(c.left), scaled(c.top), scaled(c.left + c.width),
@@ -1022,69 +1018,99 @@ TEST_P(HintFit, TheHintIsWholeWhateverTheFont) {
   const RECT room{scaled(ui::kHintMargin), 0, width - scaled(ui::kHintMargin), height};
   const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
 
-  HDC screen = GetDC(nullptr);
-  HDC dc = CreateCompatibleDC(screen);
-  wchar_t face[LF_FACESIZE] = {};
-  const int pixels = ui::FitHintFont(static_cast<int>(dpi), [&](int size) {
-    HFONT font = WindowsFont(size);
-    HGDIOBJ old = SelectObject(dc, font);
-    GetTextFaceW(dc, LF_FACESIZE, face);
-    RECT needed{0, 0, room.right - room.left, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
-    SelectObject(dc, old);
+  // The hint as the window shows it against the fitted text; its face.
+  const auto check = [&](const std::string& shown) {
+    const std::wstring text = Widen(shown);
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    wchar_t face[LF_FACESIZE] = {};
+    const auto needs = [&](int size, UINT flags) {
+      HFONT font = WindowsFont(size);
+      HGDIOBJ old = SelectObject(dc, font);
+      GetTextFaceW(dc, LF_FACESIZE, face);
+      RECT needed{0, 0, room.right - room.left, 0};
+      DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, flags | DT_CALCRECT);
+      SelectObject(dc, old);
+      DeleteObject(font);
+      return needed;
+    };
+    const int pixels = ui::FitHintFont(
+        static_cast<int>(dpi),
+        [&](int size) {
+          const RECT needed = needs(size, format);
+          return needed.right <= room.right - room.left && needed.bottom <= height;
+        },
+        [&](int size) {
+          return needs(size, format | DT_SINGLELINE).right <= room.right - room.left;
+        });
+    const std::string drawnIn = Narrow(face, wcslen(face));
+    SCOPED_TRACE(drawnIn + " at " + std::to_string(pixels) + " px: " + shown);
+
+    // The text as the window draws it, black on white.
+    BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0);
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    HFONT font = WindowsFont(pixels);
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, RGB(0, 0, 0));
+    RECT box = room;
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
+    GdiFlush();
+    Screenshot drawn;
+    drawn.width = width;
+    drawn.height = height;
+    drawn.rgb.assign(static_cast<const uint32_t*>(bits),
+                     static_cast<const uint32_t*>(bits) + static_cast<size_t>(width) * height);
+    SelectObject(dc, oldFont);
     DeleteObject(font);
-    return needed.right <= room.right - room.left && needed.bottom <= height;
-  });
-  const std::string drawnIn = Narrow(face, wcslen(face));
-  SCOPED_TRACE(drawnIn + " at " + std::to_string(pixels) + " px: " + Hint());
+    SelectObject(dc, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    const RECT needed = needs(pixels, format);
+    EXPECT_LE(needed.bottom, height) << "no size lets the text fit its box";
+    EXPECT_LE(needed.right, room.right - room.left);
 
-  // The text as the window draws it, black on white.
-  BITMAPINFOHEADER info{sizeof info, width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap =
-      CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
-  PatBlt(dc, 0, 0, width, height, WHITENESS);
-  HFONT font = WindowsFont(pixels);
-  HGDIOBJ oldFont = SelectObject(dc, font);
-  SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
-  RECT box = room;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, format);
-  GdiFlush();
-  Screenshot drawn;
-  drawn.width = width;
-  drawn.height = height;
-  drawn.rgb.assign(static_cast<const uint32_t*>(bits),
-                   static_cast<const uint32_t*>(bits) + static_cast<size_t>(width) * height);
-  RECT needed{0, 0, room.right - room.left, 0};
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
-  SelectObject(dc, oldFont);
-  DeleteObject(font);
-  SelectObject(dc, oldBitmap);
-  DeleteObject(bitmap);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-  EXPECT_LE(needed.bottom, height) << "no size lets the text fit its box";
-  EXPECT_LE(needed.right, room.right - room.left);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last paint
+    RECT r;
+    GetWindowRect(main, &r);
+    const Screenshot shot = Capture(
+        {r.left + label.left, r.top + label.top, r.left + label.right, r.top + label.bottom});
+    // Within the text's room: the label's corner holds part of the close mark.
+    const RECT want = Ink(drawn, room);
+    const RECT got = Ink(shot, room);
+    // Its lines where the fitted text has them, to a pixel or two of shading;
+    // a line more, or a larger font, reaches lower.
+    const auto close = [&](LONG a, LONG b) { return std::abs(a - b) <= scaled(2); };
+    EXPECT_TRUE(close(got.top, want.top) && close(got.bottom, want.bottom) &&
+                got.left >= room.left && got.right <= room.right)
+        << "the window's text lies at " << Describe(got) << ", the fitted text at "
+        << Describe(want);
+    return drawnIn;
+  };
 
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the last paint
-  RECT r;
-  GetWindowRect(main, &r);
-  const Screenshot shot =
-      Capture({r.left + label.left, r.top + label.top, r.left + label.right, r.top + label.bottom});
-  // Within the text's room: the label's corner holds part of the close mark.
-  const RECT want = Ink(drawn, room);
-  const RECT got = Ink(shot, room);
-  // Its lines where the fitted text has them, to a pixel or two of shading;
-  // a line more, or a larger font, reaches lower.
-  const auto close = [&](LONG a, LONG b) { return std::abs(a - b) <= scaled(2); };
-  EXPECT_TRUE(close(got.top, want.top) && close(got.bottom, want.bottom) && got.left >= room.left &&
-              got.right <= room.right)
-      << "the window's text lies at " << Describe(got) << ", the fitted text at " << Describe(want);
+  ASSERT_TRUE(WriteAll(Settings(), "[Options]\r\nMode=0\r\nRenameROM=0\r\n"));
+  Start();
+  ASSERT_TRUE(WaitFor([&] { return !Hint().empty(); }));
+  const std::string face = check(Hint());
   std::string name = "ndstolvane-hint-" + std::to_string(dpi) + "-" + GetParam().language;
-  if (drawnIn != "Tahoma") name += "-" + drawnIn;
+  if (face != "Tahoma") name += "-" + face;
   SaveScreenshot(main, name + ".bmp");
+
+  // A summary, on one line.
+  std::vector<std::string> roms;
+  for (int i = 0; i < 40; ++i) {
+    roms.push_back(dir / ("roms/" + std::to_string(i) + ".nds"));
+    ASSERT_TRUE(WriteRom(roms.back(), Rom(u"Game", "AGME")));
+  }
+  Drop(roms);
+  ASSERT_TRUE(WaitForHint("40 of 40 ROM(s) trimmed.")) << Hint();
+  check(Hint());
+  SaveScreenshot(main, name + "-summary.bmp");
 }
 
 INSTANTIATE_TEST_SUITE_P(Monitors, HintFit,

@@ -100,13 +100,21 @@ void FitLabel(QLabel* label) {
   const QString text = label->text();
   const int flags = int(label->alignment()) | Qt::TextWordWrap;
   QFont font = label->font();
-  font.setPixelSize(ui::FitHintFont(96, [&](int pixels) {
+  const auto metrics = [&](int pixels) {
     QFont f = font;
     f.setPixelSize(pixels);
-    const QRect needed =
-        QFontMetrics(f).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
-    return needed.width() <= room.width() && needed.height() <= room.height();
-  }));
+    return QFontMetrics(f);
+  };
+  font.setPixelSize(ui::FitHintFont(
+      96,
+      [&](int pixels) {
+        const QRect needed =
+            metrics(pixels).boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, text);
+        return needed.width() <= room.width() && needed.height() <= room.height();
+      },
+      [&](int pixels) {
+        return !text.contains('\n') && metrics(pixels).horizontalAdvance(text) <= room.width();
+      }));
   label->setFont(font);
 }
 

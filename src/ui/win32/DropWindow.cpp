@@ -105,14 +105,25 @@ void FitHint(HWND label) {
   const RECT room = HintTextRect(label);
   const int width = room.right - room.left, height = room.bottom - room.top;
   HDC dc = GetDC(label);
-  const int pixels = ui::FitHintFont(win32ui::DpiOf(label), [&](int size) {
+  // Measured in the font selected as the label draws it, whatever font the
+  // system gives for it.
+  const auto needs = [&](int size, UINT format) {
     HGDIOBJ old = SelectObject(dc, win32ui::Font(size));
     RECT needed{0, 0, width, 0};
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
-              kHintFormat | DT_CALCRECT);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, format | DT_CALCRECT);
     SelectObject(dc, old);
-    return needed.right <= width && needed.bottom <= height;
-  });
+    return needed;
+  };
+  const int pixels = ui::FitHintFont(
+      win32ui::DpiOf(label),
+      [&](int size) {
+        const RECT needed = needs(size, kHintFormat);
+        return needed.right <= width && needed.bottom <= height;
+      },
+      [&](int size) {
+        return text.find(L'\n') == std::wstring::npos &&
+               needs(size, kHintFormat | DT_SINGLELINE).right <= width;
+      });
   ReleaseDC(label, dc);
   SetWindowLongPtrW(label, 0, reinterpret_cast<LONG_PTR>(win32ui::Font(pixels)));
   InvalidateRect(label, nullptr, FALSE);
