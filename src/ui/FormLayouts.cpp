@@ -228,6 +228,34 @@ int TitleLanguageIndex(const std::string& text) {
   return -1;
 }
 
+std::string AccessibleText(AccessibleTextId id) {
+  switch (id) {
+    case kCloseMarkName:
+      return LanguageText(id, "Close");
+    case kGaugeName:
+      return LanguageText(id, "Progress");
+  }
+  return std::string();
+}
+
+const std::vector<LabelledControl>& LabelledControls() {
+  static const std::vector<LabelledControl> controls = {
+      {"cbTitleLanguage", "lblGameTitleLang"},
+      {"edNewFilePattern", "lblNewFileTrim"},
+      {"edRomDest", "lblTrimAndCopy"},
+  };
+  return controls;
+}
+
+std::string AccessibleCaption(const std::string& caption) {
+  std::string text;
+  for (size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
+
 std::string AboutText() {
   return "NDS Kavrel v1.02a\r\n"
          "Build 20080214 alias Tolvane\r\n"

@@ -126,6 +126,24 @@ const std::vector<TitleLanguage>& TitleLanguages();
 // ASCII case; -1 when none does.
 int TitleLanguageIndex(const std::string& text);
 
+// For screen readers: the names of what the forms' tables give no caption
+// (looked up in the language table by these IDs; English where it has
+// none), and the controls named after the label beside them.
+enum AccessibleTextId {
+  kCloseMarkName = 9400,  // the close mark, a button
+  kGaugeName = 9401,      // the progress gauge
+};
+std::string AccessibleText(AccessibleTextId id);
+struct LabelledControl {
+  const char* control;
+  const char* label;
+};
+// The options dialog's.
+const std::vector<LabelledControl>& LabelledControls();
+// A caption as a screen reader says it: without the accelerator's "&"
+// ("&&" is one "&").
+std::string AccessibleCaption(const std::string& caption);
+
 // The application's title and the about box's text (not translated), which
 // ends in the program's own version.
 extern const char kApplicationTitle[];

@@ -4,7 +4,8 @@
 # sharp frame, the hint above the console picture and clear of the close
 # mark) and kept in the build folder (ndstolvane-screenshot[-LANG][-200].png);
 # the hint's fit measured in a real window at both scales; its windows
-# carry exactly their captions; and started with ROM paths it trims and
+# carry exactly their captions; the menu and the options work by keyboard
+# alone; and started with ROM paths it trims and
 # renames them, a file named like an option included once it follows "--".
 #   e2e_xvfb.sh BUILD_DIR
 set -euo pipefail
@@ -84,9 +85,12 @@ for scale in 1 2; do
     >"$work/app.log" 2>&1 || fail "texts at scale $scale"
 done
 
-# The options dialog's caption too, from the window tests run on this display.
+# The options dialog's caption too, from the window tests run on this display;
+# the menu and the options by keyboard alone in a real window.
 NDST_EXPECT_PLATFORM=xcb "$build/tests/ndst_ui_tests" windowTitlesAsTheWindowSystemShowsThem \
   >"$work/app.log" 2>&1 || fail "window captions under X"
+"$build/tests/ndst_ui_tests" keyboardAloneSetsTheOptions >"$work/app.log" 2>&1 ||
+  fail "the options by keyboard under X"
 
 # The batch: two ROMs, one of them named "--help" and given after "--".
 mv "$work/roms/sky.nds" "$work/roms/--help"

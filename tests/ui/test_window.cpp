@@ -1,4 +1,5 @@
 // The window layer, driven offscreen.
+#include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -178,8 +179,10 @@ class TestWindow : public QObject {
     QList<QWidget*> stack;
     for (QObject* child : form->children())
       if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) stack << w;
-    QCOMPARE(stack, (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop,
-                                     form->pbTrimProgress}));
+    // Over them, for screen readers, a button where the close mark is drawn.
+    QCOMPARE(stack,
+             (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop, form->pbTrimProgress,
+                              form->findChild<QWidget*>(kCloseMarkObject)}));
     QCOMPARE(form->lblHint->text(),
              QString("Drag & Drop NDS file(s) or directories here to trim them."));
     QCOMPARE(Tag(form->lblHint), 10200);
@@ -711,20 +714,19 @@ class TestWindow : public QObject {
     QCOMPARE(options->edRomDest->parentWidget(), options->gbTrimOptions);
     QCOMPARE(options->Image1->parentWidget(), options->pnlHeader);
     QCOMPARE(options->edNewFilePattern->text(), QString("%s (trimmed).nds"));
-    QVERIFY(!options->btnOK->autoDefault() && !options->btnBrowse->autoDefault());
+    QVERIFY(options->btnOK->isDefault() && !options->btnBrowse->isDefault());
 
-    // The first control in keyboard order has the focus when the dialog
+    // The first field in keyboard order has the focus when the dialog
     // opens, and shows it; group boxes take no focus.
     options->show();
     QVERIFY(QTest::qWaitForWindowActive(options.get()));
-    QCOMPARE(QApplication::focusWidget(), options->btnOK);
+    QCOMPARE(QApplication::focusWidget(), options->cbTitleLanguage);
     QVERIFY(options->testAttribute(Qt::WA_KeyboardFocusChange));
     for (auto* g : options->findChildren<QGroupBox*>()) QCOMPARE(g->focusPolicy(), Qt::NoFocus);
     // Tab walks the controls in this order and comes back round to OK.
-    const QStringList expected{"btnCancel",         "cbTitleLanguage",   "cbUnicodeNames",
-                               "cbSecureTrim",      "edRomDest",         "btnBrowse",
-                               "edNewFilePattern",  "btnDefaultPattern", "cbRegisterContext",
-                               "btnOK"};
+    const QStringList expected{
+        "cbUnicodeNames",    "cbSecureTrim",      "edRomDest", "btnBrowse", "edNewFilePattern",
+        "btnDefaultPattern", "cbRegisterContext", "btnOK",     "btnCancel", "cbTitleLanguage"};
     QStringList walked;
     for (int i = 0; i < expected.size(); ++i) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -1068,7 +1070,7 @@ class TestWindow : public QObject {
     options->hide();
   }
 
-  void optionsDialogOpensCentredOnTheScreenAndEscDoesNothing() {
+  void optionsDialogOpensCentredOnTheScreenEscCancelsEnterIsOk() {
     CreateForms();
     form->show();
     form->move(0, 0);  // the drop window in a corner: the dialog is not centred on it
@@ -1085,18 +1087,30 @@ class TestWindow : public QObject {
     // dialog over the window it belongs to.
     QCOMPARE(options->windowHandle()->transientParent(), form->windowHandle());
 
-    // Esc closes nothing, wherever the focus is; the close box cancels.
+    // Esc cancels, as the close box does; Enter in a field is OK, on a
+    // button it presses that button.
     options->edNewFilePattern->setText("typed.nds");
-    QTest::keyClick(options.get(), Qt::Key_Escape);
-    QVERIFY(options->isVisible());
     options->edNewFilePattern->setFocus();
     QTest::keyClick(options->edNewFilePattern, Qt::Key_Escape);
-    QVERIFY(options->isVisible());
-    QCOMPARE(options->edNewFilePattern->text(), QString("typed.nds"));
-    QVERIFY(options->close());
     QVERIFY(!options->isVisible());
     QCOMPARE(options->result(), int(QDialog::Rejected));
     QCOMPARE(TrimSetup.NamePattern, std::string("%s-small.nds"));
+    options->show();
+    QVERIFY(QTest::qWaitForWindowActive(options.get()));
+    QVERIFY(options->close());
+    QCOMPARE(options->result(), int(QDialog::Rejected));
+    options->show();
+    QVERIFY(QTest::qWaitForWindowActive(options.get()));
+    options->btnDefaultPattern->setFocus();
+    QTest::keyClick(options->btnDefaultPattern, Qt::Key_Return);
+    QVERIFY(options->isVisible());
+    QCOMPARE(options->edNewFilePattern->text(), QString("%s (trimmed).nds"));
+    options->edNewFilePattern->setText("typed.nds");
+    options->edNewFilePattern->setFocus();
+    QTest::keyClick(options->edNewFilePattern, Qt::Key_Return);
+    QVERIFY(!options->isVisible());
+    QCOMPARE(options->result(), int(QDialog::Accepted));
+    QCOMPARE(TrimSetup.NamePattern, std::string("typed.nds"));
   }
 
   // A right-click during a batch opens the menu inside the batch's event
@@ -1262,6 +1276,88 @@ class TestWindow : public QObject {
     QCoreApplication::sendEvent(form.get(), &key);
     QVERIFY(shown);
     QVERIFY(key.isAccepted());
+  }
+
+  // Without a mouse: the menu key opens the menu, Enter on "Options..."
+  // the dialog with the focus in its first field; Tab reaches the copy
+  // folder, Esc leaves everything as it was, Enter is OK. The Xvfb script
+  // runs this in a real window too.
+  void keyboardAloneSetsTheOptions() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TrimSetup.CopyDest = "/kept";
+    for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+      QString first;
+      QTimer::singleShot(100, this, [&] {
+        QVERIFY(form->pmMain->isVisible());
+        form->pmMain->setActiveAction(form->miOptions);
+        QTest::keyClick(form->pmMain, Qt::Key_Return);
+      });
+      QTimer::singleShot(500, this, [&] {
+        QVERIFY(options->isVisible());
+        first = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "";
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* field = QApplication::focusWidget();
+        QCOMPARE(field, static_cast<QWidget*>(options->edRomDest));
+        options->edRomDest->selectAll();
+        QTest::keyClicks(field, "/typed");
+        QTest::keyClick(field, answer);
+      });
+      QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), form->mapToGlobal(QPoint()));
+      QCoreApplication::sendEvent(form.get(), &key);
+      QTRY_VERIFY(!options->isVisible());
+      QCOMPARE(first, QString("cbTitleLanguage"));
+      QCOMPARE(TrimSetup.CopyDest, std::string(answer == Qt::Key_Escape ? "/kept" : "/typed"));
+    }
+  }
+
+  // What a screen reader finds, through Qt's accessibility interfaces: the
+  // options' fields named after their labels, in the window's language;
+  // every control that takes the focus named; the gauge a progress bar with
+  // its value and the status line as its description; the close mark a
+  // button named "Close" that closes the window when pressed.
+  void screenReadersFindNamesAndRoles() {
+    CreateForms();
+    const auto reader = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w); };
+    const auto name = [&](QWidget* w) { return reader(w)->text(QAccessible::Name); };
+    for (const char* language : {"ENU", "DEU"}) {
+      if (QString(language) == "DEU")
+        LoadLanguage(
+            *LanguageHandler, [] { TranslateForms(*LanguageHandler); }, BuildFolder() + "/", "DEU");
+      QCOMPARE(name(options->edRomDest), options->lblTrimAndCopy->text().remove('&'));
+      QCOMPARE(name(options->edNewFilePattern), options->lblNewFileTrim->text().remove('&'));
+      QCOMPARE(name(options->cbTitleLanguage), options->lblGameTitleLang->text());
+      QCOMPARE(reader(options->cbTitleLanguage)->role(), QAccessible::ComboBox);
+      QCOMPARE(reader(options->edRomDest)->role(), QAccessible::EditableText);
+      for (QWidget* w : options->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+          QVERIFY2(!name(w).isEmpty(), qPrintable(w->objectName()));
+      QWidget* mark = form->findChild<QWidget*>(kCloseMarkObject);
+      QVERIFY(mark);
+      QCOMPARE(reader(mark)->role(), QAccessible::Button);
+      QCOMPARE(name(mark), QString(QString(language) == "DEU" ? "Schließen" : "Close"));
+      QCOMPARE(name(form->pbTrimProgress),
+               QString(QString(language) == "DEU" ? "Fortschritt" : "Progress"));
+    }
+
+    QAccessibleInterface* gauge = reader(form->pbTrimProgress);
+    QCOMPARE(gauge->role(), QAccessible::ProgressBar);
+    QVERIFY(WriteRom(Path("a.nds"), TitledRom(u"Alpha", "AAAE")));
+    Drop(form.get(), Files({Path("a.nds")}));
+    QAccessibleValueInterface* value = gauge->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->currentValue().toInt(), 1);
+    QCOMPARE(value->maximumValue().toInt(), 1);
+    QCOMPARE(gauge->text(QAccessible::Description), form->lblHint->text());
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QAccessibleActionInterface* press =
+        reader(form->findChild<QWidget*>(kCloseMarkObject))->actionInterface();
+    QVERIFY(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(!form->isVisible());
   }
 
   void aboutTextHasItsFixedLines() {

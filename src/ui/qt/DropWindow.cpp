@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -30,6 +31,22 @@
 #include "ui/qt/TrimPickers.h"
 
 namespace {
+
+// A button where the background draws the close mark, 8 × 8 in its corner:
+// it paints nothing and lets the mouse through to the window, which closes
+// on a release there; a screen reader presses it.
+class TCloseMark : public QAbstractButton {
+ public:
+  explicit TCloseMark(QWidget* parent) : QAbstractButton(parent) {
+    setObjectName(kCloseMarkObject);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(152, 0, 8, 8);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {}
+};
 
 // The background's see-through (fuchsia, now transparent) pixels are neither
 // drawn nor clicked: the window is shaped to the others, one run of a row at
@@ -94,7 +111,12 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
     lblHint->setProperty(kFitLater, true);
     lblHint->hide();
   }
+  // The close mark is part of the background picture; for screen readers
+  // a button over it, which the mouse passes through.
+  auto* closeMark = new TCloseMark(this);
+  connect(closeMark, &QAbstractButton::clicked, this, [this] { close(); });
   ShowBuiltInCaptions(this, layout);
+  NameForScreenReaders(this);
 
   // The pictures and the hint move the window and take its clicks.
   for (QWidget* w : {static_cast<QWidget*>(ImageBG), static_cast<QWidget*>(lblHint),
@@ -241,6 +263,8 @@ void TfrmKavrel::Notice(const std::string& text) {
 void TfrmKavrel::SetHint(const std::string& text) {
   const QString shown = QString::fromLocal8Bit(text.c_str()).replace("\r\n", "\n");
   SetCaption(lblHint, shown);
+  // A screen reader tells the gauge's progress with what the hint says.
+  pbTrimProgress->setAccessibleDescription(shown);
   emit hintChanged(shown);
 }
 

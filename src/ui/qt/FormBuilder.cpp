@@ -57,9 +57,10 @@ QObject* Create(ControlKind kind, QWidget* parent) {
     case ControlKind::kEdit:
       return new QLineEdit(parent);
     case ControlKind::kButton: {
-      // Enter in an edit must not press a button.
+      // As in any dialog: Enter presses the button that has the focus, and
+      // elsewhere the form's default one (the options' OK).
       auto* button = new QPushButton(parent);
-      button->setAutoDefault(false);
+      button->setAutoDefault(true);
       button->setDefault(false);
       return button;
     }

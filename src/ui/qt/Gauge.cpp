@@ -1,10 +1,52 @@
 #include "ui/qt/Gauge.h"
 
+#include <QAccessibleValueInterface>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
-TGauge::TGauge(QWidget* parent) : QWidget(parent) {}
+namespace {
+
+// What a screen reader finds: a progress bar with its value; the window
+// gives it its name and the status line as its description.
+class TGaugeAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+ public:
+  explicit TGaugeAccessible(TGauge* gauge) : QAccessibleWidget(gauge, QAccessible::ProgressBar) {}
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Value) return QAccessibleWidget::text(t);
+    const TGauge* g = Gauge();
+    return g->MaxValue() > 0
+               ? QString::number(g->Progress()) + " / " + QString::number(g->MaxValue())
+               : QString();
+  }
+  QVariant currentValue() const override { return Gauge()->Progress(); }
+  void setCurrentValue(const QVariant&) override {}  // the batch sets it
+  QVariant maximumValue() const override { return Gauge()->MaxValue(); }
+  QVariant minimumValue() const override { return 0; }
+  QVariant minimumStepSize() const override { return 1; }
+
+ private:
+  const TGauge* Gauge() const { return static_cast<const TGauge*>(widget()); }
+};
+
+QAccessibleInterface* GaugeAccessible(const QString& className, QObject* object) {
+  if (className == QLatin1String("TGauge") && object && object->isWidgetType())
+    return new TGaugeAccessible(static_cast<TGauge*>(object));
+  return nullptr;
+}
+
+}  // namespace
+
+TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+  static const bool installed = (QAccessible::installFactory(GaugeAccessible), true);
+  (void)installed;
+}
 
 void TGauge::SetMaxValue(int value) {
   FMaxValue = value;
@@ -14,6 +56,10 @@ void TGauge::SetMaxValue(int value) {
 void TGauge::SetProgress(int value) {
   FProgress = value;
   update();
+  if (QAccessible::isActive()) {
+    QAccessibleValueChangeEvent changed(this, value);
+    QAccessible::updateAccessibility(&changed);
+  }
   emit progressChanged(value);
 }
 

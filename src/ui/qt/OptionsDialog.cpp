@@ -73,6 +73,7 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   btnOK = Control<QPushButton>(this, "btnOK");
   btnCancel = Control<QPushButton>(this, "btnCancel");
   ShowBuiltInCaptions(this, layout);
+  NameForScreenReaders(this);
 
   pnlHeader->setAutoFillBackground(true);
   QPalette white = pnlHeader->palette();
@@ -84,6 +85,8 @@ TfrmOptions::TfrmOptions(QWidget* parent) : QDialog(parent) {
   cbTitleLanguage->setCurrentIndex(-1);
 
   connect(btnOK, &QPushButton::clicked, this, [this] { Guarded([this] { btnOKClick(); }); });
+  // As dialogs go: Enter is OK, Esc is Cancel (QDialog's reject).
+  btnOK->setDefault(true);
   connect(btnCancel, &QPushButton::clicked, this, &TfrmOptions::btnCancelClick);
   connect(btnDefaultPattern, &QPushButton::clicked, this, &TfrmOptions::btnDefaultPatternClick);
   connect(btnBrowse, &QPushButton::clicked, this, &TfrmOptions::btnBrowseClick);
@@ -125,19 +128,14 @@ void TfrmOptions::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (event->spontaneous()) return;
   Guarded([this] { FormShow(); });
-  // The first control in keyboard order has the focus, and shows it as
-  // after a Tab.
+  // The first field in keyboard order has the focus, and shows it as after
+  // a Tab.
   setAttribute(Qt::WA_KeyboardFocusChange);
-  Control<QWidget>(this, ui::KeyboardOrder(ui::OptionsDialogForm()).front()->name)
-      ->setFocus(Qt::TabFocusReason);
-}
-
-void TfrmOptions::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Cancel)) {
-    event->accept();
-    return;
+  for (const ui::ControlLayout* c : ui::KeyboardOrder(ui::OptionsDialogForm())) {
+    if (c->kind == ui::ControlKind::kButton) continue;
+    Control<QWidget>(this, c->name)->setFocus(Qt::TabFocusReason);
+    break;
   }
-  QDialog::keyPressEvent(event);
 }
 
 void TfrmOptions::btnOKClick() {

@@ -63,6 +63,4 @@ class TfrmOptions : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // Esc does nothing: no button of the dialog is its cancel button.
-  void keyPressEvent(QKeyEvent* event) override;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "core/LanguageTable.h"
+#include "ui/FormLayouts.h"
 #include "ui/HintFit.h"
 #include "ui/qt/Panel.h"
 
@@ -118,6 +119,19 @@ void FitLabel(QLabel* label) {
   label->setFont(font);
 }
 
+void NameForScreenReaders(QWidget* form) {
+  const auto text = [](const std::string& s) { return QString::fromLocal8Bit(s.c_str()); };
+  for (const ui::LabelledControl& c : ui::LabelledControls()) {
+    auto* control = form->findChild<QWidget*>(c.control);
+    auto* label = form->findChild<QLabel*>(c.label);
+    if (control && label) control->setAccessibleName(WithoutAccelerator(label->text()));
+  }
+  if (auto* gauge = form->findChild<QWidget*>("pbTrimProgress"))
+    gauge->setAccessibleName(text(ui::AccessibleText(ui::kGaugeName)));
+  if (auto* mark = form->findChild<QWidget*>(kCloseMarkObject))
+    mark->setAccessibleName(text(ui::AccessibleText(ui::kCloseMarkName)));
+}
+
 void TranslateForm(const TLanguageHandler& handler, QWidget* form) {
   if (Tag(form) > 0 && handler.IndexOfID(Tag(form)) >= 0)
     form->setWindowTitle(QString::fromLocal8Bit(handler.GetString(Tag(form)).c_str()));
@@ -128,6 +142,7 @@ void TranslateForm(const TLanguageHandler& handler, QWidget* form) {
     if (index < 0) continue;
     SetCaption(component, QString::fromLocal8Bit(handler.GetStringByIndex(index).c_str()));
   }
+  NameForScreenReaders(form);
 }
 
 void TranslateForms(const TLanguageHandler& handler) {

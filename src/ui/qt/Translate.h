@@ -33,6 +33,14 @@ void FitLabel(QLabel* label);
 // A label with this property set takes its captions without fitting its
 // font to them; whoever set it fits it later.
 inline constexpr char kFitLater[] = "fitLater";
+// The object name of the drop window's close mark, a button for screen
+// readers over the background picture.
+inline constexpr char kCloseMarkObject[] = "CloseMark";
+
+// The names a screen reader says, in the window's language: the options
+// dialog's fields after their labels, the drop window's gauge and close
+// mark. TranslateForm gives them too.
+void NameForScreenReaders(QWidget* form);
 
 void TranslateForm(const TLanguageHandler& handler, QWidget* form);
 void TranslateForms(const TLanguageHandler& handler);
