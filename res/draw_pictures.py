@@ -11,8 +11,10 @@ NAME@2x.png     each of the three at twice the size, for screens at 150 % and
                 keeps exactly its shape
 icons/          ndstolvane-SIZE.png, the console as the application icon in the
                 sizes of the hicolor icon theme (16 to 256)
-windows/        ndstolvane.ico, the program's icon for the Windows build (the
-                Windows window reads the same PNG files)
+windows/        ndstolvane.ico, the programs' icon for the Windows build: the
+                console drawn anew at each size Windows shows (taskbar, title
+                bar, Explorer's views) and stored as PNG images (the Windows
+                window reads the same PNG files as the Linux one)
 
 Only the standard library is used, so the pictures can be redrawn anywhere.
 """
@@ -24,10 +26,19 @@ import zlib
 
 FUCHSIA = (255, 0, 255)
 ICON_SIZES = (16, 32, 48, 64, 128, 256)  # CMakeLists.txt installs each one
+# Windows' small icon (title bar, lists) at 100, 125, 150 and 200 % is 16, 20,
+# 24 and 32 pixels, its large one (taskbar, desktop) 32, 40, 48 and 64;
+# Explorer's largest view takes 256.
+WINDOWS_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 
 
 def write_png(path, width, height, rows, alpha):
     """rows: list of rows, each a list of (r, g, b[, a]) tuples."""
+    with open(path, "wb") as f:
+        f.write(png_bytes(width, height, rows, alpha))
+
+
+def png_bytes(width, height, rows, alpha):
     raw = bytearray()
     for row in rows:
         raw.append(0)
@@ -43,17 +54,21 @@ def write_png(path, width, height, rows, alpha):
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    return png
 
 
-def write_ico(path, png_path, size):
-    """An icon holding one PNG image, as Windows takes them since Vista."""
-    with open(png_path, "rb") as f:
-        png = f.read()
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+def write_ico(path, images):
+    """An icon of PNG images, as Windows takes them since Vista; images:
+    (size, PNG bytes) pairs. A size of 256 is written as 0."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries, data = b"", b""
+    for size, png in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+        data += png
     with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+        f.write(header + entries + data)
 
 
 def mix(a, b, t):
@@ -177,7 +192,10 @@ def main():
                   console(icon_size), alpha=True)
     win = os.path.join(out, "windows")
     os.makedirs(win, exist_ok=True)
-    write_ico(os.path.join(win, "ndstolvane.ico"), os.path.join(out, "header.png"), 48)
+    # Each size drawn at that size: an image scaled from another is blurred.
+    write_ico(os.path.join(win, "ndstolvane.ico"),
+              [(size, png_bytes(size, size, console(size), alpha=True))
+               for size in WINDOWS_ICON_SIZES])
 
 
 if __name__ == "__main__":
