@@ -14,8 +14,10 @@ RequestExecutionLevel user
 !define STAGE "@DIST_STAGE@"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\NDS Tolvane"
 ; What the window program writes for "Trim this ROM" (src/core/ShellEntry.cpp,
-; src/platform/win32/ShellVerb.cpp).
+; src/platform/win32/ShellVerb.cpp): now under SystemFileAssociations,
+; earlier under the user's type of .nds.
 !define CLASSES "Software\Classes"
+!define ASSOCIATION "${CLASSES}\SystemFileAssociations\.nds"
 !define VERB "TrimWithKavrel"
 !define OWN_TYPE "ndsfile"
 ; Windows' own "Open with", which registering makes the double-click of a
@@ -80,7 +82,7 @@ SectionEnd
 
 ; Removes "Trim this ROM" under the type $0, and the "Open with" that came
 ; with it (known by its exact command), then that type's keys when our
-; entry was all they held.
+; entry was all they held. Earlier builds wrote there.
 Function un.RemoveVerb
   ${If} $0 != ""
     DeleteRegKey HKCU "${CLASSES}\$0\shell\${VERB}"
@@ -119,11 +121,32 @@ Function un.RemoveOwnExtension
   ${EndIf}
 FunctionEnd
 
+; Removes "Trim this ROM" under SystemFileAssociations\.nds, where the
+; program writes it now, with the "Open with" it made the double-click of a
+; .nds without a program (known by its exact command), and the default
+; verb it named once no verb is left; then the keys it leaves empty.
+Function un.RemoveAssociationVerb
+  DeleteRegKey HKCU "${ASSOCIATION}\shell\${VERB}"
+  ReadRegStr $1 HKCU "${ASSOCIATION}\shell\openas\command" ""
+  ${If} $1 S== "${OPEN_WITH_COMMAND}"
+    DeleteRegKey HKCU "${ASSOCIATION}\shell\openas"
+  ${EndIf}
+  ClearErrors
+  EnumRegKey $1 HKCU "${ASSOCIATION}\shell" 0
+  ${IfNot} ${Errors}
+  ${AndIf} $1 == ""
+    DeleteRegValue HKCU "${ASSOCIATION}\shell" ""
+  ${EndIf}
+  DeleteRegKey /ifempty HKCU "${ASSOCIATION}\shell"
+  DeleteRegKey /ifempty HKCU "${ASSOCIATION}"
+FunctionEnd
+
 Section "Uninstall"
   SetShellVarContext current
-  ; The type the program wrote its entry under: the user's own type of .nds,
-  ; else the one the system knows; and the program's own type too, in case
-  ; .nds has been given to another program since.
+  Call un.RemoveAssociationVerb
+  ; The type an earlier build wrote its entry under: the user's own type of
+  ; .nds, else the one the system knows; and the program's own type too, in
+  ; case .nds has been given to another program since.
   ReadRegStr $0 HKCU "${CLASSES}\.nds" ""
   ${If} $0 == ""
     ReadRegStr $0 HKCR ".nds" ""

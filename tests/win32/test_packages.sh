@@ -15,11 +15,13 @@ wine=$1 cmake=$2 zip=$3 setup=$4 version=$5 lang_dir=$6 work=$7
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};winemenubuilder.exe=d"
 
 fail() {
-  echo "FAIL: $*" >&2
+  # Not echo: a path's "\b" would be a backspace.
+  printf 'FAIL: %s\n' "$*" >&2
   exit 1
 }
 
 classes='HKEY_CURRENT_USER\Software\Classes'
+association="$classes\\SystemFileAssociations\\.nds"
 uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\NDS Tolvane'
 # Starts every case afresh, and leaves the prefix as it was for the other tests.
 reset_keys="Windows Registry Editor Version 5.00
@@ -27,6 +29,7 @@ reset_keys="Windows Registry Editor Version 5.00
 [-$classes\\.nds]
 [-$classes\\ndsfile]
 [-$classes\\Emu.nds]
+[-$association]
 [-HKEY_LOCAL_MACHINE\\Software\\Classes\\.nds]
 "
 import() {
@@ -67,8 +70,19 @@ program_win="$inst_win\\ndstolvane.exe"
 command_reg=$(printf '"%s" "%%1"' "$program_win" | sed 's/\\/\\\\/g; s/"/\\"/g')
 verb='"Trim this ROM"'
 
+uninstall() {
+  # Run from a copy, as NSIS does itself, so that it can delete its own file
+  # and runs to the end before Wine returns; "_?=" takes the rest of the
+  # command line as the folder, unquoted.
+  cp "$inst/uninstall.exe" "$work/uninstall.exe"
+  # shellcheck disable=SC2046
+  "$wine" "$work/uninstall.exe" /S $(printf '_?=%s' "$inst_win") ||
+    fail "$1: the uninstaller failed"
+}
+
 # Each case: the keys as they are when the user uninstalls, what must be left
-# of .nds, ndsfile and Emu.nds afterwards (as "reg export" writes them).
+# of .nds, ndsfile, Emu.nds and SystemFileAssociations\.nds afterwards (as
+# "reg export" writes them).
 run_case() {
   name=$1 keys=$2 expected=$3
 
@@ -87,14 +101,7 @@ $installed"
 
   import "$reset_keys
 $keys"
-  # Run from a copy, as NSIS does itself, so that it can delete its own file
-  # and runs to the end before Wine returns; "_?=" takes the rest of the
-  # command line as the folder, unquoted.
-  cp "$inst/uninstall.exe" "$work/uninstall.exe"
-  # shellcheck disable=SC2046
-  "$wine" "$work/uninstall.exe" /S $(printf '_?=%s' "$inst_win") ||
-    fail "$name: the uninstaller failed"
-
+  uninstall "$name"
   [ ! -e "$inst" ] || fail "$name: left behind: $(find "$inst")"
   [ ! -e "$shortcut" ] || fail "$name: the shortcut is left"
   if "$wine" reg query "$uninstall_key" >/dev/null 2>&1; then
@@ -103,7 +110,7 @@ $keys"
   "$wine" reg export 'HKCU\Software\Classes' "$(winpath "$work/classes.reg")" /y >/dev/null ||
     fail "$name: reg export"
   left=$(iconv -f UTF-16 -t UTF-8 "$work/classes.reg" | tr -d '\r' | awk '
-    /^\[/ { keep = ($0 ~ /^\[HKEY_CURRENT_USER\\Software\\Classes\\(\.nds|ndsfile|Emu\.nds)[]\\]/) }
+    /^\[/ { keep = ($0 ~ /^\[HKEY_CURRENT_USER\\Software\\Classes\\(\.nds|ndsfile|Emu\.nds|SystemFileAssociations\\\.nds)[]\\]/) }
     keep && NF')
   [ "$left" = "$expected" ] || fail "$name: left in $classes:
 $left
@@ -178,3 +185,77 @@ run_case "an emulator's type from the machine" "
 [$classes\\Emu.nds\\shell\\open]
 [$classes\\Emu.nds\\shell\\open\\command]
 @=\"emu.exe \\\"%1\\\"\""
+
+# Where the program writes its entry now: under SystemFileAssociations\.nds,
+# with "Open with" as the double-click where .nds has no program.
+ours_now="
+[$association\\shell]
+@=\"openas\"
+[$association\\shell\\openas\\command]
+@=hex(2):$open_with_reg
+[$association\\shell\\TrimWithKavrel]
+@=$verb
+\"MultiSelectModel\"=\"Player\"
+[$association\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\""
+run_case "SystemFileAssociations" "$ours_now" ""
+
+# What an earlier build left beside it: the program's own .nds type, and
+# the type reduced to an empty shell key.
+run_case "SystemFileAssociations, and the own type from before" "$ours_now
+[$classes\\.nds]
+@=\"ndsfile\"
+[$classes\\ndsfile\\shell]" ""
+run_case "SystemFileAssociations, and an empty type from before" "$ours_now
+[$classes\\ndsfile\\shell]" ""
+
+# An emulator's type owns .nds: our entry is the only verb there, or the
+# emulator's verb is named the default (it has no default and no "open").
+# The emulator's keys stay as they are.
+emulator="
+[$classes\\.nds]
+@=\"Emu.nds\"
+[$classes\\Emu.nds]
+@=\"Emulator ROM\"
+[$classes\\Emu.nds\\shell\\play\\command]
+@=\"emu.exe \\\"%1\\\"\""
+emulator_left="[$classes\\.nds]
+@=\"Emu.nds\"
+[$classes\\Emu.nds]
+@=\"Emulator ROM\"
+[$classes\\Emu.nds\\shell]
+[$classes\\Emu.nds\\shell\\play]
+[$classes\\Emu.nds\\shell\\play\\command]
+@=\"emu.exe \\\"%1\\\"\""
+run_case "SystemFileAssociations beside an emulator's type" "$emulator
+[$association\\shell\\TrimWithKavrel]
+@=$verb
+[$association\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" "$emulator_left"
+run_case "SystemFileAssociations naming an emulator's verb" "$emulator
+[$association\\shell]
+@=\"play\"
+[$association\\shell\\TrimWithKavrel]
+@=$verb
+[$association\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" "$emulator_left"
+
+# What others keep under SystemFileAssociations\.nds stays: a value of its
+# own, an "Open with" of another command, and the default naming it.
+run_case "SystemFileAssociations shared with others" "
+[$association]
+\"PerceivedType\"=\"application\"
+[$association\\shell]
+@=\"openas\"
+[$association\\shell\\openas\\command]
+@=\"other.exe \\\"%1\\\"\"
+[$association\\shell\\TrimWithKavrel]
+@=$verb
+[$association\\shell\\TrimWithKavrel\\command]
+@=\"$command_reg\"" "[$association]
+\"PerceivedType\"=\"application\"
+[$association\\shell]
+@=\"openas\"
+[$association\\shell\\openas]
+[$association\\shell\\openas\\command]
+@=\"other.exe \\\"%1\\\"\""
