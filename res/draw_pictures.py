@@ -14,7 +14,9 @@ icons/          ndstolvane-SIZE.png, the console as the application icon in the
 windows/        ndstolvane.ico, the programs' icon for the Windows build: the
                 console drawn anew at each size Windows shows (taskbar, title
                 bar, Explorer's views) and stored as PNG images (the Windows
-                window reads the same PNG files as the Linux one)
+                window reads the same PNG files as the Linux one);
+                setup-side.bmp 164 x 314 and setup-side@2x.bmp, the picture
+                beside the installer's last page, at 100 % and 200 %
 
 Only the standard library is used, so the pictures can be redrawn anywhere.
 """
@@ -71,6 +73,21 @@ def write_ico(path, images):
         f.write(header + entries + data)
 
 
+def write_bmp(path, width, height, rows):
+    """A 24-bit Windows bitmap, as the installer takes its pictures."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for row in reversed(rows):  # bottom row first
+        line = bytearray()
+        for r, g, b in row:
+            line.extend((b, g, r))
+        data.extend(line + b"\0" * (stride - len(line)))
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
+
+
 def mix(a, b, t):
     return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
 
@@ -114,6 +131,38 @@ def background(scale=1):
         block(152 + k, 3 + k, (40, 80, 200))
         block(156 - k, 3 + k, (40, 80, 200))
     return size, rows
+
+
+def setup_side(scale=1):
+    """The installer's side picture at scale times 164 x 314: the window's
+    gradient and wave upright, the console near the top."""
+    width, height = 164 * scale, 314 * scale
+    top, bottom = (205, 224, 240), (120, 160, 196)
+    band = (232, 242, 250)
+    rows = []
+    for y in range(height):
+        ly = (y + 0.5) / scale - 0.5
+        row = []
+        for x in range(width):
+            lx = (x + 0.5) / scale - 0.5
+            c = mix(top, bottom, ly / 313)
+            wave = 200 + 14 * math.sin(lx / 164 * 2 * math.pi)
+            d = abs(ly - wave)
+            if d < 18:
+                c = mix(c, band, (1 - d / 18) * 0.8)
+            crest = 215 + 8 * math.sin(lx / 164 * 2 * math.pi + 1.2)
+            if abs(ly - crest) < 1.2:
+                c = mix(c, (255, 255, 255), 0.6)
+            row.append(c)
+        rows.append(row)
+    side = 120 * scale
+    left, top_edge = (width - side) // 2, 40 * scale
+    for y, line in enumerate(console(side)):
+        for x, (r, g, b, a) in enumerate(line):
+            if a:
+                under = rows[top_edge + y][left + x]
+                rows[top_edge + y][left + x] = mix(under, (r, g, b), a / 255)
+    return width, height, rows
 
 
 def rounded_rect(px, py, x0, y0, x1, y1, r):
@@ -192,6 +241,8 @@ def main():
                   console(icon_size), alpha=True)
     win = os.path.join(out, "windows")
     os.makedirs(win, exist_ok=True)
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        write_bmp(os.path.join(win, "setup-side%s.bmp" % suffix), *setup_side(scale))
     # Each size drawn at that size: an image scaled from another is blurred.
     write_ico(os.path.join(win, "ndstolvane.ico"),
               [(size, png_bytes(size, size, console(size), alpha=True))

@@ -1,9 +1,11 @@
 // What the Windows packages carry, read back from the built files as
-// Windows reads them: the icons of both programs and of the setup.
+// Windows reads them: the icons of both programs and of the setup, and the
+// setup's manifest.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,22 @@ TEST(PackageIcons, EverySizeHasItsOwnImage) {
     std::sort(sizes.begin(), sizes.end());
     EXPECT_EQ(sizes, kIconSizes);
   }
+}
+
+// Declares itself aware of the monitor's DPI, so that Windows does not
+// stretch its pages. (Wine treats every program as aware: the manifest is
+// what tells.)
+void ExpectDpiAware(const std::string& file) {
+  ResourceFile exe(file);
+  ASSERT_TRUE(exe.ok()) << file;
+  const std::string manifest = exe.Data(MAKEINTRESOURCEW(1), RT_MANIFEST);
+  EXPECT_TRUE(std::regex_search(manifest, std::regex("<dpiAware[^>]*>\\s*true\\s*</dpiAware>")))
+      << file << ":\n"
+      << manifest;
+}
+
+TEST(PackageManifest, SetupIsDpiAware) {
+  ExpectDpiAware(ProgramBesideTests(NDSTOLVANE_SETUP));
 }
 
 }  // namespace

@@ -3,13 +3,15 @@
 # run silently for the current user; the installed ndstolvane-cli.exe; and
 # the uninstaller, which must take away the files, the Start-menu shortcut,
 # its Uninstall key and "Trim this ROM", and nothing that other programs
-# keep next to that entry.
-#   test_packages.sh WINE CMAKE ZIP SETUP VERSION LANG_SOURCE_DIR WORK_DIR
-# WINEPREFIX names the prefix.
+# keep next to that entry. Then the installer's language, taken from the
+# system's, and the PATH entry it adds when asked and takes away again.
+#   test_packages.sh WINE CMAKE ZIP SETUP VERSION LANG_SOURCE_DIR WORK_DIR LOCALE_DIR
+# WINEPREFIX names the prefix; LOCALE_DIR holds the locales made for the
+# tests (de_DE, fr_FR, it_IT, es_ES, ja_JP).
 set -eu
 # No globbing: "_?=" below is an argument, not a pattern.
 set -f
-wine=$1 cmake=$2 zip=$3 setup=$4 version=$5 lang_dir=$6 work=$7
+wine=$1 cmake=$2 zip=$3 setup=$4 version=$5 lang_dir=$6 work=$7 locales=$8
 
 # Shortcuts would also reach the desktop of the user running the tests.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-};winemenubuilder.exe=d"
@@ -22,6 +24,7 @@ fail() {
 
 classes='HKEY_CURRENT_USER\Software\Classes'
 association="$classes\\SystemFileAssociations\\.nds"
+env_key='HKEY_CURRENT_USER\Environment'
 uninstall_key='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Uninstall\NDS Tolvane'
 # Starts every case afresh, and leaves the prefix as it was for the other tests.
 reset_keys="Windows Registry Editor Version 5.00
@@ -40,9 +43,24 @@ winpath() {
   printf 'Z:%s' "$1" | tr / '\\'
 }
 
+# The user's PATH as "TYPE VALUE", or <none>.
+user_path() {
+  "$wine" reg query "$env_key" /v Path 2>/dev/null | tr -d '\r' |
+    sed -n 's/^ *Path  *\(REG_[A-Z_]*\)  *\(.*\)$/\1 \2/p' | grep . || echo '<none>'
+}
+set_user_path() {
+  if [ "$1" = "<none>" ]; then
+    "$wine" reg delete "$env_key" /v Path /f >/dev/null 2>&1 || true
+  else
+    "$wine" reg add "$env_key" /v Path /t "${1%% *}" /d "${1#* }" /f >/dev/null ||
+      fail "reg add Path: $1"
+  fi
+}
+
 rm -rf "$work"
 mkdir -p "$work"
-trap 'import "$reset_keys"' EXIT
+path_before=$(user_path)
+trap 'import "$reset_keys"; set_user_path "$path_before"' EXIT
 
 # The portable zip: the two programs, the language files, README and licence.
 expected_files=$(
@@ -259,3 +277,48 @@ run_case "SystemFileAssociations shared with others" "
 [$association\\shell\\openas]
 [$association\\shell\\openas\\command]
 @=\"other.exe \\\"%1\\\"\""
+
+# The installer speaks the system's language when it runs silently, and
+# keeps it for the uninstaller. Spanish is Windows' es-ES (3082), spoken by
+# NSIS's Spanish (1034).
+for pair in C.UTF-8:1033 de_DE.UTF-8:1031 fr_FR.UTF-8:1036 it_IT.UTF-8:1040 \
+  es_ES.UTF-8:1034 ja_JP.UTF-8:1041; do
+  locale=${pair%:*} id=${pair#*:}
+  LOCPATH=$locales LC_ALL=$locale "$wine" "$setup" /S || fail "$locale: the installer failed"
+  said=$("$wine" reg query "$uninstall_key" /v "Installer Language" | tr -d '\r' |
+    sed -n 's/.*REG_SZ *//p')
+  [ "$said" = "$id" ] || fail "$locale: the installer spoke language $said, not $id"
+  uninstall "$locale"
+done
+echo "ok: the system's language"
+
+# The PATH option, each case: the user's PATH before ("TYPE VALUE" or
+# <none>), the installer's switches, the PATH after installing, and after
+# uninstalling. /PATH ticks the option; a second install without it keeps
+# what the first chose.
+path_case() {
+  name=$1 before=$2 switches=$3 installed=$4 after=$5
+  set_user_path "$before"
+  # shellcheck disable=SC2086
+  "$wine" "$setup" /S $switches || fail "$name: the installer failed"
+  [ "$(user_path)" = "$installed" ] || fail "$name: installed, PATH is: $(user_path)"
+  "$wine" "$setup" /S || fail "$name: the second install failed"
+  [ "$(user_path)" = "$installed" ] || fail "$name: installed again, PATH is: $(user_path)"
+  uninstall "$name"
+  [ "$(user_path)" = "$after" ] || fail "$name: uninstalled, PATH is: $(user_path)"
+  echo "ok: PATH, $name"
+}
+path_case "left alone by default" "REG_SZ C:\\Before" "" "REG_SZ C:\\Before" "REG_SZ C:\\Before"
+# Appended once, every other entry as it was, empty ones too.
+path_case "appended" "REG_EXPAND_SZ C:\\Before;;%USERPROFILE%\\bin;" /PATH \
+  "REG_EXPAND_SZ C:\\Before;;%USERPROFILE%\\bin;$inst_win;" \
+  "REG_EXPAND_SZ C:\\Before;;%USERPROFILE%\\bin;"
+path_case "made" "<none>" /PATH "REG_EXPAND_SZ $inst_win" "<none>"
+# The folder already on it (the user's own entry): never doubled, never
+# taken away.
+path_case "the user's own entry" "REG_EXPAND_SZ C:\\Before;$inst_win\\;D:\\After" /PATH \
+  "REG_EXPAND_SZ C:\\Before;$inst_win\\;D:\\After" "REG_EXPAND_SZ C:\\Before;$inst_win\\;D:\\After"
+# Longer than the installer can read whole: left as it is, not cut.
+long="C:\\$(printf '%01100d' 0)"
+path_case "too long to change" "REG_EXPAND_SZ $long" /PATH "REG_EXPAND_SZ $long" \
+  "REG_EXPAND_SZ $long"
