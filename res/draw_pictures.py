@@ -11,8 +11,12 @@ NAME@2x.png     each of the three at twice the size, for screens at 150 % and
                 keeps exactly its shape
 icons/          ndstolvane-SIZE.png, the console as the application icon in the
                 sizes of the hicolor icon theme (16 to 256)
-windows/        ndstolvane.ico, the program's icon for the Windows build (the
-                Windows window reads the same PNG files)
+windows/        ndstolvane.ico, the programs' icon for the Windows build: the
+                console drawn anew at each size Windows shows (taskbar, title
+                bar, Explorer's views) and stored as PNG images (the Windows
+                window reads the same PNG files as the Linux one);
+                setup-side.bmp 164 x 314 and setup-side@2x.bmp, the picture
+                beside the installer's last page, at 100 % and 200 %
 
 Only the standard library is used, so the pictures can be redrawn anywhere.
 """
@@ -24,10 +28,19 @@ import zlib
 
 FUCHSIA = (255, 0, 255)
 ICON_SIZES = (16, 32, 48, 64, 128, 256)  # CMakeLists.txt installs each one
+# Windows' small icon (title bar, lists) at 100, 125, 150 and 200 % is 16, 20,
+# 24 and 32 pixels, its large one (taskbar, desktop) 32, 40, 48 and 64;
+# Explorer's largest view takes 256.
+WINDOWS_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
 
 
 def write_png(path, width, height, rows, alpha):
     """rows: list of rows, each a list of (r, g, b[, a]) tuples."""
+    with open(path, "wb") as f:
+        f.write(png_bytes(width, height, rows, alpha))
+
+
+def png_bytes(width, height, rows, alpha):
     raw = bytearray()
     for row in rows:
         raw.append(0)
@@ -43,17 +56,36 @@ def write_png(path, width, height, rows, alpha):
     png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(raw), 9))
     png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    return png
 
 
-def write_ico(path, png_path, size):
-    """An icon holding one PNG image, as Windows takes them since Vista."""
-    with open(png_path, "rb") as f:
-        png = f.read()
-    entry = struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), 6 + 16)
+def write_ico(path, images):
+    """An icon of PNG images, as Windows takes them since Vista; images:
+    (size, PNG bytes) pairs. A size of 256 is written as 0."""
+    header = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(header) + 16 * len(images)
+    entries, data = b"", b""
+    for size, png in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(png), offset)
+        offset += len(png)
+        data += png
     with open(path, "wb") as f:
-        f.write(struct.pack("<HHH", 0, 1, 1) + entry + png)
+        f.write(header + entries + data)
+
+
+def write_bmp(path, width, height, rows):
+    """A 24-bit Windows bitmap, as the installer takes its pictures."""
+    stride = (width * 3 + 3) & ~3
+    data = bytearray()
+    for row in reversed(rows):  # bottom row first
+        line = bytearray()
+        for r, g, b in row:
+            line.extend((b, g, r))
+        data.extend(line + b"\0" * (stride - len(line)))
+    header = struct.pack("<2sIHHI", b"BM", 14 + 40 + len(data), 0, 0, 14 + 40)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(data), 2835, 2835, 0, 0)
+    with open(path, "wb") as f:
+        f.write(header + info + data)
 
 
 def mix(a, b, t):
@@ -99,6 +131,38 @@ def background(scale=1):
         block(152 + k, 3 + k, (40, 80, 200))
         block(156 - k, 3 + k, (40, 80, 200))
     return size, rows
+
+
+def setup_side(scale=1):
+    """The installer's side picture at scale times 164 x 314: the window's
+    gradient and wave upright, the console near the top."""
+    width, height = 164 * scale, 314 * scale
+    top, bottom = (205, 224, 240), (120, 160, 196)
+    band = (232, 242, 250)
+    rows = []
+    for y in range(height):
+        ly = (y + 0.5) / scale - 0.5
+        row = []
+        for x in range(width):
+            lx = (x + 0.5) / scale - 0.5
+            c = mix(top, bottom, ly / 313)
+            wave = 200 + 14 * math.sin(lx / 164 * 2 * math.pi)
+            d = abs(ly - wave)
+            if d < 18:
+                c = mix(c, band, (1 - d / 18) * 0.8)
+            crest = 215 + 8 * math.sin(lx / 164 * 2 * math.pi + 1.2)
+            if abs(ly - crest) < 1.2:
+                c = mix(c, (255, 255, 255), 0.6)
+            row.append(c)
+        rows.append(row)
+    side = 120 * scale
+    left, top_edge = (width - side) // 2, 40 * scale
+    for y, line in enumerate(console(side)):
+        for x, (r, g, b, a) in enumerate(line):
+            if a:
+                under = rows[top_edge + y][left + x]
+                rows[top_edge + y][left + x] = mix(under, (r, g, b), a / 255)
+    return width, height, rows
 
 
 def rounded_rect(px, py, x0, y0, x1, y1, r):
@@ -177,7 +241,12 @@ def main():
                   console(icon_size), alpha=True)
     win = os.path.join(out, "windows")
     os.makedirs(win, exist_ok=True)
-    write_ico(os.path.join(win, "ndstolvane.ico"), os.path.join(out, "header.png"), 48)
+    for scale, suffix in ((1, ""), (2, "@2x")):
+        write_bmp(os.path.join(win, "setup-side%s.bmp" % suffix), *setup_side(scale))
+    # Each size drawn at that size: an image scaled from another is blurred.
+    write_ico(os.path.join(win, "ndstolvane.ico"),
+              [(size, png_bytes(size, size, console(size), alpha=True))
+               for size in WINDOWS_ICON_SIZES])
 
 
 if __name__ == "__main__":
