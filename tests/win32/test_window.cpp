@@ -375,6 +375,27 @@ void ClickAt(HWND window, POINT client, int restMs = 100) {
 
 // After a batch, with its tooltip to show, and with another window active,
 // the pointer resting on the mark a while as a user's does.
+// What a screen reader is given: the gauge and the close mark present
+// themselves as the system's progress bar and push button do (under Wine,
+// whose screen-reader support gives every window one role, only their
+// names and the button's press can be seen): the mark named "Close", its
+// press (BM_CLICK, the push button's action) closing the window.
+TEST_F(WindowProgram, ScreenReadersFindTheGaugeAndTheCloseMark) {
+  Start();
+  HWND gauge = GetDlgItem(main, Id(ui::DropWindowForm(), "pbTrimProgress"));
+  EXPECT_EQ(WindowText(gauge), "Progress");
+  HWND mark = FindWindowExW(main, nullptr, L"TCloseMark", nullptr);
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(WindowText(mark), "Close");
+  RECT r;
+  GetWindowRect(mark, &r);
+  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_TRUE(r.left == 152 && r.top == 0 && r.right == 160 && r.bottom == 8)
+      << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+  PostMessageW(mark, BM_CLICK, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the window stayed";
+}
+
 TEST_F(WindowProgram, TheFirstClickOnTheCloseMarkClosesIt) {
   ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
   Start({dir / "roms/a.nds"});
@@ -543,12 +564,12 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
       if (Id(form, c.name) == GetDlgCtrlID(control)) return std::string(c.name);
     return std::string("?");
   };
-  // The first control in keyboard order has the focus, and shows it; the
+  // The first field in keyboard order has the focus, and shows it; the
   // group boxes are passed by.
   GUITHREADINFO gui{};
   gui.cbSize = sizeof gui;
   ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui));
-  EXPECT_EQ(gui.hwndFocus, Item(dialog, "btnOK"));
+  EXPECT_EQ(gui.hwndFocus, Item(dialog, "cbTitleLanguage"));
   EXPECT_FALSE(SendMessageW(dialog, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
   for (const char* name : {"gbGeneralOptions", "gbTrimOptions", "gbShellIntegration"})
     EXPECT_FALSE(GetWindowLongW(Item(dialog, name), GWL_STYLE) & WS_TABSTOP) << name;
@@ -633,6 +654,21 @@ TEST_F(OptionsDialog, OkStoresEverythingAndCancelNothing) {
   Click(dialog, "btnCancel");
   ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); }));
   EXPECT_EQ(ReadAll(Settings()), before);
+
+  // By keyboard, as dialogs go: Esc cancels, Enter in a field is OK.
+  const auto press = [](HWND control, WORD key) {
+    PostMessageW(control, WM_KEYDOWN, key, 1);
+    PostMessageW(control, WM_KEYUP, key, 0xC0000001);
+  };
+  for (WORD key : {WORD(VK_ESCAPE), WORD(VK_RETURN)}) {
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    HWND field = Item(dialog, "edRomDest");
+    SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\keyed"));
+    press(field, key);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindowVisible(dialog); })) << key;
+    EXPECT_EQ(Setting("CopyDest"), key == VK_ESCAPE ? dest : "C:\\keyed") << key;
+  }
 }
 
 // "Trim files..." and "Trim a folder...": the system's pickers, driven as a

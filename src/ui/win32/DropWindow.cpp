@@ -1,6 +1,7 @@
 #include "ui/win32/DropWindow.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -33,6 +34,8 @@ using win32ui::W;
 
 const wchar_t kClass[] = L"TfrmKavrel";
 const wchar_t kLabelClass[] = L"TLabel";
+const wchar_t kCloseMarkClass[] = L"TCloseMark";
+constexpr int kCloseMarkId = 10112;
 constexpr int kLastBatchId = 10109;
 constexpr int kTrimFilesId = 10110;
 constexpr int kTrimFolderId = 10111;
@@ -168,6 +171,51 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   }
 }
 
+// Where the background draws the close mark, 8 × 8 in its corner: for
+// screen readers a button named "Close" that closes the window when
+// pressed. It shows the background under it and lets the mouse through to
+// the window, which closes on a release there.
+LRESULT CALLBACK CloseMarkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_NCHITTEST:
+      return HTTRANSPARENT;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT r;
+      GetClientRect(hwnd, &r);
+      POINT origin{0, 0};
+      MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
+      DrawPicture(dc, Picture(PictureName::kBackground, win32ui::DpiOf(hwnd)), 0, 0, origin.x,
+                  origin.y, r.right, r.bottom, false);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case BM_CLICK:
+      SendMessageW(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(kCloseMarkId, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(hwnd));
+      return 0;
+    case WM_GETOBJECT:
+      // Presented as the system presents a push button: its text as its
+      // name, "Press" as its action (BM_CLICK).
+      if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
+        IAccessible* accessible = nullptr;
+        if (SUCCEEDED(CreateStdAccessibleProxyW(hwnd, WC_BUTTONW, OBJID_CLIENT,
+                                                __uuidof(IAccessible),
+                                                reinterpret_cast<void**>(&accessible)))) {
+          const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
+          accessible->Release();
+          return result;
+        }
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+}
+
 void RegisterClasses() {
   static const bool registered = [] {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
@@ -186,6 +234,12 @@ void RegisterClasses() {
     label.hInstance = win32ui::Instance();
     label.lpszClassName = kLabelClass;
     RegisterClassW(&label);
+    WNDCLASSW mark{};
+    mark.lpfnWndProc = CloseMarkProc;
+    mark.hInstance = win32ui::Instance();
+    mark.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    mark.lpszClassName = kCloseMarkClass;
+    RegisterClassW(&mark);
     return true;
   }();
   (void)registered;
@@ -237,6 +291,10 @@ TfrmKavrel::TfrmKavrel() {
         break;
     }
   }
+  FCloseMark = CreateWindowExW(0, kCloseMarkClass, L"", WS_CHILD | WS_VISIBLE, 0, 0, 8, 8, FHandle,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kCloseMarkId)),
+                               win32ui::Instance(), nullptr);
+  NameForScreenReaders();
   // The summary's tooltip: the space saved and the files that failed.
   FTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                              WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -274,6 +332,7 @@ void TfrmKavrel::Layout(const RECT* suggested) {
   const RECT hint = ScaledRect(ui::ControlNamed(form, "lblHint"), FDpi);
   Place(lblHint, hint);
   Place(pbTrimProgress, ScaledRect(ui::ControlNamed(form, "pbTrimProgress"), FDpi));
+  Place(FCloseMark, {Scaled(152, FDpi), 0, Scaled(160, FDpi), Scaled(8, FDpi)});
   SetWindowRgn(FHandle, SeeThroughRegion(FDpi), TRUE);
   FitHint(lblHint);
   TTTOOLINFOW tip{};
@@ -356,7 +415,12 @@ void TfrmKavrel::FormShow(const std::vector<std::string>& args) {
     files.insert(files.end(), FHandedOver.begin(), FHandedOver.end());
     FHandedOver.clear();
   }
-  ui::ShowDropWindow([] { win32ui::TranslateForms(*LanguageHandler); }, files, *this, FBatches);
+  ui::ShowDropWindow(
+      [this] {
+        win32ui::TranslateForms(*LanguageHandler);
+        NameForScreenReaders();
+      },
+      files, *this, FBatches);
   PostHandedOver();
 }
 
@@ -404,6 +468,11 @@ void TfrmKavrel::ShowLastBatch() {
   tip.lpszText = &details[0];
   SendMessageW(FTooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tip));
   EnableMenuItem(pmMain, kLastBatchId, MF_BYCOMMAND | MF_ENABLED);
+}
+
+void TfrmKavrel::NameForScreenReaders() {
+  SetWindowTextW(FCloseMark, W(ui::AccessibleText(ui::kCloseMarkName)).c_str());
+  SetWindowTextW(pbTrimProgress, W(ui::AccessibleText(ui::kGaugeName)).c_str());
 }
 
 void TfrmKavrel::SetHint(const std::string& text) {
@@ -612,6 +681,8 @@ LRESULT TfrmKavrel::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       if (HIWORD(wParam) == 0 && lParam == 0) MenuCommand(LOWORD(wParam));
+      // The close mark pressed by a screen reader.
+      if (HIWORD(wParam) == BN_CLICKED && reinterpret_cast<HWND>(lParam) == FCloseMark) Close();
       return 0;
     case WM_CLOSE:
       Close();

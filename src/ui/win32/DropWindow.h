@@ -82,6 +82,9 @@ class TfrmKavrel : public TrimView {
   void ExitAppCheck(POINT p);
   // Closes the window, once a running batch has finished.
   void Close();
+  // The names screen readers say for the close mark and the gauge, in the
+  // window's language.
+  void NameForScreenReaders();
   // The files other starts handed over, trimmed as the window's own
   // arguments are, once no batch runs; others that come meanwhile after.
   void TrimHandedOver();
@@ -90,6 +93,7 @@ class TfrmKavrel : public TrimView {
 
   HWND FHandle = nullptr;
   HWND FTooltip = nullptr;
+  HWND FCloseMark = nullptr;  // a button for screen readers over the mark
   UINT FDpi = 96;
   std::unique_ptr<TOnFileDrop> FileDropTarget;
   TfrmOptions* FOptions = nullptr;

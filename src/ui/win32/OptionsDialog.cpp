@@ -125,11 +125,30 @@ TfrmOptions::TfrmOptions(HWND owner) {
   SetWindowLongPtrW(FHandle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WndProc));
 
   // The controls without a tab stop first, then the others in keyboard
-  // order, which the system takes from the order of creation.
+  // order, which the system takes from the order of creation. A field's
+  // label comes right before it: screen readers name the field after the
+  // label that precedes it.
   const std::vector<const ui::ControlLayout*> order = ui::KeyboardOrder(form);
+  const auto labelOf = [&](const ui::ControlLayout& c) -> const ui::ControlLayout* {
+    for (const ui::LabelledControl& l : ui::LabelledControls())
+      if (std::string(c.name) == l.control) return &ui::ControlNamed(form, l.label);
+    return nullptr;
+  };
+  const auto isLabel = [&](const ui::ControlLayout& c) {
+    for (const ui::LabelledControl& l : ui::LabelledControls())
+      if (std::string(c.name) == l.label) return true;
+    return false;
+  };
   for (const ui::ControlLayout& c : form.controls)
-    if (std::find(order.begin(), order.end(), &c) == order.end()) CreateControl(FHandle, c);
-  for (const ui::ControlLayout* c : order) CreateControl(FHandle, *c);
+    if (std::find(order.begin(), order.end(), &c) == order.end() && !isLabel(c))
+      CreateControl(FHandle, c);
+  for (const ui::ControlLayout* c : order) {
+    if (const ui::ControlLayout* label = labelOf(*c)) CreateControl(FHandle, *label);
+    CreateControl(FHandle, *c);
+  }
+  // As dialogs go, Enter is OK (IsDialogMessage sends IDOK) and Esc is
+  // Cancel (IDCANCEL); OK shows that it is the default.
+  SendMessageW(Control("btnOK"), BM_SETSTYLE, BS_DEFPUSHBUTTON, FALSE);
   for (const ui::TitleLanguage& language : ui::TitleLanguages())
     SendMessageW(Control("cbTitleLanguage"), CB_ADDSTRING, 0,
                  reinterpret_cast<LPARAM>(W(language.shown).c_str()));
@@ -211,9 +230,11 @@ void TfrmOptions::FormShow() {
 void TfrmOptions::ShowModal(HWND owner) {
   win32ui::Guarded([this] { FormShow(); });
   FShowing = true;
-  // The first control in keyboard order has the focus, shown as after a Tab.
-  win32ui::RunModal(FHandle, owner, FShowing,
-                    Control(ui::KeyboardOrder(Form()).front()->name));
+  // The first field in keyboard order has the focus, shown as after a Tab.
+  HWND first = nullptr;
+  for (const ui::ControlLayout* c : ui::KeyboardOrder(Form()))
+    if (!first && c->kind != ui::ControlKind::kButton) first = Control(c->name);
+  win32ui::RunModal(FHandle, owner, FShowing, first);
 }
 
 void TfrmOptions::btnOKClick() {
@@ -280,11 +301,10 @@ LRESULT TfrmOptions::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND: {
       if (HIWORD(wParam) != BN_CLICKED) return 0;
       const int id = LOWORD(wParam);
-      // Enter and Esc (IDOK, IDCANCEL) do nothing: no button is the
-      // dialog's default or cancel button.
-      if (id == Id("btnOK"))
+      // Enter and Esc come as IDOK and IDCANCEL.
+      if (id == Id("btnOK") || id == IDOK)
         win32ui::Guarded([this] { btnOKClick(); });
-      else if (id == Id("btnCancel"))
+      else if (id == Id("btnCancel") || id == IDCANCEL)
         btnCancelClick();
       else if (id == Id("btnDefaultPattern"))
         btnDefaultPatternClick();
