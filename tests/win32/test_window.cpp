@@ -371,6 +371,9 @@ void ClickAt(HWND window, POINT client, int restMs = 100) {
   clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(2, clicks, sizeof(INPUT));
+  // Then the pointer away from where the next window shows its close mark.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 // After a batch, with its tooltip to show, and with another window active,
@@ -408,6 +411,7 @@ TEST_F(WindowProgram, TheFirstClickOnTheCloseMarkClosesIt) {
   ClickAt(main, {154, 4}, 1500);
   EXPECT_EQ(WaitForSingleObject(process, 5000), WAIT_OBJECT_0) << "the window stayed";
   DestroyWindow(other);
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
 }
 
 // Explorer starts the program once for each ROM chosen for "Trim this ROM":
