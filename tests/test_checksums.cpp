@@ -75,6 +75,29 @@ class Checksums : public ::testing::Test {
   TestDir dir;
 };
 
+#ifndef _WIN32
+// An image of many read blocks, the last one short: the pieces are hashed
+// while the next is read, and the digests are still those of the bytes.
+TEST_F(Checksums, AnImageOfManyBlocksHasTheDigestsPythonComputes) {
+  const std::string image = RetailImage(5, 0x357A31, 3).substr(0, 0x357A31 + 136);
+  ASSERT_TRUE(WriteAll("big.nds", image));
+  const RunResult py = RunProgram(
+      "/usr/bin/python3",
+      {"-c",
+       "import sys, zlib, hashlib\n"
+       "d = open(sys.argv[1], 'rb').read()\n"
+       "print('%08x' % zlib.crc32(d), hashlib.md5(d).hexdigest(), hashlib.sha1(d).hexdigest())\n",
+       "big.nds"});
+  ASSERT_EQ(py.exitCode, 0) << py.err;
+  const RunResult r = Run({"--checksums", "--json", "big.nds"});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const json asIs = json::parse(r.out)["files"][0]["as_is"];
+  EXPECT_EQ(asIs["crc32"].get<std::string>() + " " + asIs["md5"].get<std::string>() + " " +
+                asIs["sha1"].get<std::string>() + "\n",
+            py.out);
+}
+#endif
+
 TEST_F(Checksums, TrimmedImageGivesTheOriginalsDigestsAndNothingChanges) {
   const std::string full = RetailImage();
   ASSERT_TRUE(WriteAll("game.nds", Trimmed(full)));

@@ -23,13 +23,17 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile,
   report.source = fileName;
   platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite, knownPlainFile,
                                at);
+  // Two buffers, taken in turn: one is read while MD5 of the other goes on
+  // (they outlive the digests, which may still be reading one).
+  std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(kBlock),
+                                           std::vector<unsigned char>(kBlock)};
   platform::TDigests digests;
-  std::vector<unsigned char> buffer(kBlock);
   // The header fields lie in the first 0x214 bytes; a shorter file reads as
   // zeros there.
   std::vector<unsigned char> head(0x220, 0);
   int64_t total = 0;
-  for (;;) {
+  for (int turn = 0;; turn ^= 1) {
+    std::vector<unsigned char>& buffer = buffers[turn];
     const size_t n = stream.Read(buffer.data(), buffer.size());
     if (n == 0) break;
     if (total < static_cast<int64_t>(head.size()))

@@ -117,41 +117,65 @@ struct TDigests::Impl {
   Impl() : md5(HashKind::kMd5), sha1(HashKind::kSha1) {}
   Impl(const Impl& other) : crc(other.crc), md5(other.md5), sha1(other.sha1) {}
 
+  // Until the lane's MD5 of the last piece is done.
+  void Settle() {
+    if (!pending) return;
+    pending = false;
+    lane.Wait();
+  }
+
   uint32_t crc = 0;
   // MD5 is the slower of the three: it has the lane to itself.
   THash md5, sha1;
   SideLane lane;
+  bool pending = false;  // the lane is hashing the last piece fed
 };
 
 TDigests::TDigests() : impl_(new Impl) {}
 
 TDigests::TDigests(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
-TDigests::~TDigests() = default;
+TDigests::~TDigests() {
+  try {
+    impl_->Settle();
+  } catch (...) {
+  }
+}
 
 std::unique_ptr<TDigests> TDigests::Clone() const {
+  impl_->Settle();
   return std::unique_ptr<TDigests>(new TDigests(std::make_unique<Impl>(*impl_)));
 }
 
 void TDigests::Update(const void* data, size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   Impl& d = *impl_;
+  d.Settle();
   if (count < kSideWork) {
     d.crc = Crc32(d.crc, bytes, count);
     d.md5.Update(bytes, count);
     d.sha1.Update(bytes, count);
     return;
   }
-  SideBySide(
-      d.lane, [&] { d.md5.Update(bytes, count); },
-      [&] {
-        d.sha1.Update(bytes, count);
-        d.crc = Crc32(d.crc, bytes, count);
-      });
+  // MD5 goes on on the lane after this returns, while the caller reads the
+  // next piece into another buffer.
+  d.lane.Start([&d, bytes, count] { d.md5.Update(bytes, count); });
+  d.pending = true;
+  try {
+    d.sha1.Update(bytes, count);
+    d.crc = Crc32(d.crc, bytes, count);
+  } catch (...) {
+    try {
+      d.Settle();
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 void TDigests::UpdateFill(unsigned char byte, uint64_t count) {
   Impl& d = *impl_;
+  d.Settle();
   d.crc = Crc32Fill(d.crc, byte, count);
   if (count == 0) return;
   const std::vector<unsigned char> fill(static_cast<size_t>(std::min<uint64_t>(count, kFillBlock)),
@@ -173,6 +197,7 @@ void TDigests::UpdateFill(unsigned char byte, uint64_t count) {
 }
 
 TDigestSet TDigests::Finish() {
+  impl_->Settle();
   return {Crc32Digits(impl_->crc), impl_->md5.Finish(), impl_->sha1.Finish()};
 }
 

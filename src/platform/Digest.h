@@ -26,6 +26,10 @@ class TDigests {
   TDigests(const TDigests&) = delete;
   TDigests& operator=(const TDigests&) = delete;
 
+  // Large pieces are still being hashed on the second thread when this
+  // returns: data must stay as it is until the next call on this object
+  // (or its end), so that the caller reads the next piece into another
+  // buffer meanwhile.
   void Update(const void* data, size_t count);
   // As Update with count bytes of the value byte (0xFF fill): the CRC of
   // the run takes next to no time, the rest as long as one hash of it.
