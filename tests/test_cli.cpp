@@ -952,7 +952,7 @@ TEST_F(Cli, ACopyBeyondTheFileSizeLimitIsAWriteErrorAndLeavesNothing) {
   RunResult r = RunProgram("/bin/sh", {"-c", "ulimit -f 8 && exec \"$0\" \"$@\"", NDSTOLVANE_CLI,
                                        "-m", "copy", "-d", "out", "roms/tile.nds"});
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("error: Cannot reserve"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error: Stream write error on"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("File too large"), std::string::npos) << r.out;
   EXPECT_EQ(ReadAll(dir / "out/Tile Garden (U).nds"), "last week's copy");
 }

@@ -70,9 +70,10 @@ TEST(NDSRom, OutcomeTable) {
       rom.SetSecureTrim(c.secure);
       EXPECT_EQ(rom.PlanTrimToFile(), c.toFile);
       EXPECT_EQ(rom.TrimToFile(dir / "copy.nds"), c.toFile);
-      if (c.toFile == trFailed)
+      if (c.toFile == trFailed) {
         EXPECT_FALSE(rom.TrimRefusal().empty() && rom.ShortCopyRefusal().empty())
             << "a copy not written says why";
+      }
     }
     EXPECT_EQ(ReadAll(src), original) << "the source of a copy never changes";
     EXPECT_EQ(ReadAll(dir / "copy.nds"), c.copySize < 0

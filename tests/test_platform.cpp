@@ -318,10 +318,13 @@ TEST(ReplacementFile, AWriteBeyondTheFileSizeLimitIsAnErrorAndChangesNothing) {
     FileSizeLimit limit(16 * 1024);
     TReplacementFile file(dir / "copy.nds");
     EXPECT_THROW(file.Stream().WriteBuffer(big.data(), big.size()), EWriteError);
+    // A reservation gives the file no size; the write after it fails alike.
     try {
       TReplacementFile other(dir / "copy.nds");
       other.Stream().Reserve(static_cast<int64_t>(big.size()));
-      ADD_FAILURE() << "reserved beyond the limit";
+      EXPECT_EQ(other.Stream().Size(), 0);
+      other.Stream().WriteBuffer(big.data(), big.size());
+      ADD_FAILURE() << "written beyond the limit";
     } catch (const EWriteError& e) {
       EXPECT_NE(std::string(e.what()).find("copy.nds"), std::string::npos) << e.what();
     }

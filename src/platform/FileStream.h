@@ -96,9 +96,10 @@ class TFileStream {
   void StartWriteBack(int64_t offset, int64_t count);
   // Moves the end of the file; raises EOSError when refused.
   void SetSize(int64_t size);
-  // Gives the file this size with the space of what it adds reserved where
-  // the file system can, so a full disk fails here rather than half way
-  // through a copy.
+  // Reserves the space of what growing to this size adds, where that buys
+  // something (a copy of a megabyte or more onto a disk, so that it lies in
+  // one run and a full disk fails here rather than half way through); the
+  // writes that follow give the file its size. Shrinks a longer file.
   void Reserve(int64_t size);
   int64_t Seek(int64_t position);
   int64_t Position() const { return position_; }

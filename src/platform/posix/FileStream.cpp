@@ -2,10 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/falloc.h>
 #include <linux/fs.h>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -329,16 +332,20 @@ void TFileStream::Reserve(int64_t size) {
     if (size < from) SetSize(size);
     return;
   }
-  // Only what is added: what the file holds has its blocks, or shares them.
-  if (fallocate(impl_->fd, 0, from, size - from) == 0) {
-    impl_->size = size;
+  // A reservation buys one run of blocks on a disk, and an early failure
+  // where they are not there; small files and memory (tmpfs) gain nothing
+  // and pay for it. A file system without it (FAT, exFAT) would have the
+  // file grown with zeros instead: nothing is reserved there either.
+  constexpr int64_t kWorthReserving = int64_t{1} << 20;
+  if (size - from < kWorthReserving) return;
+  struct statfs fs;
+  if (fstatfs(impl_->fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC))
     return;
-  }
-  int e = errno;
-  if (e == EOPNOTSUPP || e == ENOSYS || e == EINVAL) {
-    SetSize(size);
-    return;
-  }
+  // Only what is added (what the file holds has its blocks, or shares
+  // them), and the size as it is: the writes that follow set it.
+  if (fallocate(impl_->fd, FALLOC_FL_KEEP_SIZE, from, size - from) == 0) return;
+  const int e = errno;
+  if (e == EOPNOTSUPP || e == ENOSYS || e == EINVAL) return;
   throw EWriteError("Cannot reserve " + std::to_string(size) + " bytes for " + Quoted(fileName_) +
                     ". " + SysErrorMessage(e));
 }
