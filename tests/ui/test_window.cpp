@@ -253,7 +253,11 @@ class TestWindow : public QObject {
   void hintLaidOutWhenShown() {
     TfrmKavrel later(nullptr, TfrmKavrel::HintLayout::kWhenShown);
     TfrmKavrel now;
-    QCOMPARE(later.lblHint->text(), now.lblHint->text());
+    // Held back, as the names for screen readers are: setting them would
+    // wake the screen readers' bridge before the window shows.
+    QVERIFY(later.lblHint->text().isEmpty());
+    QCOMPARE(later.lblHint->property(kLaterText).toString(), now.lblHint->text());
+    QVERIFY(later.pbTrimProgress->accessibleName().isEmpty());
     QVERIFY(later.lblHint->isHidden());
     QVERIFY(!now.lblHint->isHidden());
     QCOMPARE(later.lblHint->font().pixelSize(), ui::kHintFontPixels);  // the form's, unfitted
@@ -264,6 +268,8 @@ class TestWindow : public QObject {
     later.ShowHint();
     QVERIFY(!later.lblHint->isHidden());
     QCOMPARE(later.lblHint->text(), now.lblHint->text());
+    QCOMPARE(later.pbTrimProgress->accessibleName(), now.pbTrimProgress->accessibleName());
+    QCOMPARE(later.pbTrimProgress->accessibleDescription(), now.lblHint->text());
     QCOMPARE(later.lblHint->font().pixelSize(), now.lblHint->font().pixelSize());
     // Once shown, texts are fitted as they come.
     later.SetHint("Drag & Drop NDS file(s) or directories here to trim them.");

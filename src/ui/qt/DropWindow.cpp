@@ -95,7 +95,9 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
   ImageDrop = Control<QLabel>(this, "ImageDrop");
   pbTrimProgress = Control<TGauge>(this, "pbTrimProgress");
 
-  ShowPictures();
+  // At start-up the pictures come with the hint, in the first turn of the
+  // event loop: the window is mapped meanwhile, before anything is painted.
+  if (hintLayout == HintLayout::kAtOnce) ShowPictures();
   FileDropTarget->OnFileDrop = [this](std::vector<std::string>& list) {
     Guarded([&] { FileDropTargetFileDrop(list); });
   };
@@ -109,6 +111,7 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
   lblHint->setProperty("showAccelChar", false);
   if (hintLayout == HintLayout::kWhenShown) {
     lblHint->setProperty(kFitLater, true);
+    setProperty(kFitLater, true);
     lblHint->hide();
   }
   // The close mark is part of the background picture; for screen readers
@@ -143,8 +146,15 @@ void TfrmKavrel::showEvent(QShowEvent* event) {
 void TfrmKavrel::ShowHint() {
   if (!lblHint->property(kFitLater).toBool()) return;
   lblHint->setProperty(kFitLater, QVariant());
+  setProperty(kFitLater, QVariant());
+  ShowPictures();
+  const QString text = lblHint->property(kLaterText).toString();
+  lblHint->setProperty(kLaterText, QVariant());
+  lblHint->setText(text);
   FitLabel(lblHint);
   lblHint->show();
+  NameForScreenReaders(this);
+  pbTrimProgress->setAccessibleDescription(text);
 }
 
 void TfrmKavrel::ShowPictures() {
@@ -263,8 +273,9 @@ void TfrmKavrel::Notice(const std::string& text) {
 void TfrmKavrel::SetHint(const std::string& text) {
   const QString shown = QString::fromLocal8Bit(text.c_str()).replace("\r\n", "\n");
   SetCaption(lblHint, shown);
-  // A screen reader tells the gauge's progress with what the hint says.
-  pbTrimProgress->setAccessibleDescription(shown);
+  // A screen reader tells the gauge's progress with what the hint says
+  // (once the window shows it: ShowHint).
+  if (!lblHint->property(kFitLater).toBool()) pbTrimProgress->setAccessibleDescription(shown);
   emit hintChanged(shown);
 }
 

@@ -26,11 +26,13 @@ class TfrmKavrel : public QWidget, public TrimView {
   // When the hint's text is laid out: at once, or (at start-up) in the event
   // loop's turn after the window first shows (ShowHint), so that fonts, whose
   // set-up takes longer than everything else the window needs, do not hold
-  // it back. Until then the hint keeps its text hidden and unfitted.
+  // it back. Until then the hint keeps its text hidden and unfitted, and the
+  // pictures wait too.
   enum class HintLayout { kAtOnce, kWhenShown };
   explicit TfrmKavrel(QWidget* parent = nullptr, HintLayout hintLayout = HintLayout::kAtOnce);
   ~TfrmKavrel() override;
-  // Fits and shows the hint held back by HintLayout::kWhenShown.
+  // Fits and shows the hint held back by HintLayout::kWhenShown, with the
+  // pictures and the names for screen readers.
   void ShowHint();
 
   // Start-up handlers.

@@ -68,8 +68,15 @@ bool SetCaption(QObject* component, const QString& text) {
     action->setText(text);
   } else if (auto* label = qobject_cast<QLabel*>(component)) {
     const QVariant accel = label->property("showAccelChar");
-    label->setText(accel.isValid() && !accel.toBool() ? text : WithoutAccelerator(text));
-    if (!label->property(kFitLater).toBool()) FitLabel(label);
+    const QString shown = accel.isValid() && !accel.toBool() ? text : WithoutAccelerator(text);
+    // Held until the label is fitted: a text set now would wake the
+    // screen readers' bridge before the window is even on screen.
+    if (label->property(kFitLater).toBool()) {
+      label->setProperty(kLaterText, shown);
+      return true;
+    }
+    label->setText(shown);
+    FitLabel(label);
   } else if (auto* check = qobject_cast<QCheckBox*>(component)) {
     check->setText(text);
   } else if (auto* radio = qobject_cast<QRadioButton*>(component)) {
@@ -120,6 +127,8 @@ void FitLabel(QLabel* label) {
 }
 
 void NameForScreenReaders(QWidget* form) {
+  // A form that holds back its texts names its controls when it gives them.
+  if (form->property(kFitLater).toBool()) return;
   const auto text = [](const std::string& s) { return QString::fromLocal8Bit(s.c_str()); };
   for (const ui::LabelledControl& c : ui::LabelledControls()) {
     auto* control = form->findChild<QWidget*>(c.control);

@@ -30,9 +30,11 @@ bool SetCaption(QObject* component, const QString& text);
 // hint) keeps its box and takes the largest font size at which its text
 // fits, down to a readable minimum (ui/HintFit.h).
 void FitLabel(QLabel* label);
-// A label with this property set takes its captions without fitting its
-// font to them; whoever set it fits it later.
+// A label with this property set keeps its captions (in kLaterText)
+// without showing or fitting them; whoever set it gives and fits the last
+// one later. A form with it names nothing for screen readers yet.
 inline constexpr char kFitLater[] = "fitLater";
+inline constexpr char kLaterText[] = "laterText";
 // The object name of the drop window's close mark, a button for screen
 // readers over the background picture.
 inline constexpr char kCloseMarkObject[] = "CloseMark";
