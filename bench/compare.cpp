@@ -111,6 +111,7 @@ int Main(int argc, char** argv) {
   s.refCompare = Executable(build + "/bench/ndst_ref_compare");
   s.sha1sum = Executable("/usr/bin/sha1sum");
   s.md5sum = Executable("/usr/bin/md5sum");
+  s.measure = Executable(build + "/bench/ndst_measure");
   if (FileSystemName("/dev/shm") != "tmpfs")
     throw std::runtime_error("/dev/shm is no tmpfs here; the figures would not compare");
 
@@ -121,6 +122,7 @@ int Main(int argc, char** argv) {
   s.out = s.shm + "/stdout.txt";
   s.err = s.shm + "/stderr.txt";
   s.settings = s.shm + "/settings.ini";
+  s.report = s.shm + "/measure.txt";
   WriteFile(s.settings,
             "[Options]\nMode=0\nSecureTrim=0\nRenameROM=0\nAppendLang=0\nIncludeSubDirs=0\n");
   if (mkdir((s.shm + "/config").c_str(), 0700) != 0) throw SysError("cannot create config");
@@ -137,11 +139,13 @@ int Main(int argc, char** argv) {
   if (workloads.empty() && !datMemory) return Usage();
 
   // Warm the programs' pages, and learn the peak RSS of a program that does
-  // next to nothing: the floor of the memory figures.
+  // next to nothing, measured as the memory lines measure ours: the floor of
+  // their figures.
   const std::string empty = s.shm + "/empty";
   mkdir(empty.c_str(), 0755);
   Start({s.cli, "--version"}, s.out, s.err);
-  const Run floor = Start({s.refDryRun, empty}, s.out, s.err);
+  Measure(s.measure, s.report, {s.refDryRun, empty}, s.out, s.err);
+  const Run floor = Measure(s.measure, s.report, {s.refDryRun, empty}, s.out, s.err);
 
   for (Workload& w : workloads) {
     if (!w.prepare) continue;

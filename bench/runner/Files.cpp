@@ -74,9 +74,9 @@ int MakeFolderAt(int dfd, const std::string& name) {
 }
 
 // Names are deleted while reading and the folder read again until it is
-// empty: no list of names is kept, so the runner stays small (its memory is
-// copied into every child it forks, and so shows in their peak RSS). A pass that removes nothing
-// ends it, so an entry that cannot go stops no one.
+// empty: no list of names is kept, so the runner stays small (a child it
+// forks starts as a copy of it). A pass that removes nothing ends it, so an
+// entry that cannot go stops no one.
 bool RemoveAt(int dfd, const char* name) {
   struct stat st;
   if (fstatat(dfd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;

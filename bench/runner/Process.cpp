@@ -81,8 +81,9 @@ std::string Describe(int status) {
   return "status " + std::to_string(status);
 }
 
-// fork rather than posix_spawn: a vfork-style child would report the
-// runner's peak RSS as its own.
+// Started by fork, which costs both sides of a line alike (the runner stays
+// small). The child's peak RSS as wait4 gives it would include the runner's
+// size: Measure takes that figure.
 Run Start(const std::vector<std::string>& argv, const std::string& outPath,
           const std::string& errPath, bool withTerminal) {
   std::vector<char*> args;
@@ -142,9 +143,25 @@ Run Start(const std::vector<std::string>& argv, const std::string& outPath,
   CheckStop();
   Run run;
   run.ms = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
-  run.peakKiB = usage.ru_maxrss;
   run.status = status;
   return run;
+}
+
+Run Measure(const std::string& helper, const std::string& report,
+            const std::vector<std::string>& argv, const std::string& outPath,
+            const std::string& errPath) {
+  unlink(report.c_str());
+  std::vector<std::string> args = {helper, report};
+  args.insert(args.end(), argv.begin(), argv.end());
+  const Run run = Start(args, outPath, errPath);
+  if (run.status != 0)
+    throw std::runtime_error("ndst_measure ended with " + Describe(run.status) + ": " +
+                             Tail(errPath, 300));
+  Run measured;
+  if (std::sscanf(Tail(report, 256).c_str(), "%d %ld %lf", &measured.status, &measured.peakKiB,
+                  &measured.ms) != 3)
+    throw std::runtime_error("ndst_measure wrote no figures to " + report);
+  return measured;
 }
 
 int WaitForChild(pid_t pid) {

@@ -1,6 +1,6 @@
 // The runner every line of ndst_compare is built on: stopping on a signal,
 // descriptors and files, ROM images and collections, whole processes timed
-// from fork to wait4 with their peak memory, the
+// from fork to wait4 (their peak memory taken by ndst_measure), the
 // statistics and the report, the work folders, loop images and their
 // mounts. A family of lines (lines/*.cpp) only makes its Workloads.
 #pragma once
@@ -103,7 +103,7 @@ void MakeEnvironment(const std::string& configHome);
 
 struct Run {
   double ms = 0;     // from fork to wait4
-  long peakKiB = 0;  // its peak RSS as wait4 gives it
+  long peakKiB = 0;  // its peak RSS; Measure only
   int status = 0;    // the wait status
 };
 
@@ -115,6 +115,14 @@ std::string Describe(int status);
 // throws away while the program runs, as a terminal would.
 Run Start(const std::vector<std::string>& argv, const std::string& outPath,
           const std::string& errPath, bool withTerminal = false);
+
+// The same, run by the helper ndst_measure, which forks and waits for it:
+// its peak RSS is the program's own, whatever the runner's size (a child
+// forked from the runner would start with it, and keep it in its figure
+// after exec). report: a scratch file the helper writes its figures to.
+Run Measure(const std::string& helper, const std::string& report,
+            const std::vector<std::string>& argv, const std::string& outPath,
+            const std::string& errPath);
 
 // Its wait status, once it has ended; killed when the run is stopped.
 int WaitForChild(pid_t pid);
@@ -189,9 +197,11 @@ std::string MountLoopImage(const std::string& folder, const std::string& fs,
 
 struct Setup {
   std::string cli, refInPlace, refDryRun, refCopy, refClone, refCompare, sha1sum, md5sum;
+  std::string measure;    // ndst_measure
   std::string shm, disk;  // the two work roots
   std::string settings;   // in place, no renaming, no margin
   std::string out, err;   // where the programs' output goes
+  std::string report;     // where ndst_measure writes its figures
 };
 
 // Throws, with the end of its error output, unless the run ended with 0.
