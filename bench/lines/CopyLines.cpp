@@ -53,11 +53,33 @@ struct CloneFolders {
   std::string sources, copies;
 };
 
-// A loop image of fs on tmpfs, mounted, with kCloneRoms images in sources
-// that share their blocks (one image written, the others cloned from it, as
-// a collection of copies on such a file system would). Why it cannot be
-// had, or nothing.
-std::string PrepareCloneFolders(const Setup& s, const std::string& fs, CloneFolders& folders) {
+// How the sources of a clone line keep their fill.
+struct CloneLayout {
+  Fill fill;
+  const char* label;
+  const char* folder;  // of its sources, copies and master image
+};
+
+constexpr CloneLayout kCloneLayouts[] = {
+    {Fill::kWritten, "sources written whole", "whole"},
+    {Fill::kSparseTail, "fill a sparse tail", "sparse"},
+};
+constexpr size_t kCloneLayoutCount = sizeof kCloneLayouts / sizeof kCloneLayouts[0];
+
+// One loop image of a file system, which all its clone lines share: made by
+// the first line prepared, its outcome kept for the others.
+struct CloneImage {
+  bool prepared = false;
+  std::string reason;  // why it cannot be had here, or nothing
+  std::string error;   // why making it failed, or nothing
+  CloneFolders folders[kCloneLayoutCount];
+};
+
+// A loop image of fs on tmpfs, mounted, with kCloneRoms images in the
+// sources of each layout that share their blocks (one image written with
+// its fill so, flushed, the others cloned from it, as a collection of
+// copies on such a file system would). Why it cannot be had, or nothing.
+std::string MakeCloneImage(const Setup& s, const std::string& fs, CloneImage& image) {
   std::string mount;
   const std::vector<std::string> options =
       fs == "xfs" ? std::vector<std::string>{"-q", "-f", "-m", "reflink=1"}
@@ -65,22 +87,40 @@ std::string PrepareCloneFolders(const Setup& s, const std::string& fs, CloneFold
   const std::string reason =
       MountLoopImage(s.shm, fs, options, " (scripts/install-deps bench installs it)", &mount);
   if (!reason.empty()) return reason;
-  folders.sources = mount + "/roms";
-  folders.copies = mount + "/copies";
-  const std::string master = mount + "/master.bin";
-  MakeRomImage(master, kCloneRomSize, kCloneRomUsed, 0x09);
-  if (mkdir(folders.sources.c_str(), 0755) != 0 || mkdir(folders.copies.c_str(), 0755) != 0)
-    throw SysError("cannot create the folders in " + mount);
-  Fd in(open(master.c_str(), O_RDONLY | O_CLOEXEC));
-  char name[32];
-  for (int i = 0; i < kCloneRoms; ++i) {
-    std::snprintf(name, sizeof name, "/rom%03d.nds", i);
-    Fd out(open((folders.sources + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (out.get() < 0 || ioctl(out.get(), FICLONE, in.get()) != 0)
-      return fs + " here shares no blocks (" + std::strerror(errno) + ")";
+  for (size_t l = 0; l < kCloneLayoutCount; ++l) {
+    const CloneLayout& layout = kCloneLayouts[l];
+    CloneFolders& folders = image.folders[l];
+    folders.sources = mount + "/roms-" + layout.folder;
+    folders.copies = mount + "/copies-" + layout.folder;
+    const std::string master = mount + "/master-" + layout.folder + ".bin";
+    MakeRomImage(master, kCloneRomSize, kCloneRomUsed, 0x09, layout.fill);
+    if (mkdir(folders.sources.c_str(), 0755) != 0 || mkdir(folders.copies.c_str(), 0755) != 0)
+      throw SysError("cannot create the folders in " + mount);
+    Fd in(open(master.c_str(), O_RDONLY | O_CLOEXEC));
+    char name[32];
+    for (int i = 0; i < kCloneRoms; ++i) {
+      std::snprintf(name, sizeof name, "/rom%03d.nds", i);
+      Fd out(open((folders.sources + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+      if (out.get() < 0 || ioctl(out.get(), FICLONE, in.get()) != 0)
+        return fs + " here shares no blocks (" + std::strerror(errno) + ")";
+    }
   }
   SyncFileSystem(mount);
   return std::string();
+}
+
+// The image, made once; then why it cannot be had, or nothing.
+std::string PrepareCloneImage(const Setup& s, const std::string& fs, CloneImage& image) {
+  if (!image.prepared) {
+    image.prepared = true;
+    try {
+      image.reason = MakeCloneImage(s, fs, image);
+    } catch (const std::runtime_error& e) {
+      image.error = e.what();
+    }
+  }
+  if (!image.error.empty()) throw std::runtime_error(image.error);
+  return image.reason;
 }
 
 void ClearFolder(const std::string& dir) {
@@ -248,60 +288,50 @@ void AddRefreshLines(const Setup& s, std::vector<Workload>& lines) {
   lines.push_back(w);
 }
 
-// Many copies where the file system shares blocks, on loop images.
+// Many copies where the file system shares blocks, on loop images, for
+// each layout of the sources' fill: ours ÷ the C loop making each copy as
+// safely as ours must (source locked, name looked at, the copy unnamed
+// until complete: the floor of the safety rules there), and ÷ the plain C
+// loop, which clones each file whole and cuts it.
 void AddCloneLines(const Setup& s, std::vector<Workload>& lines) {
   for (const char* fs : {"xfs", "btrfs"}) {
-    Workload w;
-    w.label = std::string("copy, 200 × 32 MiB (24 MiB used), ") + fs + " (reflink)";
-    w.goal = 1.2;
-    w.burst = 5;
-    auto folders = std::make_shared<CloneFolders>();
-    // Until the copy line has prepared the folders, the floor has none.
-    auto reason = std::make_shared<std::string>("the copy line above could not prepare it");
-    w.prepare = [=] { return *reason = PrepareCloneFolders(s, fs, *folders); };
-    auto clear = [=] { ClearFolder(folders->copies); };
-    w.before = clear;
-    w.runFirst = [=] {
-      const Run ours = Start({s.cli, "-q", "-m", "copy", "-d", folders->copies, "--no-rename",
-                              "--no-secure", folders->sources},
-                             s.out, s.err);
-      Check(ours, "ndstolvane-cli", s);
-      CheckClones(*folders, "ndstolvane-cli");
-      clear();
-      return ours.ms;
-    };
-    w.runSecond = [=] {
-      const Run ref = Start({s.refClone, folders->sources, folders->copies}, s.out, s.err);
-      Check(ref, "the reference", s);
-      CheckClones(*folders, "the reference");
-      clear();
-      return ref.ms;
-    };
-    lines.push_back(w);
-
-    // What keeping files safe costs there at the least: the reference
-    // making each copy as ours must (source locked, name looked at, the
-    // copy unnamed until complete) ÷ the plain reference.
-    Workload floor;
-    floor.label =
-        std::string("  the safety rules' floor on ") + fs + ": ref_clone --as-safely ÷ ref_clone";
-    floor.firstName = "safely";
-    floor.secondName = "plain";
-    floor.burst = w.burst;
-    floor.prepare = [=] { return *reason; };
-    floor.before = clear;
-    auto runRef = [=](bool safely) {
-      std::vector<std::string> args = {s.refClone, folders->sources, folders->copies};
-      if (safely) args.insert(args.begin() + 1, "--as-safely");
-      const Run ref = Start(args, s.out, s.err);
-      Check(ref, "the reference", s);
-      CheckClones(*folders, "the reference");
-      clear();
-      return ref.ms;
-    };
-    floor.runFirst = [=] { return runRef(true); };
-    floor.runSecond = [=] { return runRef(false); };
-    lines.push_back(floor);
+    auto image = std::make_shared<CloneImage>();
+    for (size_t l = 0; l < kCloneLayoutCount; ++l) {
+      const CloneFolders* folders = &image->folders[l];
+      auto clear = [=] { ClearFolder(folders->copies); };
+      auto runOurs = [=] {
+        const Run ours = Start({s.cli, "-q", "-m", "copy", "-d", folders->copies, "--no-rename",
+                                "--no-secure", folders->sources},
+                               s.out, s.err);
+        Check(ours, "ndstolvane-cli", s);
+        CheckClones(*folders, "ndstolvane-cli");
+        clear();
+        return ours.ms;
+      };
+      auto runRef = [=](bool safely) {
+        std::vector<std::string> args = {s.refClone, folders->sources, folders->copies};
+        if (safely) args.insert(args.begin() + 1, "--as-safely");
+        const Run ref = Start(args, s.out, s.err);
+        Check(ref, "the reference", s);
+        CheckClones(*folders, "the reference");
+        clear();
+        return ref.ms;
+      };
+      for (const bool safely : {true, false}) {
+        Workload w;
+        w.label = safely ? std::string("clone ") + fs + ", 200 × 32 MiB, " +
+                               kCloneLayouts[l].label + " ÷ ref_clone --as-safely"
+                         : std::string("  the same ÷ ref_clone (each cloned whole, then cut)");
+        w.goal = safely ? 1.05 : 0;
+        w.secondName = safely ? "safely" : "plain";
+        w.burst = 5;
+        w.prepare = [=] { return PrepareCloneImage(s, fs, *image); };
+        w.before = clear;
+        w.runFirst = runOurs;
+        w.runSecond = [=] { return runRef(safely); };
+        lines.push_back(w);
+      }
+    }
   }
 }
 

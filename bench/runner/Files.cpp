@@ -209,13 +209,15 @@ void MakeCollection(const std::string& dir, int sets, int parts, int romsPerPart
   }
 }
 
-void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte) {
+void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte,
+                  Fill fill) {
   Fd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
   if (fd.get() < 0) throw SysError("cannot create " + path);
+  const off_t written = fill == Fill::kWritten ? size : std::min<off_t>(size, used);
   std::vector<unsigned char> chunk(1 << 20);
-  for (off_t at = 0; at < size; at += off_t(chunk.size())) {
+  for (off_t at = 0; at < written; at += off_t(chunk.size())) {
     CheckStop();
-    const size_t n = size_t(std::min<off_t>(size - at, off_t(chunk.size())));
+    const size_t n = size_t(std::min<off_t>(written - at, off_t(chunk.size())));
     for (size_t i = 0; i < n; ++i)
       chunk[i] = at + off_t(i) < used ? static_cast<unsigned char>((at + i) * 7 + 1) : 0xFF;
     if (at == 0) {
@@ -224,6 +226,7 @@ void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t ca
     }
     if (pwrite(fd.get(), chunk.data(), n, at) != ssize_t(n)) throw SysError("cannot write " + path);
   }
+  if (written < size && ftruncate(fd.get(), size) != 0) throw SysError("cannot write " + path);
   if (fsync(fd.get()) != 0) throw SysError("cannot write " + path);
 }
 

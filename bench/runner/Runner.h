@@ -87,12 +87,18 @@ void CheckTrimmed(const std::string& dir, int count, const std::string& who);
 void MakeCollection(const std::string& dir, int sets, int parts, int romsPerPart,
                     int othersPerPart);
 
-// An image of size bytes: used bytes of data, the rest 0xFF, as dumps are
-// padded; the header
+// How an image's fill (the bytes past its used size) is stored.
+enum class Fill {
+  kWritten,     // written out as 0xFF, as dumps are padded
+  kSparseTail,  // a hole: only the used bytes written, the file then made its full size (ftruncate)
+};
+
+// An image of size bytes: used bytes of data, then the fill; the header
 // gives the used size and the chip's capacity byte. The bytes depend on
 // their offsets only: a shorter image of the same figures is the start of a
 // longer one. Made durable (fsync) before it returns.
-void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte);
+void MakeRomImage(const std::string& path, off_t size, uint32_t used, uint8_t capacityByte,
+                  Fill fill = Fill::kWritten);
 
 // --- running (Process.cpp) ---------------------------------------------------------
 
