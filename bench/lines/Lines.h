@@ -1,6 +1,6 @@
 // The families of lines of ndst_compare. Each Add function appends the lines
 // that one --only name runs (compare.cpp lists them in the report's order
-// and gives each line its name); a line is a Workload of runner/Runner.h.
+// under their names); a line is a Workload of runner/Runner.h.
 #pragma once
 
 #include <vector>
