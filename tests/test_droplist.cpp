@@ -85,22 +85,28 @@ TEST_F(DropList, EmptyFoldersStillReachTheTrimLoop) {
   EXPECT_EQ(view.gaugeMax, 0);
 }
 
-// Names of every length, folders that change and a list far larger than one
-// block all come back as they went in, in order.
+// Names of every length, with and without the ".nds" the list keeps once,
+// sharing a little or more than a byte can count with the name before,
+// folders that change and a list far larger than one block all come back as
+// they went in, in order.
 TEST(CompactDropList, GivesBackEveryPathInOrder) {
   TDropList list;
   List expected;
   std::vector<bool> plain;
   for (int i = 0; i < 40000; ++i) {
     if (i % 997 == 0) {
-      const std::string path = "named/" + std::string(static_cast<size_t>(i % 5000), 'n');
+      const std::string path =
+          "named/" + std::string(static_cast<size_t>(i % 5000), 'n') + (i % 2 ? ".nds" : "");
       list.AddNamed(path);
       expected.push_back(path);
       plain.push_back(false);
     }
     if (i % 300 == 0) list.BeginFolder("/roms/set" + std::to_string(i / 300));
     // 0 to 299 bytes: one- and two-byte lengths.
-    const std::string name = std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x');
+    static const char* const kEnds[] = {"", ".nds", ".NDS", ".nds.nds", ".ndsx", "nds"};
+    const std::string name = (i % 7 < 3 ? std::string(40, 'p') : std::string()) +
+                             std::to_string(i) + std::string(static_cast<size_t>(i % 300), 'x') +
+                             kEnds[i % 6];
     list.AddFound(name, i % 3 == 0);
     expected.push_back(JoinPath("/roms/set" + std::to_string(i / 300), name));
     plain.push_back(i % 3 == 0);

@@ -40,25 +40,37 @@ TDropList::TDropList(const std::vector<std::string>& paths) {
   for (const std::string& path : paths) AddNamed(path);
 }
 
+// A record's first byte: the kind (2 bits), whether the name ends in
+// ".nds", which is not stored (1 bit), and the shared length up to 30 (5
+// bits; 31: the length follows as a number).
+constexpr unsigned kKindBits = 3, kSuffixBit = 4, kSharedShift = 3, kSharedInByte = 31;
+constexpr std::string_view kRomSuffix = ".nds";
+
 void TDropList::Append(Kind kind, std::string_view text) {
+  const bool suffix =
+      text.size() > kRomSuffix.size() && text.substr(text.size() - kRomSuffix.size()) == kRomSuffix;
+  const std::string_view core = suffix ? text.substr(0, text.size() - kRomSuffix.size()) : text;
   size_t shared = 0;
   if (kind == kFound || kind == kFoundPlain) {
-    const size_t most = std::min(text.size(), lastName_.size());
-    while (shared < most && text[shared] == lastName_[shared]) ++shared;
+    const size_t most = std::min(core.size(), lastName_.size());
+    while (shared < most && core[shared] == lastName_[shared]) ++shared;
     lastName_.assign(text.data(), text.size());
   } else {
     lastName_.clear();
   }
-  const std::string_view rest = text.substr(shared);
-  const size_t need = 1 + NumberBytes(shared) + NumberBytes(rest.size()) + rest.size();
+  const std::string_view rest = core.substr(shared);
+  const bool sharedInByte = shared < kSharedInByte;
+  const size_t need =
+      1 + (sharedInByte ? 0 : NumberBytes(shared)) + NumberBytes(rest.size()) + rest.size();
   if (blocks_.empty() || lastCapacity_ - blockSizes_.back() < need) {
     lastCapacity_ = std::max(need, std::min(kMaxBlock, std::max<size_t>(256, lastCapacity_ * 2)));
     blocks_.push_back(std::unique_ptr<char[]>(new char[lastCapacity_]));
     blockSizes_.push_back(0);
   }
   char* at = blocks_.back().get() + blockSizes_.back();
-  *at++ = static_cast<char>(kind);
-  at = PutNumber(at, shared);
+  *at++ = static_cast<char>(kind | (suffix ? kSuffixBit : 0) |
+                            (sharedInByte ? shared : kSharedInByte) << kSharedShift);
+  if (!sharedInByte) at = PutNumber(at, shared);
   at = PutNumber(at, rest.size());
   if (!rest.empty()) std::memcpy(at, rest.data(), rest.size());
   blockSizes_.back() += need;
@@ -117,13 +129,15 @@ void TDropList::Iterator::Load() {
     }
     const char* const start = list_->blocks_[block_].get();
     const char* at = start + offset_;
-    const auto kind = static_cast<Kind>(*at++);
-    size_t shared = 0, length = 0;
-    at = GetNumber(at, &shared);
+    const auto head = static_cast<unsigned char>(*at++);
+    const auto kind = static_cast<Kind>(head & kKindBits);
+    size_t shared = head >> kSharedShift, length = 0;
+    if (shared == kSharedInByte) at = GetNumber(at, &shared);
     at = GetNumber(at, &length);
     offset_ = static_cast<size_t>(at - start) + length;
     text_.resize(shared);
     text_.append(at, length);
+    if (head & kSuffixBit) text_.append(kRomSuffix);
     if (kind == kFolder) {
       ++folder_;
       continue;

@@ -74,10 +74,12 @@ class TDropList {
   std::vector<std::string> Paths() const;
 
  private:
-  // Records lie in blocks that never move: a record is a kind byte, the
-  // number of leading bytes its text shares with the name before it in the
-  // same folder, the length of the rest and the rest; numbers take 7 bits a
-  // byte. A folder's names come sorted, so most of each is shared.
+  // Records lie in blocks that never move: a record is a byte of its kind,
+  // whether the text ends in ".nds" (not stored) and the number of leading
+  // bytes it shares with the name before it in the same folder (when small;
+  // else that number follows), the length of the rest and the rest; numbers
+  // take 7 bits a byte. A folder's names come sorted, so most of each is
+  // shared: rom00123.nds after rom00122.nds takes three bytes.
   enum Kind : uint8_t { kNamed, kFound, kFoundPlain, kFolder };
   void Append(Kind kind, std::string_view text);
 
