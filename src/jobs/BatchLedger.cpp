@@ -13,8 +13,25 @@ using platform::ExtractFilePath;
 
 namespace batch {
 
-std::string PathKey(const std::string& path) {
-  const std::string full = platform::ExpandFileName(path);
+namespace {
+
+// Relative in the plain sense: no delimiter first and, on Windows, no drive.
+bool PlainRelative(const std::string& path) {
+  return !path.empty() && !platform::IsPathDelimiter(path, 0) &&
+         !(platform::kPathDelim == '\\' && path.size() > 1 && path[1] == ':');
+}
+
+std::string CurrentFolder() {
+  std::string folder = platform::ExpandFileName("x");
+  folder.pop_back();
+  return folder;
+}
+
+}  // namespace
+
+std::string PathKey(const std::string& path, const std::string& base) {
+  const std::string full =
+      !base.empty() && PlainRelative(path) ? base + path : platform::ExpandFileName(path);
   // The drive ("C:") of a Windows path is never folded away.
   const size_t keep = platform::IsPathDelimiter(full, 0) ? 0 : 1;
   // Built in place, part by part: where each part starts (its delimiter
@@ -45,16 +62,19 @@ std::string PathKey(const std::string& path) {
   return platform::kNamesIgnoreCase ? platform::FoldCase(key) : key;
 }
 
+BatchLedger::BatchLedger(const TDropList& sources, bool dryRun)
+    : sources_(sources), dryRun_(dryRun), base_(CurrentFolder()) {}
+
 platform::NameCase BatchLedger::CaseOf(const std::string& folder) const {
   if (platform::kNamesIgnoreCase) return platform::NameCase::kIgnored;
-  const std::string key = PathKey(folder.empty() ? "." : folder);
+  const std::string key = PathKey(folder.empty() ? "." : folder, base_);
   const auto known = case_.find(key);
   if (known != case_.end()) return known->second;
   return case_[key] = platform::FolderCase(folder);
 }
 
 std::string BatchLedger::Key(const std::string& path) const {
-  std::string key = PathKey(path);
+  std::string key = PathKey(path, base_);
   if (!platform::kNamesIgnoreCase &&
       CaseOf(ExtractFilePath(path)) != platform::NameCase::kSensitive)
     key = platform::FoldCase(key);
@@ -146,14 +166,14 @@ void BatchLedger::Renamed(const std::string& from, const std::string& to, bool i
     platform::FileId id;
     if (sourceIdsKnown_ && platform::GetFileId(to, id)) sourceIds_.insert(id);
   }
-  auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from)));
+  auto fromIndex = saves_.find(PathKey(platform::ExtractFilePath(from), base_));
   if (fromIndex != saves_.end()) {
     auto& names =
         fromIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(from))];
     names.erase(std::remove(names.begin(), names.end(), platform::ExtractFileName(from)),
                 names.end());
   }
-  auto toIndex = saves_.find(PathKey(platform::ExtractFilePath(to)));
+  auto toIndex = saves_.find(PathKey(platform::ExtractFilePath(to), base_));
   if (toIndex != saves_.end())
     toIndex->second.names[platform::AsciiLowerCase(platform::ExtractFileName(to))].push_back(
         platform::ExtractFileName(to));
@@ -195,7 +215,7 @@ std::vector<std::string> BatchLedger::RomsSharingSaves(const std::string& rom) {
 }
 
 BatchLedger::FolderSaves& BatchLedger::SaveIndex(const std::string& folder) {
-  auto [it, added] = saves_.try_emplace(PathKey(folder));
+  auto [it, added] = saves_.try_emplace(PathKey(folder, base_));
   if (added) {
     FolderSaves& saves = it->second;
     for (const platform::FoundEntry e : platform::FindEntries(folder, "*", &saves.error)) {

@@ -22,14 +22,16 @@ constexpr char kRomExt[] = ".nds";
 // ".." folded and delimiters single, so that "roms/a.nds" and
 // "./roms/../roms/a.nds" in one drop are one name; on Windows without
 // regard to letter case (the ledger folds it where a folder ignores it).
-std::string PathKey(const std::string& path);
+// A relative path is taken from base (a folder with its delimiter) where
+// one is given, else from the current folder.
+std::string PathKey(const std::string& path, const std::string& base = std::string());
 
 // What one batch has written and renamed so far, so that it never writes
 // over its own sources or its own copies, and so that a dry run predicts
 // what the real run would do with the names it takes on the way.
 class BatchLedger {
  public:
-  BatchLedger(const TDropList& sources, bool dryRun) : sources_(sources), dryRun_(dryRun) {}
+  BatchLedger(const TDropList& sources, bool dryRun);
 
   bool DryRun() const { return dryRun_; }
 
@@ -116,6 +118,9 @@ class BatchLedger {
 
   const TDropList& sources_;
   const bool dryRun_;
+  // The current folder, asked once: every relative name the batch meets
+  // is taken from it.
+  const std::string base_;
   bool sourceIdsKnown_ = false;
   std::set<platform::FileId> sourceIds_;
   std::vector<std::string> renamedSources_;
