@@ -8,7 +8,10 @@
  * through), the copy made as a file without a name (a kill leaves nothing),
  * the used blocks cloned and the copy cut, then linked to its name, which
  * fails if anything has come there meanwhile; at the end, what was written
- * is made durable (syncfs), so that the card may be pulled out. */
+ * is made durable (syncfs), so that the card may be pulled out. It makes
+ * the checks a safe trim makes as well (ref_checks.h): the source locked
+ * against both kinds of writers' locks, its header's checksum, and, where
+ * something is cut, the parts the header points at within what is kept. */
 #define _GNU_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -23,9 +26,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static int CopySafely(int in, int dst, const char* name, uint32_t used) {
+#include "ref_checks.h"
+
+static int CopySafely(int in, int dst, const char* name, const unsigned char* header,
+                      uint32_t used) {
   struct stat st;
-  if (fstat(in, &st) != 0 || flock(in, LOCK_SH | LOCK_NB) != 0) return -1;
+  struct flock lock = {0};
+  lock.l_type = F_RDLCK;
+  if (fstat(in, &st) != 0 || flock(in, LOCK_SH | LOCK_NB) != 0 ||
+      fcntl(in, F_OFD_SETLK, &lock) != 0 || !RefHeaderMatches(header) ||
+      (used < st.st_size && !RefLayoutFits(in, header, used)))
+    return -1;
   if (fstatat(dst, name, &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) return -1;
   const int out = openat(dst, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0666);
   if (out < 0) return -1;
@@ -67,7 +78,7 @@ int main(int argc, char** argv) {
     const uint32_t used = (uint32_t)header[0x80] | (uint32_t)header[0x81] << 8 |
                           (uint32_t)header[0x82] << 16 | (uint32_t)header[0x83] << 24;
     if (safely) {
-      if (CopySafely(in, dst, e->d_name, used) != 0) {
+      if (CopySafely(in, dst, e->d_name, header, used) != 0) {
         perror(e->d_name);
         return 1;
       }

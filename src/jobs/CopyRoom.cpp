@@ -54,12 +54,14 @@ bool CopiesSurelyFit(const TDropList& sources, const std::string& folder) {
     platform::VolumeInfo *source, *target;
     if (!volumeOf(from, &source) || !volumeOf(folder.empty() ? from : folder, &target))
       return false;
-    const int64_t size = platform::FileSizeOf(path);
-    if (size < 0) continue;  // the batch reports it
     auto& [need, room] = needs[target->id];
     room = target->freeBytes;
-    if (!(target->sharesBlocks && source->id == target->id))
-      need += InBlocks(size, target->blockSize);
+    // A copy that shares the source's blocks takes no room: its size is not
+    // even asked.
+    if (target->sharesBlocks && source->id == target->id) continue;
+    const int64_t size = platform::FileSizeOf(path);
+    if (size < 0) continue;  // the batch reports it
+    need += InBlocks(size, target->blockSize);
   }
   for (const auto& [id, figures] : needs)
     if (figures.first > figures.second) return false;

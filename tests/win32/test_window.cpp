@@ -1109,9 +1109,9 @@ TEST_P(HintFit, TheHintIsWholeWhateverTheFont) {
     DeleteObject(font);
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
+    const RECT needed = needs(pixels, format);
     DeleteDC(dc);
     ReleaseDC(nullptr, screen);
-    const RECT needed = needs(pixels, format);
     EXPECT_LE(needed.bottom, height) << "no size lets the text fit its box";
     EXPECT_LE(needed.right, room.right - room.left);
 
