@@ -611,6 +611,18 @@ TEST_F(Cli, ABatchNeverWritesOverWhatItWroteItself) {
     EXPECT_NE(r.out.find("1 of 3 ROM(s) trimmed.\n"), std::string::npos) << r.out;
   }
   EXPECT_EQ(SizeOfFile(dir / "out/Tile Garden (U).nds"), 0x4200);
+  // Again: the first copy is there already, so nothing was written from it,
+  // and the others are told so.
+  RunResult r = Run({"--secure", "-m", "copy", "-d", "out", "roms/tile.nds", "roms/b.nds"});
+  EXPECT_NE(
+      r.out.find("[1/2] roms/tile.nds -> " + N("out/Tile Garden (U).nds: Already on the target.")),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(
+                "[2/2] roms/b.nds: Trim failed... (not written: \"" + N("out/Tile Garden (U).nds") +
+                "\" holds the copy of \"roms/tile.nds\", found there earlier in this batch)"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST_F(Cli, ARefusedRenameIsToldAndFailsTheRun) {

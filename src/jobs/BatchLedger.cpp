@@ -109,8 +109,9 @@ platform::FileInFolder BatchLedger::TargetPlace(const std::string& target) {
   return {targetFolder_.get(), targetName_.c_str()};
 }
 
-void BatchLedger::CopyWritten(const std::string& source, const std::string& target) {
+void BatchLedger::CopyWritten(const std::string& source, const std::string& target, bool written) {
   planned_[KeyOf(target)] = source;
+  if (!written) foundThere_.insert(KeyOf(target));
   if (!dryRun_) unasked_.emplace_back(target, source);
 }
 
@@ -248,6 +249,10 @@ const std::set<platform::FileId>& BatchLedger::SourceIds() {
 }
 
 std::string BatchLedger::WrittenBefore(const std::string& target, const std::string& source) const {
+  // A target that held its copy already was not written either.
+  if (foundThere_.count(Key(target)))
+    return "not written: " + Quote(target) + " holds the copy of " + Quote(source) +
+           ", found there earlier in this batch";
   return "not written: " + Quote(target) + (dryRun_ ? " would be" : " was") + " written from " +
          Quote(source) + " earlier in this batch";
 }

@@ -55,7 +55,7 @@ class BatchLedger {
   // each look, new file and name. Valid until the next call.
   platform::FileInFolder TargetPlace(const std::string& target);
 
-  void CopyWritten(const std::string& source, const std::string& target);
+  void CopyWritten(const std::string& source, const std::string& target, bool written = true);
 
   // Whether a rename to path finds the name taken, counting the renames a
   // dry run has only planned.
@@ -125,6 +125,7 @@ class BatchLedger {
   std::set<platform::FileId> sourceIds_;
   std::vector<std::string> renamedSources_;
   std::map<std::string, std::string> planned_;                // target key -> source
+  std::set<std::string> foundThere_;  // target keys that held their copy already
   std::map<platform::FileId, std::string> written_;           // target -> source
   std::vector<std::pair<std::string, std::string>> unasked_;  // target, source
   std::set<std::string> taken_, vacated_;                     // dry runs' renames

@@ -193,7 +193,7 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
         report.target = target;
         report.message = note;
         report.replaced = !there && seen == platform::NameUse::kNames;
-        ledger.CopyWritten(source, target);
+        ledger.CopyWritten(source, target, !there);
         report.signatureCut = !restore && !there && result == trOK && rom.CutsSignature();
       }
     }

@@ -21,6 +21,8 @@ RomLayout Rom(const char* header, const char* code, uint32_t used, int64_t size,
   s.gameCode = code;
   s.usedSize = used;
   s.fileSize = size;
+  // A dump is as long as its chip: the header's capacity says so.
+  while ((int64_t{128 * 1024} << s.capacityShift) < size) ++s.capacityShift;
   s.titles = std::move(titles);
   return s;
 }
