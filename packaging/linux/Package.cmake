@@ -94,19 +94,25 @@ configure_file(${PKG_SRC}/copyright.in ${PKG_OUT}/copyright @ONLY)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
 
 # The release notes (Debian's name for those of a package made by the
-# program's own authors) and the README, in each package's doc folder; the
-# window's README is the command line's, which it depends on.
+# program's own authors), the README and the users' references, in each
+# package's doc folder: the command line's (docs/cli.md) beside the README
+# in ndstolvane-cli, the window's (docs/window.md) in ndstolvane, whose
+# README is the command line's, which it depends on. The pages for
+# developers stay in the sources.
 ndst_gzip(${PKG_SRC}/changelog ${PKG_OUT}/changelog.gz)
 ndst_gzip(${CMAKE_SOURCE_DIR}/README.md ${PKG_OUT}/README.md.gz)
-list(APPEND PKG_FILES ${PKG_OUT}/changelog.gz ${PKG_OUT}/README.md.gz)
+ndst_gzip(${CMAKE_SOURCE_DIR}/docs/cli.md ${PKG_OUT}/cli.md.gz)
+list(APPEND PKG_FILES ${PKG_OUT}/changelog.gz ${PKG_OUT}/README.md.gz ${PKG_OUT}/cli.md.gz)
 install(FILES ${PKG_OUT}/copyright ${PKG_OUT}/changelog.gz ${PKG_OUT}/README.md.gz
-  DESTINATION share/doc/ndstolvane-cli COMPONENT cli)
+  ${PKG_OUT}/cli.md.gz DESTINATION share/doc/ndstolvane-cli COMPONENT cli)
 
 if(TARGET ndstolvane)
   file(MAKE_DIRECTORY ${PKG_OUT}/gui-doc)
   file(CREATE_LINK ../ndstolvane-cli/README.md.gz ${PKG_OUT}/gui-doc/README.md.gz SYMBOLIC)
+  ndst_gzip(${CMAKE_SOURCE_DIR}/docs/window.md ${PKG_OUT}/gui-doc/window.md.gz)
+  list(APPEND PKG_FILES ${PKG_OUT}/gui-doc/window.md.gz)
   install(FILES ${PKG_OUT}/copyright ${PKG_OUT}/changelog.gz ${PKG_OUT}/gui-doc/README.md.gz
-    DESTINATION share/doc/ndstolvane COMPONENT gui)
+    ${PKG_OUT}/gui-doc/window.md.gz DESTINATION share/doc/ndstolvane COMPONENT gui)
   configure_file(${PKG_SRC}/${NDSTOLVANE_APP_ID}.metainfo.xml.in
     ${PKG_OUT}/${NDSTOLVANE_APP_ID}.metainfo.xml @ONLY)
   install(FILES ${PKG_OUT}/${NDSTOLVANE_APP_ID}.metainfo.xml DESTINATION share/metainfo

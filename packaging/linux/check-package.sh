@@ -121,11 +121,18 @@ fi
 changelog_version() {
   zcat "$usr/share/doc/$1/changelog.gz" | sed -n '1s/^ndstolvane (\([^)]*\)).*/\1/p'
 }
-# Read whole: grep -q would leave zcat writing to a closed pipe once the
-# README outgrows the pipe's buffer, and pipefail would count that.
-check_readme() {
-  [[ $(zcat "$usr/share/doc/$1/README.md.gz") == "# NDS Tolvane"* ]] ||
-    fail "no README in /usr/share/doc/$1"
+# Read whole: grep -q would leave zcat writing to a closed pipe once a
+# page outgrows the pipe's buffer, and pipefail would count that.
+check_page_installed() {  # PACKAGE FILE TITLE
+  [[ $(zcat "$usr/share/doc/$1/$2") == "$3"* ]] || fail "no $2 in /usr/share/doc/$1"
+}
+check_readme() {  # PACKAGE: the README, and the package's own reference
+  check_page_installed "$1" README.md.gz "# NDS Tolvane"$'\n'
+  if [ "$1" = ndstolvane-cli ]; then
+    check_page_installed "$1" cli.md.gz "# ndstolvane-cli"$'\n'
+  else
+    check_page_installed "$1" window.md.gz "# The window on Linux"$'\n'
+  fi
 }
 [ "$(changelog_version ndstolvane-cli)" = "$version" ] ||
   fail "ndstolvane-cli's changelog.gz begins at $(changelog_version ndstolvane-cli)"

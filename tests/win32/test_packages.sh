@@ -62,9 +62,11 @@ mkdir -p "$work"
 path_before=$(user_path)
 trap 'import "$reset_keys"; set_user_path "$path_before"' EXIT
 
-# The portable zip: the two programs, the language files, README and licence.
+# The portable zip: the two programs, the language files, README, the
+# references and licence.
 expected_files=$(
-  { printf '%s\n' ndstolvane.exe ndstolvane-cli.exe README.txt LICENSE.txt
+  { printf '%s\n' ndstolvane.exe ndstolvane-cli.exe README.txt docs/cli.txt docs/windows.txt \
+      LICENSE.txt
     ls "$lang_dir" | grep '\.lng$' | sed 's|^|lang/|'; } | sort)
 zip_files=$("$cmake" -E tar tf "$zip" | sort)
 [ "$zip_files" = "$expected_files" ] ||
