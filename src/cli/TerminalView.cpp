@@ -252,6 +252,8 @@ std::string TerminalView::FileJson(const FileReport& r) {
   json f;
   PutName(f, "source", r.source);
   PutName(f, "target", r.target);
+  // What the window shows and the rename reads; null without a banner.
+  f["title"] = r.hasBanner ? json(r.title) : json(nullptr);
   if (r.kind == FileReport::Kind::kError) {
     f["result"] = "error";
   } else {

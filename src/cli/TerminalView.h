@@ -36,6 +36,8 @@ class TerminalView : public TrimView, public ChecksumView {
   void ProcessMessages() override {}
   void FileDone(const FileReport& report) override;
   bool ShowsStatusLine() const override { return false; }
+  // JSON gives each ROM's banner title.
+  bool ShowsBanner() const override { return output_ == Output::kJson; }
   // On standard error, as the program's own words.
   void Notice(const std::string& text) override;
   void BatchError(const std::string& text) override;
