@@ -516,6 +516,26 @@ TEST_F(Cli, JsonReport) {
   EXPECT_TRUE(err["target"].is_null());
   EXPECT_TRUE(err["size_before"].is_null());
   EXPECT_NE(err["message"].get<std::string>().find("gone.nds"), std::string::npos);
+
+  // Each ROM's banner title, as the rename reads it (the language chosen,
+  // else English); null where there is no banner, or no ROM image.
+  RomLayout bare = Rom(u"", "ABRE");
+  bare.bannerOffset = 0;
+  ASSERT_TRUE(WriteRom(dir / "roms/bare.nds", bare));
+  WriteAll(dir / "roms/notrom.nds", std::string(0x200, 'x'));
+  ASSERT_TRUE(WriteRom(dir / "roms/french.nds", Rom(u"Caf\u00e9", "ACFF")));
+  for (const char* lang : {"English", "German"}) {
+    r = Run({"--json", "-n", "--lang", lang, "--unicode-names", "roms/Tile Garden (U).nds",
+             "roms/french.nds", "roms/bare.nds", "roms/notrom.nds"});
+    doc = json::parse(r.out);
+    ASSERT_EQ(doc["files"].size(), 4u) << r.out;
+    EXPECT_EQ(doc["files"][0]["title"],
+              std::string(lang) == "German" ? "Fliesengarten" : "Tile Garden");
+    EXPECT_EQ(doc["files"][1]["title"],
+              std::string(lang) == "German" ? "Fliesengarten" : "Caf\u00e9");
+    EXPECT_TRUE(doc["files"][2]["title"].is_null()) << doc["files"][2];
+    EXPECT_TRUE(doc["files"][3]["title"].is_null()) << doc["files"][3];
+  }
 }
 
 // --name-from-dat names the ROMs the DAT knows after their games, the save

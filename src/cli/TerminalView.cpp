@@ -160,6 +160,7 @@ void TerminalView::PutLine(const std::string& line) {
 
 void TerminalView::FileDone(const FileReport& report) {
   ++done_;
+  ++reported_;
   const bool ok = report.kind == FileReport::Kind::kResult &&
                   (report.result == trOK || report.result == trAlreadyTrimmed) &&
                   !report.renameRefused;
@@ -167,7 +168,10 @@ void TerminalView::FileDone(const FileReport& report) {
   if (report.kind == FileReport::Kind::kResult && report.result == trOK) ++trimmed_;
   if (output_ == Output::kJson) {
     // Each file as it is done: memory stays the same however many there are.
-    PutJsonFile(FileJson(report));
+    if (watching_)
+      PutJsonLine(FileJson(report, true));
+    else
+      PutJsonFile(FileJson(report));
     return;
   }
   if (output_ == Output::kQuiet && ok) return;
@@ -190,9 +194,20 @@ std::string TerminalView::JsonFilesEnd() const {
   return tail;
 }
 
+void TerminalView::PutJsonLine(const std::string& object) {
+  PutLine(object + "\n");
+}
+
 void TerminalView::FileSkipped(const SkippedFile& skipped) {
   if (skipped.failure) allSucceeded_ = false;
-  skipped_.push_back(skipped);
+  if (watching_ && output_ == Output::kJson) {
+    json line;
+    PutName(line, "skipped", skipped.path);
+    line["reason"] = skipped.reason;
+    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  // A watch that runs for months keeps nothing per file.
+  if (!watching_) skipped_.push_back(skipped);
   if (output_ == Output::kJson) return;
   ClearBar();
   PutLine(Escape(skipped.path) + ": skipped: " + Escape(skipped.reason) + "\n");
@@ -213,7 +228,13 @@ void TerminalView::BatchError(const std::string& text) {
 
 void TerminalView::FolderUnread(const SearchError& error) {
   allSucceeded_ = false;
-  unread_.push_back(error);
+  if (watching_ && output_ == Output::kJson) {
+    json line;
+    PutName(line, "unread_folder", error.folder);
+    line["message"] = error.message;
+    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  if (!watching_) unread_.push_back(error);
   if (output_ == Output::kJson) return;
   ClearBar();
   PutLine(Escape(error.folder) + ": error: cannot read this folder: " + Escape(error.message) +
@@ -235,6 +256,57 @@ void TerminalView::Finish() {
   }
 }
 
+void TerminalView::PassStarts() {
+  done_ = 0;
+}
+
+void TerminalView::PutSummary(const std::string& kind, int trimmed, int total) {
+  ClearBar();
+  if (output_ == Output::kJson) {
+    json line;
+    line["summary"] = kind;
+    line["trimmed"] = trimmed;
+    line["total"] = total;
+    return PutJsonLine(line.dump());
+  }
+  const std::string text =
+      restoring_ ? std::to_string(trimmed) + " of " + std::to_string(total) + " ROM(s) restored."
+                 : SummaryText(trimmed, total);
+  PutLine((kind == "arrived" ? "Arrived while watching: " + text : text) + "\n");
+}
+
+void TerminalView::FirstPassDone() {
+  PutSummary("existing", trimmed_, max_);
+  trimmed_ = 0;
+  reported_ = 0;
+}
+
+void TerminalView::Watching(const std::vector<std::string>& folders, bool subfolders) {
+  std::string names;
+  for (const std::string& folder : folders)
+    names += (names.empty() ? "\"" : ", \"") + folder + "\"";
+  const char* below = folders.size() == 1 ? " and its subfolders" : " and their subfolders";
+  Notice("watching " + names + (subfolders ? below : "") +
+         " for ROMs that arrive; SIGINT (Ctrl+C) or SIGTERM ends it");
+}
+
+void TerminalView::FolderGone(const std::string& folder) {
+  allSucceeded_ = false;
+  const std::string why = "the folder is gone: it is no longer watched";
+  if (output_ == Output::kJson) {
+    json line;
+    PutName(line, "folder_gone", folder);
+    line["message"] = why;
+    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
+  ClearBar();
+  PutLine(Escape(folder) + ": error: " + why + "\n");
+}
+
+void TerminalView::FinishWatch() {
+  PutSummary("arrived", trimmed_, reported_);
+}
+
 std::string TerminalView::FormatLine(int number, int count, const FileReport& report,
                                      bool restoring) {
   std::string line =
@@ -248,10 +320,12 @@ std::string TerminalView::FormatLine(int number, int count, const FileReport& re
   return line;
 }
 
-std::string TerminalView::FileJson(const FileReport& r) {
+std::string TerminalView::FileJson(const FileReport& r, bool compact) {
   json f;
   PutName(f, "source", r.source);
   PutName(f, "target", r.target);
+  // What the window shows and the rename reads; null without a banner.
+  f["title"] = r.hasBanner ? json(r.title) : json(nullptr);
   if (r.kind == FileReport::Kind::kError) {
     f["result"] = "error";
   } else {
@@ -271,7 +345,7 @@ std::string TerminalView::FileJson(const FileReport& r) {
   if (r.signatureCut) f["signature_cut"] = true;
   if (r.replaced) f["replaced"] = true;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
-  return f.dump(2, ' ', false, json::error_handler_t::replace);
+  return f.dump(compact ? -1 : 2, ' ', false, json::error_handler_t::replace);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Shows a batch in a terminal: a line per file on stdout, a progress bar on
 // stderr when stderr is a terminal, or one JSON object whose files are
-// written as they are done.
+// written as they are done. A watch's batches never end: its JSON is an
+// object a line, each file's as it is done.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "jobs/ChecksumJob.h"
 #include "jobs/DropBatch.h"
 #include "jobs/TrimView.h"
+#include "jobs/WatchJob.h"
 
 // Standard output refused the report (a full disk, a closed pipe): raised
 // from the view, it ends the batch after the file at hand, whose line could
@@ -23,7 +25,7 @@ class EReportError : public std::runtime_error {
   int code;  // errno
 };
 
-class TerminalView : public TrimView, public ChecksumView {
+class TerminalView : public WatchView, public ChecksumView {
  public:
   enum class Output { kText, kQuiet, kJson };
 
@@ -36,6 +38,8 @@ class TerminalView : public TrimView, public ChecksumView {
   void ProcessMessages() override {}
   void FileDone(const FileReport& report) override;
   bool ShowsStatusLine() const override { return false; }
+  // JSON gives each ROM's banner title.
+  bool ShowsBanner() const override { return output_ == Output::kJson; }
   // On standard error, as the program's own words.
   void Notice(const std::string& text) override;
   void BatchError(const std::string& text) override;
@@ -43,9 +47,19 @@ class TerminalView : public TrimView, public ChecksumView {
   // says so ("Restore OK!", "N of M ROM(s) restored."); JSON is the same.
   void SetRestoring(bool restoring) { restoring_ = restoring; }
   // A folder the search could not read: an error line of its own.
-  void FolderUnread(const SearchError& error);
+  void FolderUnread(const SearchError& error) override;
   // A file named on the command line that is left out: a line of its own.
-  void FileSkipped(const SkippedFile& skipped);
+  void FileSkipped(const SkippedFile& skipped) override;
+
+  // Watching: each batch numbers its files afresh; the first one ends in
+  // its summary, and FinishWatch() tells what arrived since.
+  void SetWatching(bool watching) { watching_ = watching; }
+  void PassStarts() override;
+  void FirstPassDone() override;
+  void Watching(const std::vector<std::string>& folders, bool subfolders) override;
+  void FolderGone(const std::string& folder) override;
+  // Raises EReportError as Finish() does.
+  void FinishWatch();
   // Checksums instead of trims: a line or JSON object per file, and a
   // summary of the files read (and found in the DAT).
   void ChecksumsStart(int count, int dats) override;
@@ -60,8 +74,9 @@ class TerminalView : public TrimView, public ChecksumView {
   // escaped (Escape).
   static std::string FormatLine(int number, int count, const FileReport& report,
                                 bool restoring = false);
-  // One file's JSON object, and the array of folders that could not be read.
-  static std::string FileJson(const FileReport& report);
+  // One file's JSON object (on one line where compact), and the array of
+  // folders that could not be read.
+  static std::string FileJson(const FileReport& report, bool compact = false);
   static std::string UnreadJson(const std::vector<SearchError>& unread);
   static std::string SkippedJson(const std::vector<SkippedFile>& skipped);
   // "[k/n] SOURCE: restored crc32 .. md5 .. sha1 ..; as is crc32 .. md5 ..
@@ -80,6 +95,9 @@ class TerminalView : public TrimView, public ChecksumView {
   void DrawBar();
   void PutLine(const std::string& line);
   void PutJsonFile(const std::string& object);
+  // A watch's JSON: the object on a line of its own.
+  void PutJsonLine(const std::string& object);
+  void PutSummary(const std::string& kind, int trimmed, int total);
   std::string JsonFilesEnd() const;
   void FinishChecksums();
   // The text with every line indented, the first after lead.
@@ -106,4 +124,6 @@ class TerminalView : public TrimView, public ChecksumView {
   int dats_ = 0;            // DATs the checksums are looked up in
   int checked_ = 0;  // files read
   int datMatched_ = 0;
+  bool watching_ = false;
+  int reported_ = 0;  // files since the first batch ended, while watching
 };

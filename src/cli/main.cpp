@@ -17,8 +17,11 @@
 #include "jobs/CopyFolder.h"
 #include "jobs/CopyRoom.h"
 #include "jobs/DropBatch.h"
+#include "jobs/WatchJob.h"
 #include "platform/Console.h"
+#include "platform/Errors.h"
 #include "platform/FileOps.h"
+#include "platform/FolderWatch.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
@@ -36,6 +39,7 @@ const char kProgram[] = "ndstolvane-cli";
 const char kUsage[] =
     "Usage: ndstolvane-cli [OPTION]... [--] PATH...\n"
     "  or:  ndstolvane-cli [OPTION]... --files-from=FILE [PATH]...\n"
+    "  or:  ndstolvane-cli [OPTION]... --watch [--] FOLDER...\n"
     "Trim Nintendo DS ROM images (.nds) to the size their header says is in use.\n"
     "\n"
     "The paths are handled as one drop on the NDS Tolvane window: a named file that\n"
@@ -43,6 +47,10 @@ const char kUsage[] =
     "it. The run starts from the window's saved settings and never changes them;\n"
     "the options override them for this run only. A path that starts with \"-\" goes\n"
     "after \"--\".\n"
+    "\n"
+    "With --watch the run goes on after that: each .nds file that arrives in the\n"
+    "folders (closed after writing, or moved in) is trimmed as a drop of it would\n"
+    "be, until SIGINT or SIGTERM ends the run after the file at hand.\n"
     "\n"
     "Mandatory arguments to long options are mandatory for short options too.\n"
     "\n"
@@ -71,6 +79,7 @@ enum OptionId {
   kNoRecursive,
   kFilesFrom,
   kNull,
+  kWatch,
   kChecksums,
   kDat,
   kSettings,
@@ -125,6 +134,12 @@ const std::vector<OptionDef> kOptions = {
     {kNull, '0', "null", nullptr,
      "the --files-from lists end each path with a NUL byte, as find -print0 writes them, "
      "not with a newline"},
+    {kWatch, 0, "watch", nullptr,
+     "the paths are folders: after what is in them, trim each .nds file that arrives in "
+     "them (and in their subfolders, as -r and -R say) once it is complete, never one still being "
+     "written nor a link, until SIGINT or SIGTERM; the files the run writes are never "
+     "taken as arrivals, nor is anything in the copy folder; a folder that goes away is "
+     "reported and the others are still watched; --json gives an object a line"},
     {kHeading, 0, nullptr, nullptr, "Checksums:"},
     {kChecksums, 0, "checksums", nullptr,
      "report CRC32, MD5 and SHA-1 of each ROM as it is and as restored to its capacity, "
@@ -195,6 +210,7 @@ struct Request {
   bool ignoreHeaderChecksum = false;
   bool nameFromDat = false;
   bool checksums = false, json = false, quiet = false, help = false, version = false;
+  bool watch = false;
 };
 
 // The choice among choices that value names, in any letter case where
@@ -227,13 +243,18 @@ const struct {
   int id;
   bool Request::*flag;
 } kFlags[] = {
-    {kNull, &Request::nulSeparated},   {kLosslessOnly, &Request::losslessOnly},
+    {kNull, &Request::nulSeparated},
+    {kLosslessOnly, &Request::losslessOnly},
     {kNameFromDat, &Request::nameFromDat},
     {kIgnoreHeaderChecksum, &Request::ignoreHeaderChecksum},
-    {kRestore, &Request::restore},     {kDryRun, &Request::dryRun},
-    {kChecksums, &Request::checksums}, {kJson, &Request::json},
-    {kQuiet, &Request::quiet},         {kHelp, &Request::help},
+    {kRestore, &Request::restore},
+    {kDryRun, &Request::dryRun},
+    {kChecksums, &Request::checksums},
+    {kJson, &Request::json},
+    {kQuiet, &Request::quiet},
+    {kHelp, &Request::help},
     {kVersion, &Request::version},
+    {kWatch, &Request::watch},
 };
 const struct {
   int id;
@@ -277,6 +298,10 @@ Request ReadCommandLine(const std::vector<std::string>& args) {
   if (r.nameFromDat && r.datFiles.empty()) throw EUsageError("--name-from-dat needs --dat=FILE");
   if (!r.datFiles.empty() && !r.checksums && !r.nameFromDat)
     throw EUsageError("--dat needs --checksums or --name-from-dat");
+  if (r.watch && r.checksums)
+    throw EUsageError("--watch trims: it cannot be used with --checksums");
+  if (r.watch && r.anyList)
+    throw EUsageError("--watch takes its folders on the command line, not from --files-from");
   if (r.nulSeparated && !r.anyList)
     throw EUsageError("-0 (--null) is for the lists of --files-from: give --files-from=FILE");
   // An unset shell variable gives an empty folder; on Linux that would be
@@ -297,6 +322,34 @@ void SayWhereCopiesGo(const std::string& settingsFile) {
                                   platform::ExpandFileName(TrimSetup.CopyDest) + "\" (" + why +
                                   "); --dest=FOLDER names another") +
              "\n");
+}
+
+// --watch: what is in the folders, then what arrives, until a stop. Stopped
+// so, the run has done what it was for: its files tell how each went.
+int Watch(const std::vector<std::string>& folders, TerminalView& view, BatchOptions options,
+          bool dryRun) {
+  view.SetWatching(true);
+  platform::CatchStopRequests();
+  WatchEnd end;
+  try {
+    end = WatchFolders(folders, view, options);
+    view.FinishWatch();
+  } catch (const platform::EOSError& e) {
+    PrintError(std::string(kProgram) + ": " + TerminalView::Escape(e.what()) +
+               "\nNothing was trimmed.\n");
+    return 2;
+  } catch (const EReportError& e) {
+    if (e.code == EPIPE) return 1;
+    PrintError(std::string(kProgram) + ": " + e.what() +
+               "\nStopped there: no later file was touched.\n");
+    return 1;
+  }
+  if (dryRun) PrintError("Dry run: nothing on disk was changed.\n");
+  if (end == WatchEnd::kNoFolderLeft) {
+    PrintError(std::string(kProgram) + ": no folder is left to watch\n");
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -395,6 +448,10 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
+  if (r.watch)
+    for (const std::string& path : paths)
+      if (!platform::DirectoryExists(path))
+        return UsageError("--watch watches folders: \"" + path + "\" is none");
   if (copies && !r.dest) SayWhereCopiesGo(settingsFile);
 
   const auto output = r.json    ? TerminalView::Output::kJson
@@ -414,6 +471,7 @@ int main(int argc, char** argv) {
   }
   // JSON always tells whether a trim lost nothing.
   options.examineCut = r.losslessOnly || r.json;
+  if (r.watch) return Watch(paths, view, options, r.dryRun && !r.json);
   std::vector<SearchError> unread;
   std::vector<SkippedFile> skipped;
   TDropList list;

@@ -34,4 +34,8 @@ struct BatchOptions {
   // Trim, restore and name files whose header checksum does not match, as
   // if they were ROM images: for a user who knows better, never a setting.
   bool ignoreHeaderChecksum = false;
+  // Asked before each file: where it says yes (a watch told to stop), the
+  // batch ends there, every file before it done whole and none after it
+  // touched.
+  bool (*stopRequested)() = nullptr;
 };

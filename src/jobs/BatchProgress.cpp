@@ -28,6 +28,8 @@ void FinishFile(const FileReport& report, TrimView& view, int& success) {
 }
 
 void EndBatch(int success, int count, TrimView& view) {
+  // The summary is of no one ROM.
+  if (view.ShowsBanner()) view.SetIcon(nullptr);
   view.SetHint(SummaryText(success, count));
   // The gauge ends full, beside the summary: an empty one would look as if
   // nothing had been done. A nested batch may have moved it meanwhile.

@@ -122,6 +122,7 @@ int TrimDropList(const TDropList& list, TrimView& view, const BatchOptions& opti
   TraceLog("---");
   StartBatch(run.count, view);
   for (const TDropList::Entry& entry : list) {
+    if (options.stopRequested && options.stopRequested()) break;
     ++run.number;
     FileReport report;
     report.source = entry.Path();

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "core/BannerIcon.h"
 #include "core/NDSRom.h"
+#include "core/TitleName.h"
 #include "core/Trace.h"
 #include "core/TrimSetup.h"
 #include "jobs/BatchOptions.h"
@@ -111,10 +113,18 @@ TTrimResult TrimSource(const std::string& source, bool plainFile, platform::File
     }
     if (openMode == platform::OpenMode::kPeek) CheckWritable(rom, source);
     report.sizeBefore = rom.SizeAtOpen();
+    rom.SetIgnoreHeaderChecksum(options.ignoreHeaderChecksum);
+    if (view.ShowsBanner()) {
+      // The banner the names and the layout check read, read once for all.
+      report.icon = GetBannerIcon(rom);
+      report.hasBanner = report.icon != nullptr;
+      if (report.hasBanner)
+        report.title = GetGameTitle(&rom, TrimSetup.RenameLang, TrimSetup.UnicodeNames);
+      view.SetIcon(report.icon.get());
+    }
     if (view.ShowsStatusLine()) view.SetHint(StatusLine(run.number, run.count, rom.HeaderTitle()));
     if (Tracing() && !options.commandLineFiles) TraceLog("CurFile: " + ExtractFileName(source));
     view.ProcessMessages();
-    rom.SetIgnoreHeaderChecksum(options.ignoreHeaderChecksum);
     rom.SetSecureTrim(TrimSetup.SecureTrim);
     const bool restore = options.restore;
     // Why this file is left as it is, where the header, the image's layout

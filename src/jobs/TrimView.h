@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "core/BannerIcon.h"
 #include "core/NDSRom.h"
 
 // One file's outcome, for views that report more than the label shows.
@@ -35,6 +37,12 @@ struct FileReport {
   bool alreadyThere = false;
   // A copy took the place of another file at its target's name.
   bool replaced = false;
+  // Read where the view shows banners (TrimView::ShowsBanner) and the file
+  // is a ROM image with one: its title as the rename reads it (in
+  // TrimSetup.RenameLang) and its icon.
+  bool hasBanner = false;
+  std::string title;
+  std::shared_ptr<const TBannerIcon> icon;
 };
 
 class TrimView {
@@ -48,6 +56,13 @@ class TrimView {
   virtual void FileDone(const FileReport& /*report*/) {}
   // Views that never show the status line are spared building it.
   virtual bool ShowsStatusLine() const { return true; }
+  // Views that show each ROM's banner (its title and icon in the reports,
+  // the icon beside the status line) have it read; the others are spared
+  // the read where the trim needs none.
+  virtual bool ShowsBanner() const { return false; }
+  // The icon of the ROM at hand, shown beside the status line; null for one
+  // without, and at the batch's end.
+  virtual void SetIcon(const TBannerIcon* /*icon*/) {}
   // What the batch did besides its files, once: partial copies an earlier
   // run left and that it removed, renames a stopped run began that it
   // finished.

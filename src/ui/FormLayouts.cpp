@@ -33,6 +33,9 @@ const FormLayout& DropWindowForm() {
           {"lblHint", K::kLabel, nullptr, 5, 5, 150, 26, 10200,
            "Drag & Drop NDS file(s) or directories here to trim them.", -1},
           {"ImageDrop", K::kPicture, nullptr, 5, 35, 150, 100, 0, nullptr, -1},
+          // The icon of the ROM at hand, left of the console, level with its
+          // upper screen: clear of the hint, the console and the gauge.
+          {"ImageIcon", K::kPicture, nullptr, 12, 47, 32, 32, 0, nullptr, -1},
           {"pbTrimProgress", K::kGauge, nullptr, 5, 140, 150, 15, 0, nullptr, -1},
       }};
   return form;

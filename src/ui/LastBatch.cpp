@@ -67,7 +67,7 @@ BatchRecord::BatchRecord(TDropList files) : files_(std::move(files)) {
 void BatchRecord::FileDone(const FileReport& report) {
   // An error that did not end the batch (a file that is no ROM image) is
   // one of its failures; one that ended it comes through Stop().
-  Outcome outcome{kFailed, std::string(), report.message};
+  Outcome outcome{kFailed, std::string(), report.message, report.title, report.icon};
   if (report.kind == FileReport::Kind::kResult) {
     outcome.what = report.alreadyThere                 ? kAlreadyThere
                    : report.result == trOK             ? kTrimmed
@@ -84,7 +84,8 @@ void BatchRecord::FileDone(const FileReport& report) {
 }
 
 void BatchRecord::Stop(const std::string& message) {
-  if (outcomes_.size() < files_.Size()) outcomes_.push_back({kError, std::string(), message});
+  if (outcomes_.size() < files_.Size())
+    outcomes_.push_back({kError, std::string(), message, std::string(), nullptr});
 }
 
 void BatchRecord::Notice(const std::string& text) {
@@ -131,24 +132,39 @@ std::string BatchRecord::Details() const {
   return text;
 }
 
-std::string BatchRecord::Listing() const {
+std::string BatchRecord::Heading() const {
+  std::string text = Summary() + "\n" + SpaceSaved();
+  for (const std::string& notice : notices_) text += "\n" + notice;
+  return text;
+}
+
+std::vector<BatchRecord::Row> BatchRecord::Rows() const {
   static const int kWords[] = {kTrimmedWord, kAlreadyTrimmedWord, kFailedWord,
                                kErrorWord,   kSkippedWord,        kAlreadyThereWord};
   std::string words[6];
   for (int i = 0; i < 6; ++i) words[i] = BatchTextOf(kWords[i]);
-  std::string text = Summary() + "\n" + SpaceSaved() + "\n";
-  for (const std::string& notice : notices_) text += notice + "\n";
+  std::vector<Row> rows;
+  rows.reserve(files_.Size());
   size_t index = 0;
   for (const TDropList::Entry& entry : files_) {
-    const What what = At(index);
-    text += "\n" + words[what] + ": " + entry.Path();
+    Row row;
+    row.line = words[At(index)] + ": " + entry.Path();
     if (index < outcomes_.size()) {
       const Outcome& o = outcomes_[index];
-      if (!o.target.empty()) text += " \xE2\x86\x92 " + o.target;  // →
-      if (!o.message.empty()) text += " (" + o.message + ")";
+      if (!o.target.empty()) row.line += " \xE2\x86\x92 " + o.target;  // →
+      if (!o.message.empty()) row.line += " (" + o.message + ")";
+      row.title = o.title;
+      row.icon = o.icon;
     }
+    rows.push_back(std::move(row));
     ++index;
   }
+  return rows;
+}
+
+std::string BatchRecord::Listing() const {
+  std::string text = Heading() + "\n";
+  for (const Row& row : Rows()) text += "\n" + row.line;
   return text;
 }
 
@@ -164,6 +180,7 @@ void BatchRecorder::Record(TDropList files, TrimView& view, Run run) {
     run(*record);
   } catch (const std::exception& e) {
     record->Stop(e.what());
+    if (view.ShowsBanner()) view.SetIcon(nullptr);
     view.SetHint(record->Summary());
     view.SetGaugeMax(record->Count());
     view.SetGaugeProgress(record->Count());

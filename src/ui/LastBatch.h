@@ -64,6 +64,17 @@ class BatchRecord {
   // The details' first two lines, what the batch did besides its files,
   // then every file with its result.
   std::string Listing() const;
+  // The listing in two parts, as "Last batch..." shows it: the lines before
+  // the files, and each file's row.
+  std::string Heading() const;
+  struct Row {
+    std::string line;  // as the listing has it
+    // The banner's title and icon, where the file had its turn and has a
+    // banner (FileReport::hasBanner); no icon otherwise.
+    std::string title;
+    std::shared_ptr<const TBannerIcon> icon;
+  };
+  std::vector<Row> Rows() const;
 
  private:
   enum What : uint8_t { kTrimmed, kAlreadyTrimmed, kFailed, kError, kSkipped, kAlreadyThere };
@@ -71,6 +82,8 @@ class BatchRecord {
     What what;
     std::string target;   // the name part of the file written or renamed to
     std::string message;  // why something was left undone, or the error
+    std::string title;    // the banner's, where it has one
+    std::shared_ptr<const TBannerIcon> icon;
   };
   What At(size_t index) const;
   std::string SpaceSaved() const;

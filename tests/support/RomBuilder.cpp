@@ -73,6 +73,11 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
         banner[at + 2 * k + 1] = static_cast<uint8_t>(text[k] >> 8);
       }
     }
+    std::copy(layout.iconBitmap.begin(), layout.iconBitmap.end(), banner.begin() + 0x20);
+    for (size_t i = 0; i < 16; ++i) {
+      banner[0x220 + 2 * i] = static_cast<uint8_t>(layout.iconPalette[i]);
+      banner[0x221 + 2 * i] = static_cast<uint8_t>(layout.iconPalette[i] >> 8);
+    }
     for (size_t i = 0; i < banner.size(); ++i) {
       size_t at = static_cast<size_t>(layout.bannerOffset) + i;
       if (at < size) d[at] = banner[i];
@@ -82,6 +87,18 @@ std::vector<uint8_t> BuildRom(const RomLayout& layout) {
     if (at + 4 <= size) StoreU32(d, at, word);
   if (layout.headerChecksum && d.size() >= 0x160) SealHeader(d);
   return d;
+}
+
+void PaintIcon(RomLayout& layout, const std::function<int(int x, int y)>& colourAt,
+               const std::array<uint16_t, 16>& palette) {
+  // Tiles of 8 x 8, four to a row; two pixels a byte, the left one low.
+  layout.iconBitmap.fill(0);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const size_t at = (y / 8 * 4 + x / 8) * 32 + (y % 8) * 4 + (x % 8) / 2;
+      layout.iconBitmap[at] |= static_cast<uint8_t>((colourAt(x, y) & 15) << (x % 2 ? 4 : 0));
+    }
+  layout.iconPalette = palette;
 }
 
 void SealHeader(std::vector<uint8_t>& image) {

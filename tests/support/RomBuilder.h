@@ -1,7 +1,9 @@
 // Builds Nintendo DS ROM images for tests, benchmarks and the demo.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,7 +31,16 @@ struct RomLayout {
   // Title slots by language ("english", "french", "german", "italian",
   // "spanish"), as UTF-16 code units.
   std::map<std::string, std::u16string> titles = {{"english", u"Tile Garden\nKit Games"}};
+  // The banner's icon as it stores it (at 0x20 and 0x220): all zero, a
+  // transparent icon, unless set (PaintIcon).
+  std::array<uint8_t, 512> iconBitmap{};
+  std::array<uint16_t, 16> iconPalette{};
 };
+
+// Gives the layout an icon: colourAt(x, y) is the palette index (0 to 15) of
+// each pixel, palette the 15-bit BGR colours.
+void PaintIcon(RomLayout& layout, const std::function<int(int x, int y)>& colourAt,
+               const std::array<uint16_t, 16>& palette);
 
 // An image with one English title, 0x4000 bytes in use, padded to fileSize.
 RomLayout TitledRom(const std::u16string& title, const std::string& gameCode,

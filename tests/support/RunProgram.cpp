@@ -65,3 +65,77 @@ RunResult RunProgramAs(int user, const std::string& program, const std::vector<s
   unlink(errName);
   return result;
 }
+
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::string& folder)
+    : outName_(folder + "/program.out"), errName_(folder + "/program.err") {
+  const int outFd = open(outName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int errFd = open(errName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(outFd, 1);
+    dup2(errFd, 2);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  pid_ = pid;
+  close(outFd);
+  close(errFd);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ > 0 && !ended_) {
+    kill(static_cast<pid_t>(pid_), SIGKILL);
+    waitpid(static_cast<pid_t>(pid_), nullptr, 0);
+  }
+}
+
+bool BackgroundProgram::Started() const {
+  return pid_ > 0;
+}
+
+std::string BackgroundProgram::Out() const {
+  return ReadAll(outName_);
+}
+
+std::string BackgroundProgram::Err() const {
+  return ReadAll(errName_);
+}
+
+bool BackgroundProgram::WaitForOut(const std::string& text, int count, int timeoutMs) const {
+  for (int waited = 0;; waited += 20) {
+    const std::string out = Out();
+    int found = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (waited >= timeoutMs) return false;
+    usleep(20000);
+  }
+}
+
+void BackgroundProgram::Signal(int signal) {
+  if (pid_ > 0 && !ended_) kill(static_cast<pid_t>(pid_), signal);
+}
+
+int BackgroundProgram::Wait(int timeoutMs) {
+  if (ended_ || pid_ <= 0) return exitCode_;
+  int status = 0;
+  for (int waited = 0; waitpid(static_cast<pid_t>(pid_), &status, WNOHANG) == 0; waited += 10) {
+    if (waited >= timeoutMs) {
+      kill(static_cast<pid_t>(pid_), SIGKILL);
+      waitpid(static_cast<pid_t>(pid_), &status, 0);
+      ended_ = true;
+      return exitCode_ = -1;
+    }
+    usleep(10000);
+  }
+  ended_ = true;
+  return exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

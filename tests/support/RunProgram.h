@@ -17,6 +17,38 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 RunResult RunProgramAs(int user, const std::string& program, const std::vector<std::string>& args);
 #endif
 
+// A program that runs beside the test (no shell), its output going to two
+// files in folder that the test reads while it runs. Killed, if it still
+// runs, when this goes.
+class BackgroundProgram {
+ public:
+  BackgroundProgram(const std::string& program, const std::vector<std::string>& args,
+                    const std::string& folder);
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool Started() const;
+  // What it printed so far (CR LF as LF).
+  std::string Out() const;
+  std::string Err() const;
+  // Waits up to timeoutMs until its standard output holds text count times.
+  bool WaitForOut(const std::string& text, int count = 1, int timeoutMs = 20000) const;
+#ifndef _WIN32
+  void Signal(int signal);
+#endif
+  // Waits up to timeoutMs for it to end: its exit code; -1 when it did not
+  // end (it is then killed) or a signal ended it.
+  int Wait(int timeoutMs = 20000);
+
+ private:
+  std::string outName_, errName_;
+  void* process_ = nullptr;  // Windows: the process handle
+  long pid_ = -1;
+  int exitCode_ = -1;
+  bool ended_ = false;
+};
+
 // A program path as the tests name it: absolute, or relative to the folder
 // of the running test program.
 std::string ProgramBesideTests(const std::string& program);

@@ -114,3 +114,75 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   RemoveFile(errName);
   return result;
 }
+
+BackgroundProgram::BackgroundProgram(const std::string& program,
+                                     const std::vector<std::string>& args,
+                                     const std::string& folder)
+    : outName_(folder + "\\program.out"), errName_(folder + "\\program.err") {
+  HANDLE out = Inheritable(outName_), err = Inheritable(errName_);
+  const std::string exe = ProgramBesideTests(program);
+  std::string commandLine = QuoteArgument(exe);
+  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = err;
+  PROCESS_INFORMATION pi{};
+  std::wstring wideCommand = Widen(commandLine);
+  if (CreateProcessW(Widen(exe).c_str(), &wideCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
+                     nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    process_ = pi.hProcess;
+    pid_ = static_cast<long>(pi.dwProcessId);
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (!process_) return;
+  if (!ended_) {
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, INFINITE);
+  }
+  CloseHandle(process_);
+}
+
+bool BackgroundProgram::Started() const {
+  return process_ != nullptr;
+}
+
+std::string BackgroundProgram::Out() const {
+  return Normalised(ReadAll(outName_));
+}
+
+std::string BackgroundProgram::Err() const {
+  return Normalised(ReadAll(errName_));
+}
+
+bool BackgroundProgram::WaitForOut(const std::string& text, int count, int timeoutMs) const {
+  for (int waited = 0;; waited += 20) {
+    const std::string out = Out();
+    int found = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (waited >= timeoutMs) return false;
+    Sleep(20);
+  }
+}
+
+int BackgroundProgram::Wait(int timeoutMs) {
+  if (ended_ || !process_) return exitCode_;
+  if (WaitForSingleObject(process_, static_cast<DWORD>(timeoutMs)) == WAIT_TIMEOUT) {
+    TerminateProcess(process_, 1);
+    WaitForSingleObject(process_, INFINITE);
+    ended_ = true;
+    return exitCode_ = -1;
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(process_, &code);
+  ended_ = true;
+  return exitCode_ = static_cast<int>(code);
+}

@@ -3,7 +3,7 @@
 # 200 % (QT_SCALE_FACTOR=2), each screenshot checked (see-through corners, a
 # sharp frame, the hint above the console picture and clear of the close
 # mark) and kept in the build folder (ndstolvane-screenshot[-LANG][-200].png);
-# the hint's fit measured in a real window at both scales; its windows
+# the hint's fit and a ROM's icon in a real window at both scales; its windows
 # carry exactly their captions; the menu and the options work by keyboard
 # alone; and started with ROM paths it trims and
 # renames them, a file named like an option included once it follows "--".
@@ -80,9 +80,13 @@ for scale in 1 2; do
     "$build/tests/ndst_grab_screen" --check "$work/empty.png" "$build/$name.png" "$scale" $at \
       >"$work/app.log" 2>&1 || fail "$name.png"
   done
-  # Every text whole, measured in the real window at this scale.
+  # Every text whole, measured in the real window at this scale; a ROM's
+  # icon beside the status line and in "Last batch..." (their pictures in
+  # the build folder: ndstolvane-icon[-200].png, ndstolvane-last-batch[-200].png).
   QT_SCALE_FACTOR=$scale "$build/tests/ndst_ui_tests" everyTextShowsInFull \
     >"$work/app.log" 2>&1 || fail "texts at scale $scale"
+  QT_SCALE_FACTOR=$scale "$build/tests/ndst_ui_tests" romIconShowsBesideTheStatusLine \
+    >"$work/app.log" 2>&1 || fail "the ROM's icon at scale $scale"
 done
 
 # The options dialog's caption too, from the window tests run on this display;

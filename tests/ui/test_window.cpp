@@ -25,6 +25,7 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 #include <QWindow>
 #include <memory>
@@ -181,8 +182,11 @@ class TestWindow : public QObject {
       if (auto* w = qobject_cast<QWidget*>(child); w && !w->isWindow()) stack << w;
     // Over them, for screen readers, a button where the close mark is drawn.
     QCOMPARE(stack,
-             (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop, form->pbTrimProgress,
-                              form->findChild<QWidget*>(kCloseMarkObject)}));
+             (QList<QWidget*>{form->ImageBG, form->lblHint, form->ImageDrop, form->ImageIcon,
+                              form->pbTrimProgress, form->findChild<QWidget*>(kCloseMarkObject)}));
+    // The icon of the ROM at hand shows only while a batch runs.
+    QCOMPARE(form->ImageIcon->geometry(), QRect(12, 47, 32, 32));
+    QVERIFY(form->ImageIcon->isHidden());
     QCOMPARE(form->lblHint->text(),
              QString("Drag & Drop NDS file(s) or directories here to trim them."));
     QCOMPARE(Tag(form->lblHint), 10200);
@@ -437,7 +441,7 @@ class TestWindow : public QObject {
     QVERIFY(form->miLastBatch->isEnabled());
     TLastBatchBox box(*form->Batches().Last(), form.get());
     QCOMPARE(box.windowTitle(), QString("Last batch"));
-    const QStringList lines = box.Text->toPlainText().split('\n');
+    const QStringList lines = box.ShownText().split('\n');
     QCOMPARE(lines.mid(0, 3), (QStringList{"1 of 6 ROM(s) trimmed.", "Space saved: 15.5 KiB", ""}));
     QCOMPARE(lines.size(), 9);
     QCOMPARE(lines[3], "Trimmed: " + Q(Path("a.nds")));
@@ -471,9 +475,82 @@ class TestWindow : public QObject {
                                                "Platz gespart: 15,5 KiB\n"
                                                "Fehlgeschlagen: bad0.nds, bad1.nds, bad2.nds "
                                                "und 2 weitere"));
-    const QString listing = TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText();
+    const QString listing = TLastBatchBox(*form->Batches().Last(), form.get()).ShownText();
     QVERIFY2(listing.contains("Gekürzt: " + Q(Path("c.nds")) + " → Gamma (J).nds\n"),
              qPrintable(listing));
+  }
+
+  // Beside the console, the icon of the ROM the status line is of, sharp at
+  // the window's scale, and none for a ROM without a banner or after the
+  // batch; "Last batch..." gives each file its icon and title. Pictures of
+  // both in the build folder (ndstolvane-icon[-200].png,
+  // ndstolvane-last-batch[-200].png; the Xvfb script runs this at 200 %).
+  void romIconShowsBesideTheStatusLine() {
+    CreateForms();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    TrimSetup.RenameROM = false;
+    RomLayout iconic = TitledRom(u"Alpha Garden", "AAAE");
+    // Green and blue tiles in a see-through frame, a white diagonal.
+    PaintIcon(iconic,
+              [](int x, int y) {
+                if (x < 2 || y < 2 || x > 29 || y > 29) return 0;
+                if (x == y) return 3;
+                return (x / 8 + y / 8) % 2 ? 1 : 2;
+              },
+              {0, 0x02E0, 0x7C00, 0x7FFF});
+    QVERIFY(WriteRom(Path("a.nds"), iconic));
+    RomLayout bare = TitledRom(u"", "ABBE");
+    bare.bannerOffset = 0;
+    QVERIFY(WriteRom(Path("bare.nds"), bare));
+    const qreal dpr = form->devicePixelRatioF();
+    const QString suffix = dpr > 1 ? "-200" : "";
+    struct Seen {
+      bool shown;
+      QImage icon;
+    };
+    QList<Seen> seen;
+    connect(form.get(), &TfrmKavrel::hintChanged, this, [&](const QString& text) {
+      if (!text.startsWith("Processing")) return;
+      seen << Seen{form->ImageIcon->isVisible(), form->ImageIcon->pixmap().toImage()};
+      if (seen.size() == 1)
+        form->grab().save(Q(BuildFolder()) + "/ndstolvane-icon" + suffix + ".png");
+    });
+    Drop(form.get(), Files({Path("a.nds"), Path("bare.nds")}));
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0].shown);
+    const QImage icon = seen[0].icon;
+    QCOMPARE(icon.size(), QSize(qRound(32 * dpr), qRound(32 * dpr)));
+    // Each pixel of the icon a block of the screen's pixels, none blended.
+    const auto at = [&](int x, int y) { return icon.pixelColor(int(x * dpr), int(y * dpr)); };
+    QCOMPARE(at(0, 0).alpha(), 0);
+    QCOMPARE(at(3, 4), QColor(0x00, 0x00, 0xFF));   // blue
+    QCOMPARE(at(12, 4), QColor(0x00, 0xBD, 0x00));  // the next tile green, 23 of 31
+    QCOMPARE(at(10, 10), QColor(255, 255, 255));
+    for (int y = 0; y < icon.height(); ++y)
+      for (int x = 0; x < icon.width(); ++x)
+        QCOMPARE(icon.pixel(x, y), icon.pixel(int(int(x / dpr) * dpr), int(int(y / dpr) * dpr)));
+    QVERIFY(!seen[1].shown);
+    QVERIFY(form->ImageIcon->isHidden());
+
+    TLastBatchBox box(*form->Batches().Last(), form.get());
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    const QAbstractItemModel* rows = box.Files->model();
+    QCOMPARE(rows->rowCount(), 2);
+    QCOMPARE(rows->index(0, 0).data().toString(), QString("Alpha Garden"));
+    QCOMPARE(rows->index(0, 1).data().toString(), "Trimmed: " + Q(Path("a.nds")));
+    const QImage listed = rows->index(0, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+    QCOMPARE(listed, icon);
+    QCOMPARE(rows->index(1, 0).data().toString(), QString());
+    QVERIFY(rows->index(1, 0).data(Qt::DecorationRole).isNull());
+    QCOMPARE(rows->index(1, 1).data().toString(), "Trimmed: " + Q(Path("bare.nds")));
+    // Selected rows copy as the lines of the listing.
+    box.Files->selectAll();
+    QCOMPARE(box.SelectedLines(),
+             "Trimmed: " + Q(Path("a.nds")) + "\nTrimmed: " + Q(Path("bare.nds")));
+    box.Files->clearSelection();
+    box.grab().save(Q(BuildFolder()) + "/ndstolvane-last-batch" + suffix + ".png");
   }
 
   // A copy folder that is missing is made at the batch's start, and the
@@ -487,8 +564,7 @@ class TestWindow : public QObject {
     Drop(form.get(), Files({Path("a.nds")}));
     QVERIFY(errors.isEmpty());
     QCOMPARE(SizeOfFile(Path("trimmed/a.nds")), int64_t{0x4200});
-    QStringList lines =
-        TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText().split('\n');
+    QStringList lines = TLastBatchBox(*form->Batches().Last(), form.get()).ShownText().split('\n');
     QCOMPARE(lines.mid(2, 3), (QStringList{"Made the copy folder \"" + Q(Path("trimmed")) + "\".",
                                            "", "Trimmed: " + Q(Path("a.nds")) + " → a.nds"}));
 
@@ -499,7 +575,7 @@ class TestWindow : public QObject {
         errors[0].contains("the folder \"" + Q(Path("gone")) + "\" it would be in does not exist"),
         qPrintable(errors[0]));
     QVERIFY(!Exists(Path("gone")));
-    lines = TLastBatchBox(*form->Batches().Last(), form.get()).Text->toPlainText().split('\n');
+    lines = TLastBatchBox(*form->Batches().Last(), form.get()).ShownText().split('\n');
     QVERIFY2(lines[3].startsWith("Error: " + Q(Path("a.nds")) + " (The copy folder"),
              qPrintable(lines[3]));
   }

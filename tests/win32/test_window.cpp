@@ -38,6 +38,20 @@ RomLayout Rom(const std::u16string& title, const std::string& code) {
   return s;
 }
 
+// An icon of green and blue tiles, a white diagonal, in a see-through frame.
+int IconColourAt(int x, int y) {
+  if (x < 2 || y < 2 || x > 29 || y > 29) return 0;
+  if (x == y) return 3;
+  return (x / 8 + y / 8) % 2 ? 1 : 2;
+}
+const uint32_t kIconRgb[] = {0, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
+RomLayout IconRom(const std::u16string& title, const std::string& code) {
+  RomLayout s = Rom(title, code);
+  PaintIcon(s, IconColourAt, {0, 0x03E0, 0x7C00, 0x7FFF});
+  return s;
+}
+
 // Polls until the condition holds, for up to 20 seconds.
 bool WaitFor(const std::function<bool()>& condition) {
   for (int i = 0; i < 400; ++i) {
@@ -106,6 +120,25 @@ Screenshot Capture(const RECT& r) {
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return shot;
+}
+
+// Where the screen's pixels at (left, top) differ from the icon drawn there
+// side pixels square, nearest neighbour; its see-through pixels show what
+// is under them and are not looked at. Empty where none does.
+std::string IconFaults(const Screenshot& shot, int left, int top, int side) {
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      const int colour = IconColourAt(x * 32 / side, y * 32 / side);
+      if (colour == 0) continue;
+      const uint32_t got = shot.At(left + x, top + y);
+      if (got != kIconRgb[colour]) {
+        char text[96];
+        snprintf(text, sizeof text, "(%d, %d) of the icon is %06X, not %06X", x, y, got,
+                 kIconRgb[colour]);
+        return text;
+      }
+    }
+  return "";
 }
 
 RECT ScreenRect() {
@@ -222,6 +255,48 @@ class WindowProgram : public ::testing::Test {
     ASSERT_NE(remote, nullptr);
     ASSERT_TRUE(WriteProcessMemory(process, remote, block.data(), block.size(), nullptr));
     ASSERT_TRUE(PostMessageW(main, WM_DROPFILES, reinterpret_cast<WPARAM>(remote), 0));
+  }
+
+  // A list view's row as the program shows it: the text of one column, and
+  // where its icon goes (asked in the program's own memory).
+  std::string ListText(HWND list, int row, int column) {
+    struct Remote {
+      LVITEMW item;
+      wchar_t text[2048];
+    } local{};
+    auto* remote = static_cast<Remote*>(
+        VirtualAllocEx(process, nullptr, sizeof local, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    if (!remote) return "";
+    local.item.iSubItem = column;
+    local.item.cchTextMax = 2048;
+    local.item.pszText = remote->text;
+    WriteProcessMemory(process, remote, &local, sizeof local, nullptr);
+    const LRESULT length = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row),
+                                        reinterpret_cast<LPARAM>(&remote->item));
+    ReadProcessMemory(process, remote, &local, sizeof local, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return Narrow(local.text, static_cast<size_t>(length));
+  }
+  RECT ListIconRect(HWND list, int row) {
+    RECT r{LVIR_ICON, 0, 0, 0};
+    void* remote =
+        VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!remote) return {};
+    WriteProcessMemory(process, remote, &r, sizeof r, nullptr);
+    SendMessageW(list, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(remote));
+    ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    MapWindowPoints(list, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+  }
+  // "Last batch..." as one text: the lines above the list, a blank line,
+  // each row's line.
+  std::string ShownListing(HWND box) {
+    std::string text = WindowText(FindWindowExW(box, nullptr, L"EDIT", nullptr)) + "\r\n";
+    HWND list = FindWindowExW(box, nullptr, WC_LISTVIEWW, nullptr);
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) text += "\r\n" + ListText(list, row, 1);
+    return text;
   }
 
   // The value of a key in the settings file, "" when it is not there.
@@ -998,6 +1073,90 @@ INSTANTIATE_TEST_SUITE_P(Monitors, ScaledWindow,
                            return std::to_string(info.param.dpi) + info.param.language;
                          });
 
+// The icon of the ROM at hand left of the console, at 100 % and 200 %: each
+// of its pixels a block of the monitor's, held on screen by the about box
+// opened while the batch runs (the batch waits for it); none for a ROM
+// without a banner or once the summary shows. "Last batch..." draws it in
+// its row. Screenshots: ndstolvane-icon-DPI.bmp, ndstolvane-last-batch-DPI.bmp.
+class IconScale : public WindowProgram, public ::testing::WithParamInterface<DWORD> {
+ protected:
+  void SetUp() override {
+    WindowProgram::SetUp();
+    SetLogPixels(GetParam());
+  }
+  void TearDown() override {
+    WindowProgram::TearDown();
+    SetLogPixels(96);
+  }
+};
+
+TEST_P(IconScale, TheIconOfTheRomAtHand) {
+  const UINT dpi = GetParam();
+  const auto scaled = [dpi](int v) { return MulDiv(v, static_cast<int>(dpi), 96); };
+  ASSERT_TRUE(WriteAll(Settings(), "[Options]\r\nMode=0\r\nRenameROM=0\r\n"));
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", IconRom(u"Alpha Garden", "AAAE")));
+  RomLayout bare = Rom(u"", "ABBE");
+  bare.bannerOffset = 0;
+  ASSERT_TRUE(WriteRom(dir / "roms/bare.nds", bare));
+  Start();
+  const ui::ControlLayout& at = ui::ControlNamed(ui::DropWindowForm(), "ImageIcon");
+  const auto iconFaults = [&] {
+    RECT r;
+    GetClientRect(main, &r);
+    MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return IconFaults(Capture(ScreenRect()), r.left + scaled(at.left), r.top + scaled(at.top),
+                      scaled(32));
+  };
+  for (const char* rom : {"roms/a.nds", "roms/bare.nds"}) {
+    SCOPED_TRACE(rom);
+    Drop({dir / rom});
+    PostMessageW(main, WM_COMMAND, 10107, 0);  // the about box, while the batch runs
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindProcessWindow(pid, "#32770")) != nullptr; }));
+    EXPECT_EQ(Hint(), "Processing ROM 1 of 1\r\nTILEGARDEN...");
+    // Out of the way of the window, in the screen's corner.
+    const SIZE size = WindowSize(box);
+    SetWindowPos(box, nullptr, GetSystemMetrics(SM_CXSCREEN) - size.cx,
+                 GetSystemMetrics(SM_CYSCREEN) - size.cy, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::string faults = iconFaults();
+    if (std::string(rom) == "roms/a.nds") {
+      EXPECT_EQ(faults, "");
+      SaveScreenshot(main, "ndstolvane-icon-" + std::to_string(dpi) + ".bmp");
+    } else {
+      EXPECT_NE(faults, "") << "an icon for a ROM without a banner";
+    }
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitForHint("1 of 1 ROM(s) trimmed.")) << Hint();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_NE(iconFaults(), "") << "the icon stayed beside the summary";
+  }
+
+  Drop({dir / "roms/a.nds", dir / "roms/bare.nds"});
+  EXPECT_TRUE(WaitForHint("0 of 2 ROM(s) trimmed.")) << Hint();
+  PostMessageW(main, WM_COMMAND, 10109, 0);
+  HWND list = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (list = FindProcessWindow(pid, "TLastBatchBox")) != nullptr; }));
+  HWND rows = FindWindowExW(list, nullptr, WC_LISTVIEWW, nullptr);
+  EXPECT_EQ(ListText(rows, 0, 0), "Alpha Garden");
+  EXPECT_EQ(ListText(rows, 0, 1), "Already trimmed: " + (dir / "roms/a.nds"));
+  EXPECT_EQ(ListText(rows, 1, 0), "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const RECT icon = ListIconRect(rows, 0);
+  EXPECT_EQ(IconFaults(Capture(ScreenRect()), icon.left,
+                       icon.top + (icon.bottom - icon.top - scaled(32)) / 2, scaled(32)),
+            "");
+  SaveScreenshot(list, "ndstolvane-last-batch-" + std::to_string(dpi) + ".bmp");
+  PostMessageW(list, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "TLastBatchBox") == nullptr; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, IconScale, ::testing::Values(DWORD{96}, DWORD{192}),
+                         [](const ::testing::TestParamInfo<DWORD>& info) {
+                           return std::to_string(info.param);
+                         });
+
 // The window's font as this process gets it: Tahoma, or what the system
 // draws in its place.
 HFONT WindowsFont(int pixels) {
@@ -1211,7 +1370,7 @@ TEST_F(WindowProgram, OnlyTheWindowsSurfaceDragsIt) {
 // After a batch that an error ends: the error box, then the summary beside a
 // full gauge, and "Last batch..." lists every file with what became of it.
 TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
-  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", Rom(u"Alpha", "AAAE")));
+  ASSERT_TRUE(WriteRom(dir / "roms/a.nds", IconRom(u"Alpha", "AAAE")));
   WriteAll(dir / "roms/notrom.nds", "no ROM");
   ASSERT_TRUE(WriteRom(dir / "roms/c.nds", Rom(u"Gamma", "ACCJ")));
   Start();
@@ -1229,7 +1388,7 @@ TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
   HWND list = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (list = FindProcessWindow(pid, "TLastBatchBox")) != nullptr; }));
   EXPECT_EQ(WindowText(list), "Last batch");
-  const std::string text = WindowText(FindWindowExW(list, nullptr, L"EDIT", nullptr));
+  const std::string text = ShownListing(list);
   const std::string expected =
       "1 of 4 ROM(s) trimmed.\r\nSpace saved: 15.5 KiB\r\n\r\n"
       "Trimmed: " +
@@ -1242,7 +1401,14 @@ TEST_F(WindowProgram, TheLastBatchIsToldFileByFile) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\r\nSkipped: " + (dir / "roms/c.nds")), std::string::npos) << text;
+  // Each row's icon and title where the file had its turn and a banner.
+  HWND rows = FindWindowExW(list, nullptr, WC_LISTVIEWW, nullptr);
+  EXPECT_EQ(ListText(rows, 0, 0), "Alpha");
+  for (int row : {1, 2, 3}) EXPECT_EQ(ListText(rows, row, 0), "") << row;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const RECT icon = ListIconRect(rows, 0);
+  const Screenshot shot = Capture(ScreenRect());
+  EXPECT_EQ(IconFaults(shot, icon.left, icon.top + (icon.bottom - icon.top - 32) / 2, 32), "");
   SaveScreenshot(list, "ndstolvane-last-batch.bmp");
   PostMessageW(list, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return FindProcessWindow(pid, "TLastBatchBox") == nullptr; }));

@@ -93,6 +93,10 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
   FileDropTarget = Control<TOnFileDrop>(this, "FileDropTarget");
   lblHint = Control<QLabel>(this, "lblHint");
   ImageDrop = Control<QLabel>(this, "ImageDrop");
+  ImageIcon = Control<QLabel>(this, "ImageIcon");
+  // Only shown: the console and the background under it take the mouse.
+  ImageIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+  ImageIcon->hide();
   pbTrimProgress = Control<TGauge>(this, "pbTrimProgress");
 
   // At start-up the pictures come with the hint, in the first turn of the
@@ -161,6 +165,18 @@ void TfrmKavrel::ShowPictures() {
   FPictureScale = devicePixelRatioF();
   ImageBG->setPixmap(Picture("background", FPictureScale));
   ImageDrop->setPixmap(Picture("console", FPictureScale));
+  if (FIcon) ImageIcon->setPixmap(IconPicture(*FIcon, FPictureScale));
+}
+
+void TfrmKavrel::SetIcon(const TBannerIcon* icon) {
+  FIcon = icon ? std::make_shared<TBannerIcon>(*icon) : nullptr;
+  if (!FIcon) {
+    ImageIcon->hide();
+    ImageIcon->clear();
+    return;
+  }
+  ImageIcon->setPixmap(IconPicture(*FIcon, FPictureScale));
+  ImageIcon->show();
 }
 
 TfrmKavrel::~TfrmKavrel() {

@@ -58,6 +58,9 @@ class TfrmKavrel : public QWidget, public TrimView {
   // Each file's report, kept for the tooltip and "Last batch...".
   void FileDone(const FileReport& report) override;
   void Notice(const std::string& text) override;
+  // The icon of the ROM at hand, left of the console picture.
+  bool ShowsBanner() const override { return true; }
+  void SetIcon(const TBannerIcon* icon) override;
 
   // The batches the window ran; the last one's record.
   const ui::BatchRecorder& Batches() const { return FBatches; }
@@ -66,6 +69,7 @@ class TfrmKavrel : public QWidget, public TrimView {
   TOnFileDrop* FileDropTarget;
   QLabel* lblHint;
   QLabel* ImageDrop;
+  QLabel* ImageIcon;
   TGauge* pbTrimProgress;
 
   QMenu* pmMain;
@@ -135,5 +139,7 @@ class TfrmKavrel : public QWidget, public TrimView {
   // A button went down on the window's surface and is not yet up.
   bool FPressed = false;
   qreal FPictureScale = 1;
+  // The icon ImageIcon shows, for a change of scale; null when none.
+  std::shared_ptr<const TBannerIcon> FIcon;
   ui::BatchRecorder FBatches;
 };

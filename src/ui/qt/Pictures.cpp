@@ -79,6 +79,20 @@ QPixmap Picture(const QString& name, qreal dpr) {
   return picture;
 }
 
+QPixmap IconPicture(const TBannerIcon& icon, qreal dpr) {
+  const TIconPixels pixels = DecodeBannerIcon(icon);
+  // Each pixel is see-through or opaque: premultiplied is the same.
+  // A copy: the pixels go with this function.
+  const QImage image = QImage(reinterpret_cast<const uchar*>(pixels.data()), kIconSide, kIconSide,
+                              kIconSide * 4, QImage::Format_ARGB32_Premultiplied)
+                           .copy();
+  const int side = qRound(kIconSide * dpr);
+  QPixmap picture =
+      QPixmap::fromImage(image.scaled(side, side, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+  picture.setDevicePixelRatio(dpr);
+  return picture;
+}
+
 QImage BackgroundShape() {
   InitPictures();
   return Decode("background.png");

@@ -9,6 +9,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "core/BannerIcon.h"
+
 // name: "background", "console" or "header"; dpr: the device pixels per
 // pixel of the window that shows it.
 QPixmap Picture(const QString& name, qreal dpr);
@@ -17,3 +19,6 @@ QPixmap Picture(const QString& name, qreal dpr);
 // window's shape.
 QImage BackgroundShape();
 
+// A ROM's icon for a window at dpr: its 32 × 32 pixels, each a block of
+// device pixels (nearest neighbour), so the small picture stays sharp.
+QPixmap IconPicture(const TBannerIcon& icon, qreal dpr);

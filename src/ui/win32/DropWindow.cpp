@@ -318,6 +318,25 @@ TfrmKavrel::TfrmKavrel() {
 TfrmKavrel::~TfrmKavrel() {
   if (FHandle && IsWindow(FHandle)) DestroyWindow(FHandle);
   if (pmMain) DestroyMenu(pmMain);
+  if (FIconBitmap) DeleteObject(FIconBitmap);
+}
+
+RECT TfrmKavrel::IconRect() const {
+  return ScaledRect(ui::ControlNamed(ui::DropWindowForm(), "ImageIcon"), FDpi);
+}
+
+// Drawn anew at the window's DPI; the window paints it.
+void TfrmKavrel::DrawIcon() {
+  if (FIconBitmap) DeleteObject(FIconBitmap);
+  FIconBitmap = FIcon ? win32ui::IconBitmap(*FIcon, FDpi) : nullptr;
+  const RECT r = IconRect();
+  InvalidateRect(FHandle, &r, FALSE);
+}
+
+void TfrmKavrel::SetIcon(const TBannerIcon* icon) {
+  if (!icon && !FIcon) return;
+  FIcon = icon ? std::make_shared<TBannerIcon>(*icon) : nullptr;
+  DrawIcon();
 }
 
 void TfrmKavrel::Layout(const RECT* suggested) {
@@ -334,6 +353,7 @@ void TfrmKavrel::Layout(const RECT* suggested) {
   Place(pbTrimProgress, ScaledRect(ui::ControlNamed(form, "pbTrimProgress"), FDpi));
   Place(FCloseMark, {Scaled(152, FDpi), 0, Scaled(160, FDpi), Scaled(8, FDpi)});
   SetWindowRgn(FHandle, SeeThroughRegion(FDpi), TRUE);
+  if (FIcon) DrawIcon();
   FitHint(lblHint);
   TTTOOLINFOW tip{};
   tip.cbSize = sizeof tip;
@@ -621,6 +641,11 @@ void TfrmKavrel::Paint() {
   DrawPicture(dc, Picture(PictureName::kBackground, FDpi), 0, 0, 0, 0, side, side, false);
   DrawPicture(dc, Picture(PictureName::kConsole, FDpi), Scaled(ui::kConsoleLeft, FDpi),
               Scaled(ui::kConsoleTop, FDpi), 0, 0, Scaled(100, FDpi), Scaled(100, FDpi), true);
+  if (FIconBitmap) {
+    const RECT r = IconRect();
+    const int side = Scaled(kIconSide, FDpi);  // as IconBitmap draws it
+    DrawPicture(dc, FIconBitmap, r.left, r.top, 0, 0, side, side, true);
+  }
   EndPaint(FHandle, &ps);
 }
 

@@ -45,6 +45,9 @@ class TfrmKavrel : public TrimView {
   // Each file's report, kept for the tooltip and "Last batch...".
   void FileDone(const FileReport& report) override;
   void Notice(const std::string& text) override;
+  // The icon of the ROM at hand, left of the console picture.
+  bool ShowsBanner() const override { return true; }
+  void SetIcon(const TBannerIcon* icon) override;
 
   void ChangeTrimMode();
   void miTrimFilesClick();
@@ -91,8 +94,15 @@ class TfrmKavrel : public TrimView {
   // Asks for that, where files are waiting.
   void PostHandedOver();
 
+  // Where the icon goes at FDpi, and it drawn there; null when none.
+  RECT IconRect() const;
+  void DrawIcon();
+
   HWND FHandle = nullptr;
   HWND FTooltip = nullptr;
+  // The icon of the ROM at hand, and its picture at FDpi.
+  std::shared_ptr<const TBannerIcon> FIcon;
+  HBITMAP FIconBitmap = nullptr;
   HWND FCloseMark = nullptr;  // a button for screen readers over the mark
   UINT FDpi = 96;
   std::unique_ptr<TOnFileDrop> FileDropTarget;

@@ -1,9 +1,15 @@
-// The "Last batch..." box: every file of the last batch with its result,
-// after the summary and the space saved, in a text that scrolls and can be
-// copied.
+// The "Last batch..." box: the summary, the space saved and what the batch
+// did besides its files in a text above; below, every file of the last
+// batch in a row of its own, with its game's icon and title and its result.
+// Ctrl+C copies the selected rows as their lines, Ctrl+A selects them all.
 #pragma once
 
 #include <windows.h>
+// After windows.h.
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
 
 #include "ui/LastBatch.h"
 
@@ -19,12 +25,20 @@ class TLastBatchBox {
 
  private:
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  // The text and the button in the client area at the window's DPI.
+  // The text, the list and the button in the client area at the window's
+  // DPI; the list's rows as tall as an icon there.
   void Layout();
+  LRESULT OnListNotify(NMHDR* header);
+  // The selected rows' lines on the clipboard.
+  void CopySelected();
 
   const ui::BatchRecord& FRecord;
+  std::vector<ui::BatchRecord::Row> FRows;
+  std::wstring FShown;  // the text the list asked for last
   HWND FHandle = nullptr;
   HWND FText = nullptr;
+  HWND FList = nullptr;
   HWND FOK = nullptr;
+  HIMAGELIST FRowHeight = nullptr;  // one blank image: the rows' height
   bool FShowing = false;
 };

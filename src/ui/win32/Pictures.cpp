@@ -175,6 +175,26 @@ HBITMAP Picture(PictureName name, UINT dpi) {
   return picture;
 }
 
+HBITMAP IconBitmap(const TBannerIcon& icon, UINT dpi) {
+  const TIconPixels pixels = DecodeBannerIcon(icon);
+  Pixels scaled;
+  scaled.width = scaled.height = MulDiv(kIconSide, static_cast<int>(dpi), 96);
+  scaled.bgra.resize(static_cast<size_t>(scaled.width) * scaled.height * 4);
+  for (int y = 0; y < scaled.height; ++y)
+    for (int x = 0; x < scaled.width; ++x) {
+      // 0xAARRGGBB is B, G, R, A in memory; see-through or opaque, so
+      // already premultiplied.
+      const uint32_t argb = pixels[static_cast<size_t>(y * kIconSide / scaled.height) * kIconSide +
+                                   static_cast<size_t>(x * kIconSide / scaled.width)];
+      uint8_t* out = &scaled.bgra[(static_cast<size_t>(y) * scaled.width + x) * 4];
+      out[0] = static_cast<uint8_t>(argb);
+      out[1] = static_cast<uint8_t>(argb >> 8);
+      out[2] = static_cast<uint8_t>(argb >> 16);
+      out[3] = static_cast<uint8_t>(argb >> 24);
+    }
+  return ToBitmap(scaled);
+}
+
 const std::vector<uint32_t>& BackgroundPixels() {
   static const std::vector<uint32_t> pixels = [] {
     const Pixels& p = Decoded(IDP_BACKGROUND);

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/BannerIcon.h"
+
 namespace win32ui {
 
 enum class PictureName { kBackground, kConsole, kHeader };
@@ -21,6 +23,11 @@ HBITMAP Picture(PictureName name, UINT dpi);
 // The background as stored at 100 %, 0xRRGGBB per pixel, row by row: the
 // window's shape.
 const std::vector<uint32_t>& BackgroundPixels();
+
+// A ROM's icon for a window at dpi, as Picture's DIBs are: each of its 32 × 32
+// pixels a block of the monitor's pixels (nearest neighbour), so the small
+// picture stays sharp. The caller deletes it.
+HBITMAP IconBitmap(const TBannerIcon& icon, UINT dpi);
 
 // Draws part of a picture at (x, y): opaque, or blended by its alpha.
 void DrawPicture(HDC dc, HBITMAP picture, int x, int y, int srcX, int srcY, int w, int h,
