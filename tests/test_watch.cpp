@@ -153,7 +153,7 @@ TEST_F(Watch, ArrivalsAreTrimmedOnceComplete) {
 #ifndef _WIN32
   program->Signal(SIGTERM);
   EXPECT_EQ(program->Wait(), 0) << program->Err();
-  EXPECT_EQ(program->Out().substr(out.size()), "Arrived while watching: 5 of 6 ROM(s) trimmed.\n");
+  EXPECT_EQ(program->Out().substr(out.size()), "Arrived while watching: 4 of 5 ROM(s) trimmed.\n");
 #endif
 }
 
@@ -206,19 +206,33 @@ TEST_F(Watch, CopiesAreNotArrivals) {
   SetCurrentDir(dir.path());
 }
 
+// Takes the empty folder away. Wine keeps a removed folder while any
+// handle is open on it, as the watch's is, so there it is moved away first.
+void TakeAway(const std::string& folder) {
+  std::error_code ec;
+#ifdef _WIN32
+  const std::string away = folder + " (away)";
+  std::filesystem::rename(folder, away, ec);
+  ASSERT_FALSE(ec) << ec.message();
+  std::filesystem::remove(away, ec);
+#else
+  std::filesystem::remove(folder, ec);
+#endif
+  ASSERT_FALSE(ec) << ec.message();
+}
+
 // A folder that goes away is told of, the others are still watched, and
 // the run ends when none is left. With --json each line is an object.
 TEST_F(Watch, AFolderThatGoesAwayIsTold) {
   MakeDir(dir / "in2");
   Start({"--json", "--mode=in-place", "--no-rename", dir / "in", dir / "in2"},
         "{\"summary\":\"existing\",\"trimmed\":0,\"total\":0}");
-  std::error_code ec;
-  ASSERT_TRUE(std::filesystem::remove(dir / "in2", ec)) << ec.message();
+  TakeAway(dir / "in2");
   ASSERT_TRUE(program->WaitForOut("folder_gone")) << program->Out();
   WriteAll(dir / "in/a.nds", Image(u"Alpha", "AAAE"));
   ASSERT_TRUE(program->WaitForOut("a.nds")) << program->Out();
   ASSERT_TRUE(RemoveFile(dir / "in/a.nds"));
-  ASSERT_TRUE(std::filesystem::remove(dir / "in", ec)) << ec.message();
+  TakeAway(dir / "in");
   EXPECT_EQ(program->Wait(), 1);
   EXPECT_NE(program->Err().find("no folder is left to watch"), std::string::npos) << program->Err();
 

@@ -72,6 +72,9 @@ list(APPEND PKG_FILES ${PKG_OUT}/ndstolvane-cli.bash)
 install(FILES ${PKG_OUT}/ndstolvane-cli.bash
   DESTINATION share/bash-completion/completions RENAME ndstolvane-cli COMPONENT cli)
 
+# The user unit that watches a folder, off until the user enables it.
+install(FILES ${PKG_SRC}/ndstolvane-watch@.service DESTINATION lib/systemd/user COMPONENT cli)
+
 # The copyright file in Debian's machine-readable format, its licence text
 # taken from LICENSE (from "Permission" on, blank lines as " .").
 file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)

@@ -5,7 +5,8 @@
 # that is not overridden with a reason); ndstolvane-cli installed alone by
 # dpkg into a scratch root, where it needs no Qt or X library; the
 # programs' hardening; both man pages rendered and their sections; the bash
-# completion asked; then the window installed beside it (AppStream, the
+# completion asked; the watch's user unit read by systemd and its command
+# run; then the window installed beside it (AppStream, the
 # desktop entry); and an upgrade from the single package of before.
 #   check-package.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -145,6 +146,28 @@ check_readme ndstolvane-cli
 mkdir -p "$work/roms"
 run=$("$usr/bin/ndstolvane-cli" -n "$work/roms" 2>&1) || fail "ndstolvane-cli -n: $run"
 
+# The watch's user unit: systemd reads it without a word, and its command,
+# the instance a folder with a blank, watches that folder until SIGTERM.
+unit="$usr/lib/systemd/user/ndstolvane-watch@.service"
+[ -f "$unit" ] || fail "no ndstolvane-watch@.service in /usr/lib/systemd/user"
+mkdir -p "$work/units" "$work/run" "$work/new roms"
+instance="ndstolvane-watch@$(systemd-escape --path "$work/new roms").service"
+sed "s|^ExecStart=ndstolvane-cli |ExecStart=$usr/bin/ndstolvane-cli |" "$unit" >"$work/units/$instance"
+XDG_RUNTIME_DIR="$work/run" systemd-analyze --user --man=no verify "$work/units/$instance" \
+  >"$work/verify.out" 2>&1 || { cat "$work/verify.out"; fail "systemd-analyze verify $instance"; }
+[ ! -s "$work/verify.out" ] || { cat "$work/verify.out"; fail "systemd-analyze verify $instance"; }
+command=$(sed -n 's/^ExecStart=//p' "$unit")
+[ "$command" = "ndstolvane-cli --watch -- %I" ] || fail "the unit runs $command"
+"$usr/bin/ndstolvane-cli" --watch -- "$work/new roms" >"$work/watch.out" 2>"$work/watch.err" &
+watcher=$!
+for _ in $(seq 100); do grep -q "watching" "$work/watch.err" && break; sleep 0.1; done
+echo "no ROM" >"$work/new roms/junk.nds"
+for _ in $(seq 100); do grep -q "not a ROM image" "$work/watch.out" && break; sleep 0.1; done
+kill -TERM "$watcher"
+wait "$watcher" || fail "the watch ended on SIGTERM with $?"
+grep -q "junk.nds: error: not a ROM image" "$work/watch.out" ||
+  fail "the unit's command did not watch: $(cat "$work/watch.out" "$work/watch.err")"
+
 # The man pages render without a warning and hold their sections; the
 # options are written the GNU way.
 check_page() {
@@ -162,9 +185,9 @@ check_page() {
   [[ $text != *"{false}"* && $text != *REQUIRED* ]] || fail "$program.1.gz shows a parser's inside"
   echo "$text"
 }
-cli_page=$(check_page ndstolvane-cli "JSON OUTPUT")
+cli_page=$(check_page ndstolvane-cli "JSON OUTPUT" "WATCHING FOLDERS")
 for expected in "-d, --dest=FOLDER" "-r, --recursive" "-R, --no-recursive" "--files-from=FILE" \
-  "-0, --null" "size_before" "--checksums --dat"; do
+  "-0, --null" "size_before" "--checksums --dat" "--watch" "ndstolvane-watch@.service"; do
   [[ $cli_page == *"$expected"* ]] || fail "ndstolvane-cli.1.gz lacks $expected"
 done
 
