@@ -1,7 +1,8 @@
 /* The least a trimmed copy can do: the used size of SRC, read from its
- * header, copied by the kernel into DESTDIR under the same name. With
- * --sync, then made durable as a batch of ours makes it (syncfs), so that
- * the card may be pulled out. */
+ * header, copied by the kernel into DESTDIR under the same name, its space
+ * reserved first. With --sync, then made durable as a batch of ours makes
+ * it (syncfs), so that the card may be pulled out; with --no-reserve, no
+ * space reserved, as a plain copy loop does. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -11,12 +12,19 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
-  const int sync = argc == 4 && strcmp(argv[1], "--sync") == 0;
-  if (argc != 3 + sync) {
-    fprintf(stderr, "usage: %s [--sync] SRC DESTDIR\n", argv[0]);
+  int sync = 0, reserve = 1;
+  for (; argc > 1 && strncmp(argv[1], "--", 2) == 0; --argc, ++argv) {
+    if (strcmp(argv[1], "--sync") == 0)
+      sync = 1;
+    else if (strcmp(argv[1], "--no-reserve") == 0)
+      reserve = 0;
+    else
+      break;
+  }
+  if (argc != 3) {
+    fprintf(stderr, "usage: ndst_ref_copy [--sync] [--no-reserve] SRC DESTDIR\n");
     return 2;
   }
-  argv += sync;
   const int in = open(argv[1], O_RDONLY | O_CLOEXEC);
   unsigned char header[512];
   if (in < 0 || pread(in, header, sizeof header, 0) != (ssize_t)sizeof header) {
@@ -29,7 +37,7 @@ int main(int argc, char** argv) {
   char target[4096];
   snprintf(target, sizeof target, "%s/%s", argv[2], slash ? slash + 1 : argv[1]);
   const int out = open(target, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0 || fallocate(out, 0, 0, used) != 0) {
+  if (out < 0 || (reserve && fallocate(out, 0, 0, used) != 0)) {
     perror(target);
     return 1;
   }

@@ -1,4 +1,5 @@
-// CRC-32 against values worked out by Python's zlib, whole and in pieces.
+// CRC-32 and MD5 against values worked out by Python's zlib and hashlib,
+// whole and in pieces.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "platform/Crc32.h"
 #include "platform/Digest.h"
+#include "platform/Md5.h"
 
 using platform::Crc32;
 
@@ -31,8 +33,11 @@ TEST(Crc32, KnownValues) {
       {std::string(1 << 20, '\0'), "a738ea1c"},
       {std::string(100000, '\xff'), "68c6cec4"},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(Hex(Crc32(0, c.data.data(), c.data.size())), c.crc) << c.data.size() << " bytes";
+    EXPECT_EQ(Hex(platform::Crc32ByTables(0, c.data.data(), c.data.size())), c.crc)
+        << c.data.size() << " bytes, by the tables";
+  }
 }
 
 // Pieces cut across the three-lane blocks and the 8-byte steps, and starting
@@ -57,6 +62,14 @@ TEST(Crc32, PiecesGiveWhatOneCallGives) {
     }
     EXPECT_EQ(Hex(crc), kWhole) << "pieces of " << ::testing::PrintToString(sizes);
   }
+  // Every length and start up to a few folding blocks, folded or not, gives
+  // what the tables give.
+  for (size_t start = 0; start < 17; ++start)
+    for (size_t n = 0; n < 700; n += 1 + n / 8)
+      ASSERT_EQ(Crc32(0x12345678, data.data() + start, n),
+                platform::Crc32ByTables(0x12345678, data.data() + start, n))
+          << n << " bytes from " << start;
+  EXPECT_EQ(Hex(platform::Crc32ByTables(0, data.data(), data.size())), kWhole);
 }
 
 // A run of one byte value, as one call over the bytes would give it, after
@@ -72,6 +85,46 @@ TEST(Crc32, FillGivesWhatTheBytesGive) {
                   Hex(Crc32(before, run.data(), run.size())))
             << count << " × " << int(byte) << " after " << before;
     }
+}
+
+// RFC 1321's own cases, and lengths on each side of where the padding takes
+// a second block, fed whole and a byte at a time.
+TEST(Md5, KnownValuesAndThePaddingsEdges) {
+  struct Case {
+    std::string data;
+    const char* md5;
+  } cases[] = {
+      {"", "d41d8cd98f00b204e9800998ecf8427e"},
+      {"abc", "900150983cd24fb0d6963f7d28e17f72"},
+      {"message digest", "f96b697d7cb7938d525a2f31aaf161d0"},
+      {"12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+       "57edf4a22be3c955ac49da2e2107b67a"},
+  };
+  for (const Case& c : cases) {
+    platform::TMd5 md5;
+    md5.Update(reinterpret_cast<const unsigned char*>(c.data.data()), c.data.size());
+    EXPECT_EQ(md5.Finish(), c.md5) << c.data;
+  }
+  std::vector<unsigned char> data(200);
+  for (uint64_t i = 0; i < data.size(); ++i)
+    data[i] = static_cast<unsigned char>(i * i * 31 + i * 7 + 3);
+  const struct {
+    size_t size;
+    const char* md5;
+  } edges[] = {
+      {55, "6d1b9af5b68a7bcb0ef2a4fd79cb4555"},  {56, "7873688b28814a8f7ef956beb739c9b9"},
+      {57, "2cb881dcbc5ee70b7d27a50fac7ec89f"},  {63, "de419f1e7fd795815fab5537ede816ec"},
+      {64, "35b302dc8ef5072f3acbc648c56f7124"},  {65, "f137a38ad02918f7780e62b1c0089ec2"},
+      {119, "d1d862cb074c2ebd81c22e800ba0d0f7"}, {120, "6b0f14274f966177938e10abff1db62c"},
+      {128, "d8eb12eec6564f046977382e03696b4e"}, {200, "7c7b44bdfd306ad2b1ae319ac7114c3d"},
+  };
+  for (const auto& e : edges) {
+    platform::TMd5 whole, bytewise;
+    whole.Update(data.data(), e.size);
+    for (size_t i = 0; i < e.size; ++i) bytewise.Update(data.data() + i, 1);
+    EXPECT_EQ(whole.Finish(), e.md5) << e.size << " bytes";
+    EXPECT_EQ(bytewise.Finish(), e.md5) << e.size << " bytes, one at a time";
+  }
 }
 
 // MD5 and SHA-1 run on two threads for large pieces and fills; every way of

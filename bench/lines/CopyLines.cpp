@@ -150,16 +150,21 @@ void CheckClones(const CloneFolders& folders, const std::string& who) {
 
 }  // namespace
 
-// One big copy, on tmpfs and on the disk the build folder is on.
+// One big copy, on tmpfs and on the disk the build folder is on. On tmpfs a
+// reservation buys nothing: ours is judged against the C copy that makes
+// none; on a disk, where it keeps the copy in one piece, against the C copy
+// that reserves.
 void AddCopyLines(const Setup& s, std::vector<Workload>& lines) {
   for (const std::string& root : {s.shm, s.disk}) {
+    const bool tmpfs = root == s.shm;
     const std::string source = root + "/big.nds", outDir = root + "/copy";
     const std::string target = outDir + "/big.nds";
     Workload w;
     w.label = "copy, 256 MiB (200 MiB used), " +
-              (root == s.shm ? std::string("tmpfs") : "disk (" + FileSystemName(root) + ")");
-    w.goal = 1.1;
-    auto made = root == s.shm ? g_shmBigMade : std::make_shared<bool>(false);
+              (tmpfs ? std::string("tmpfs, ÷ ref_copy --no-reserve")
+                     : "disk (" + FileSystemName(root) + "), ÷ ref_copy reserving");
+    w.goal = tmpfs ? 1.0 : 1.05;
+    auto made = tmpfs ? g_shmBigMade : std::make_shared<bool>(false);
     // Each side starts from no copy and nothing left to write back.
     auto clear = [=] {
       unlink(target.c_str());
@@ -181,7 +186,9 @@ void AddCopyLines(const Setup& s, std::vector<Workload>& lines) {
     // A batch of ours makes what it wrote durable before its summary: the
     // reference syncs too.
     w.runSecond = [=] {
-      const Run ref = Start({s.refCopy, "--sync", source, outDir}, s.out, s.err);
+      std::vector<std::string> args = {s.refCopy, "--sync", source, outDir};
+      if (tmpfs) args.insert(args.begin() + 2, "--no-reserve");
+      const Run ref = Start(args, s.out, s.err);
       Check(ref, "the reference", s);
       CheckCopy(source, target, "the reference");
       clear();

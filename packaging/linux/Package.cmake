@@ -90,7 +90,7 @@ else()
   set(COPYRIGHT_COMMENT [=[Comment: /usr/bin/ndstolvane-cli has one library linked in, from Debian's
  package of it: Nettle 3 (Copyright 2001-2022 Niels Möller and others;
  LGPL-3+ or GPL-2+, see /usr/share/common-licenses/LGPL-3 and GPL-2), for
- MD5 and SHA-1. Rebuilding from this package's source relinks it.
+ SHA-1. Rebuilding from this package's source relinks it.
 ]=])
 endif()
 configure_file(${PKG_SRC}/copyright.in ${PKG_OUT}/copyright @ONLY)

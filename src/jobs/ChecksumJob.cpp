@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t kBlock = size_t{1} << 20;
+constexpr size_t kBlock = size_t{4} << 20;
 
 }  // namespace
 

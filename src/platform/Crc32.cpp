@@ -1,9 +1,15 @@
-// Slicing-by-8 over three lanes at once: each lane's lookups depend on its
+// Carry-less multiplication where the processor has it (x86-64 with
+// PCLMULQDQ, asked at run time). Elsewhere, and for short pieces,
+// slicing-by-8 over three lanes at once: each lane's lookups depend on its
 // own previous result only, so the processor works on all three together,
 // and the lanes are joined by shifting the earlier ones past the later ones'
 // bytes. About as fast as zlib's CRC, with tables made by the compiler: no
 // work at start-up, nothing to initialise across threads.
 #include "platform/Crc32.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace platform {
 
@@ -109,9 +115,10 @@ uint32_t Crc32Fill(uint32_t crc, unsigned char byte, uint64_t count) {
   return ~r;
 }
 
-uint32_t Crc32(uint32_t crc, const void* data, size_t count) {
-  const auto* p = static_cast<const unsigned char*>(data);
-  uint32_t r = ~crc;
+namespace {
+
+// The register run over the bytes by the tables.
+uint32_t RunTables(uint32_t r, const unsigned char* p, size_t count) {
   for (; count >= 3 * kLane; p += 3 * kLane, count -= 3 * kLane) {
     uint32_t a = r, b = 0, c = 0;
     for (size_t i = 0; i < kLane; i += 8) {
@@ -123,7 +130,85 @@ uint32_t Crc32(uint32_t crc, const void* data, size_t count) {
   }
   for (; count >= 8; p += 8, count -= 8) r = Step8(r, p);
   for (; count > 0; ++p, --count) r = (r >> 8) ^ kTables.slice[0][(r ^ *p) & 0xFF];
-  return ~r;
+  return r;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NDST_CRC32_FOLDING 1
+
+// Carry-less multiplication folds 64 bytes at a time into four 128-bit
+// remainders, then into one, then down to 32 bits by Barrett reduction
+// (Intel's "Fast CRC Computation for Generic Polynomials Using PCLMULQDQ",
+// with its constants for this polynomial, bits reflected): five to ten
+// times the tables' speed. count: a multiple of 16, at least 64.
+#define NDST_FOLDING_TARGET __attribute__((target("pclmul,sse4.1")))
+
+NDST_FOLDING_TARGET inline __m128i Load128(const unsigned char* at) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+// One 128-bit remainder carried on past the bytes k is made for, over the
+// next 16.
+NDST_FOLDING_TARGET inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+NDST_FOLDING_TARGET uint32_t RunFolding(uint32_t r, const unsigned char* p, size_t count) {
+  const __m128i k1k2 = _mm_set_epi64x(0x00000001c6e41596, 0x0000000154442bd4);
+  const __m128i k3k4 = _mm_set_epi64x(0x00000000ccaa009e, 0x00000001751997d0);
+  const __m128i k5 = _mm_set_epi64x(0, 0x0000000163cd6124);
+  const __m128i poly = _mm_set_epi64x(0x00000001f7011641, 0x00000001db710641);
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  __m128i x1 = _mm_xor_si128(Load128(p), _mm_cvtsi32_si128(static_cast<int>(r)));
+  __m128i x2 = Load128(p + 16), x3 = Load128(p + 32), x4 = Load128(p + 48);
+  for (p += 64, count -= 64; count >= 64; p += 64, count -= 64) {
+    x1 = Fold(x1, k1k2, Load128(p));
+    x2 = Fold(x2, k1k2, Load128(p + 16));
+    x3 = Fold(x3, k1k2, Load128(p + 32));
+    x4 = Fold(x4, k1k2, Load128(p + 48));
+  }
+  x1 = Fold(x1, k3k4, x2);
+  x1 = Fold(x1, k3k4, x3);
+  x1 = Fold(x1, k3k4, x4);
+  for (; count >= 16; p += 16, count -= 16) x1 = Fold(x1, k3k4, Load128(p));
+  // 128 bits to 64, then the 64 to 32.
+  __m128i x = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, k3k4, 0x10));
+  x = _mm_xor_si128(_mm_srli_si128(x, 4), _mm_clmulepi64_si128(_mm_and_si128(x, low32), k5, 0x00));
+  __m128i t = _mm_clmulepi64_si128(_mm_and_si128(x, low32), poly, 0x10);
+  t = _mm_clmulepi64_si128(_mm_and_si128(t, low32), poly, 0x00);
+  return static_cast<uint32_t>(_mm_extract_epi32(_mm_xor_si128(x, t), 1));
+}
+
+bool CanFold() {
+  static const bool can = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  }();
+  return can;
+}
+#endif
+
+}  // namespace
+
+uint32_t Crc32(uint32_t crc, const void* data, size_t count) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  uint32_t r = ~crc;
+#ifdef NDST_CRC32_FOLDING
+  // Below a few blocks the set-up costs more than the tables.
+  constexpr size_t kWorthFolding = 256;
+  if (count >= kWorthFolding && CanFold()) {
+    const size_t folded = count & ~size_t{15};
+    r = RunFolding(r, p, folded);
+    p += folded;
+    count -= folded;
+  }
+#endif
+  return ~RunTables(r, p, count);
+}
+
+uint32_t Crc32ByTables(uint32_t crc, const void* data, size_t count) {
+  return ~RunTables(~crc, static_cast<const unsigned char*>(data), count);
 }
 
 }  // namespace platform

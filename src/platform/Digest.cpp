@@ -12,6 +12,7 @@
 
 #include "platform/Crc32.h"
 #include "platform/Hash.h"
+#include "platform/Md5.h"
 
 namespace platform {
 
@@ -114,7 +115,7 @@ void SideBySide(SideLane& lane, std::function<void()> side, Here here) {
 }  // namespace
 
 struct TDigests::Impl {
-  Impl() : md5(HashKind::kMd5), sha1(HashKind::kSha1) {}
+  Impl() = default;
   Impl(const Impl& other) : crc(other.crc), md5(other.md5), sha1(other.sha1) {}
 
   // Until the lane's MD5 of the last piece is done.
@@ -126,7 +127,8 @@ struct TDigests::Impl {
 
   uint32_t crc = 0;
   // MD5 is the slower of the three: it has the lane to itself.
-  THash md5, sha1;
+  TMd5 md5;
+  THash sha1;
   SideLane lane;
   bool pending = false;  // the lane is hashing the last piece fed
 };
@@ -180,7 +182,7 @@ void TDigests::UpdateFill(unsigned char byte, uint64_t count) {
   if (count == 0) return;
   const std::vector<unsigned char> fill(static_cast<size_t>(std::min<uint64_t>(count, kFillBlock)),
                                         byte);
-  auto feed = [&](THash& hash) {
+  auto feed = [&](auto& hash) {
     for (uint64_t left = count; left > 0;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(left, fill.size()));
       hash.Update(fill.data(), n);

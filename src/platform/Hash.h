@@ -1,5 +1,6 @@
-// One MD5 or SHA-1 being worked out, for TDigests, which runs the two side
-// by side: nettle (linked in) on Linux, the system's BCrypt on Windows.
+// One SHA-1 being worked out, for TDigests, which runs it beside MD5:
+// nettle (linked in, with the processors' SHA instructions) on Linux, the
+// system's BCrypt on Windows.
 #pragma once
 
 #include <cstddef>
@@ -8,12 +9,10 @@
 
 namespace platform {
 
-enum class HashKind { kMd5, kSha1 };
-
 class THash {
  public:
-  // Raises EOSError when the system offers no such hash.
-  explicit THash(HashKind kind);
+  // Raises EOSError when the system offers no SHA-1.
+  THash();
   // Goes on from the bytes other has been fed.
   THash(const THash& other);
   THash& operator=(const THash&) = delete;

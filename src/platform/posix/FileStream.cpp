@@ -156,6 +156,15 @@ struct TFileStream::Impl {
   bool held = false;
   posix::HoldKind kind = posix::HoldKind::kReader;
   PeekFacts peek;
+  int inMemory = -1;  // on tmpfs or ramfs: no disk to write back to; -1 until asked
+
+  bool InMemory() {
+    if (inMemory < 0) {
+      struct statfs fs;
+      inMemory = fstatfs(fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC);
+    }
+    return inMemory != 0;
+  }
 
   ~Impl() {
     if (held) posix::Release(dev, ino, kind);
@@ -311,7 +320,7 @@ int64_t TFileStream::Size() const {
 }
 
 void TFileStream::StartWriteBack(int64_t offset, int64_t count) {
-  sync_file_range(impl_->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+  if (!impl_->InMemory()) sync_file_range(impl_->fd, offset, count, SYNC_FILE_RANGE_WRITE);
 }
 
 void TFileStream::Flush() {
@@ -338,9 +347,7 @@ void TFileStream::Reserve(int64_t size) {
   // file grown with zeros instead: nothing is reserved there either.
   constexpr int64_t kWorthReserving = int64_t{1} << 20;
   if (size - from < kWorthReserving) return;
-  struct statfs fs;
-  if (fstatfs(impl_->fd, &fs) == 0 && (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC))
-    return;
+  if (impl_->InMemory()) return;
   // Only what is added (what the file holds has its blocks, or shares
   // them), and the size as it is: the writes that follow set it.
   if (fallocate(impl_->fd, FALLOC_FL_KEEP_SIZE, from, size - from) == 0) return;

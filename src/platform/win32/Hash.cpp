@@ -1,4 +1,4 @@
-// MD5 and SHA-1 from the system's BCrypt.
+// SHA-1 from the system's BCrypt.
 #include "platform/Hash.h"
 
 // bcrypt.h needs windows.h first.
@@ -70,9 +70,7 @@ struct THash::Impl {
   ULONG digestSize;
 };
 
-THash::THash(HashKind kind)
-    : impl_(kind == HashKind::kMd5 ? new Impl(BCRYPT_MD5_ALGORITHM, "MD5", 16)
-                                   : new Impl(BCRYPT_SHA1_ALGORITHM, "SHA-1", 20)) {}
+THash::THash() : impl_(new Impl(BCRYPT_SHA1_ALGORITHM, "SHA-1", 20)) {}
 
 THash::THash(const THash& other) : impl_(new Impl(*other.impl_)) {}
 
