@@ -199,6 +199,9 @@ class TestWindow : public QObject {
       QVERIFY2(!mask.contains(p), qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
     for (QPoint p : {QPoint(2, 0), QPoint(1, 1), QPoint(80, 80), QPoint(157, 0), QPoint(154, 5)})
       QVERIFY(mask.contains(p));
+    // The shape it is given at start-up, before any picture is decoded, is
+    // the picture's own.
+    QVERIFY((mask ^ OpaqueRegion(BackgroundShape())).isEmpty());
 
     // The close mark: nine blue pixels, two strokes crossing at (154, 5).
     const QImage bg = form->ImageBG->pixmap().toImage();

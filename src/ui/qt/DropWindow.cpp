@@ -48,28 +48,6 @@ class TCloseMark : public QAbstractButton {
   void paintEvent(QPaintEvent*) override {}
 };
 
-// The background's see-through (fuchsia, now transparent) pixels are neither
-// drawn nor clicked: the window is shaped to the others, one run of a row at
-// a time.
-QRegion SeeThroughMask(const QImage& picture) {
-  QVector<QRect> runs;
-  for (int y = 0; y < picture.height(); ++y) {
-    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
-    int start = -1;
-    for (int x = 0; x <= picture.width(); ++x) {
-      const bool keep = x < picture.width() && qAlpha(row[x]) != 0;
-      if (keep && start < 0) start = x;
-      if (!keep && start >= 0) {
-        runs.append(QRect(start, y, x - start, 1));
-        start = -1;
-      }
-    }
-  }
-  QRegion region;
-  region.setRects(runs.constData(), static_cast<int>(runs.size()));
-  return region;
-}
-
 }  // namespace
 
 TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent, Qt::Window) {
@@ -132,7 +110,7 @@ TfrmKavrel::TfrmKavrel(QWidget* parent, HintLayout hintLayout) : QWidget(parent,
     w->installEventFilter(this);
   }
 
-  setMask(SeeThroughMask(BackgroundShape()));
+  setMask(BackgroundMask());
 
   CreateMenu();
   FBatches.OnEnd = [this] { ShowLastBatch(); };

@@ -97,3 +97,35 @@ QImage BackgroundShape() {
   InitPictures();
   return Decode("background.png");
 }
+
+QRegion OpaqueRegion(const QImage& picture) {
+  QVector<QRect> runs;
+  for (int y = 0; y < picture.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+    int start = -1;
+    for (int x = 0; x <= picture.width(); ++x) {
+      const bool keep = x < picture.width() && qAlpha(row[x]) != 0;
+      if (keep && start < 0) start = x;
+      if (!keep && start >= 0) {
+        runs.append(QRect(start, y, x - start, 1));
+        start = -1;
+      }
+    }
+  }
+  QRegion region;
+  region.setRects(runs.constData(), static_cast<int>(runs.size()));
+  return region;
+}
+
+QRegion BackgroundMask() {
+  // How far each of the top rows (and, mirrored, the bottom ones) is cut in
+  // from either side; the rows between are whole.
+  constexpr int kSide = 160, kCut[] = {2, 1};
+  constexpr int kCutRows = static_cast<int>(sizeof kCut / sizeof kCut[0]);
+  QRegion region(0, kCutRows, kSide, kSide - 2 * kCutRows);
+  for (int y = 0; y < kCutRows; ++y) {
+    region += QRect(kCut[y], y, kSide - 2 * kCut[y], 1);
+    region += QRect(kCut[y], kSide - 1 - y, kSide - 2 * kCut[y], 1);
+  }
+  return region;
+}

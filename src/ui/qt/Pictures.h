@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QRegion>
 #include <QString>
 
 #include "core/BannerIcon.h"
@@ -15,9 +16,16 @@
 // pixel of the window that shows it.
 QPixmap Picture(const QString& name, qreal dpr);
 
-// The background at 100 %, its see-through pixels transparent: the
-// window's shape.
+// The background at 100 %, its see-through pixels transparent.
 QImage BackgroundShape();
+
+// The pixels of picture that are not see-through, a run of a row at a time.
+QRegion OpaqueRegion(const QImage& picture);
+
+// The window's shape: OpaqueRegion(BackgroundShape()), known without
+// decoding the picture, so that the window is shaped at once at start-up.
+// The background's corners are cut by a pixel or two.
+QRegion BackgroundMask();
 
 // A ROM's icon for a window at dpr: its 32 × 32 pixels, each a block of
 // device pixels (nearest neighbour), so the small picture stays sharp.
