@@ -12,20 +12,30 @@ static uint32_t RefU32(const unsigned char* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-/* CRC-16/MODBUS a byte at a time through a table. */
+/* CRC-16/MODBUS eight bytes a step through eight tables (slicing by 8), the
+ * fastest plain C way, as a trim of ours works it out. */
 static int RefHeaderMatches(const unsigned char* header) {
-  static uint16_t table[256];
+  static uint16_t t[8][256];
   static int made;
   if (!made) {
     for (unsigned b = 0; b < 256; ++b) {
       uint16_t v = (uint16_t)b;
       for (int bit = 0; bit < 8; ++bit) v = (v & 1) ? (uint16_t)((v >> 1) ^ 0xA001) : v >> 1;
-      table[b] = v;
+      t[0][b] = v;
     }
+    for (int k = 1; k < 8; ++k)
+      for (unsigned b = 0; b < 256; ++b)
+        t[k][b] = (uint16_t)((t[k - 1][b] >> 8) ^ t[0][t[k - 1][b] & 0xFF]);
     made = 1;
   }
   uint16_t crc = 0xFFFF;
-  for (int i = 0; i < 0x15E; ++i) crc = (uint16_t)((crc >> 8) ^ table[(crc ^ header[i]) & 0xFF]);
+  int i = 0;
+  for (; i + 8 <= 0x15E; i += 8) {
+    const unsigned char* p = header + i;
+    crc = (uint16_t)(t[7][(p[0] ^ crc) & 0xFF] ^ t[6][(p[1] ^ (crc >> 8)) & 0xFF] ^ t[5][p[2]] ^
+                     t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+  }
+  for (; i < 0x15E; ++i) crc = (uint16_t)((crc >> 8) ^ t[0][(crc ^ header[i]) & 0xFF]);
   return crc == (uint16_t)(header[0x15E] | header[0x15F] << 8);
 }
 
