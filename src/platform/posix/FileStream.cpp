@@ -17,10 +17,16 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
@@ -143,6 +149,62 @@ struct PeekFacts {
 
 }  // namespace
 
+// Asks the system to write ranges of a file back to its disk, on a thread
+// of its own: the request itself waits while the device is busy (a card, a
+// loop image), and the copy that made the ranges need not wait with it.
+class WriteBackLane {
+ public:
+  explicit WriteBackLane(int fd) : fd_(fd) {}
+  ~WriteBackLane() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+  WriteBackLane(const WriteBackLane&) = delete;
+  WriteBackLane& operator=(const WriteBackLane&) = delete;
+
+  void Add(int64_t offset, int64_t count) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!thread_.joinable()) {
+        try {
+          thread_ = std::thread([this] { Loop(); });
+        } catch (const std::system_error&) {
+          // No thread to be had: asked here, as it is for a small copy.
+          sync_file_range(fd_, offset, count, SYNC_FILE_RANGE_WRITE);
+          return;
+        }
+      }
+      ranges_.emplace_back(offset, count);
+    }
+    wake_.notify_one();
+  }
+
+ private:
+  void Loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !ranges_.empty(); });
+      if (ranges_.empty()) return;
+      const auto [offset, count] = ranges_.front();
+      ranges_.pop_front();
+      lock.unlock();
+      sync_file_range(fd_, offset, count, SYNC_FILE_RANGE_WRITE);
+      lock.lock();
+    }
+  }
+
+  const int fd_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::pair<int64_t, int64_t>> ranges_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
 struct TFileStream::Impl {
   int fd = -1;
   // Known while this stream is the only writer (the lock keeps others out);
@@ -166,7 +228,12 @@ struct TFileStream::Impl {
     return inMemory != 0;
   }
 
+  // A copy's write-back, where it is large enough to need one; ends before
+  // the file is closed.
+  std::unique_ptr<WriteBackLane> writeBack;
+
   ~Impl() {
+    writeBack.reset();
     if (held) posix::Release(dev, ino, kind);
     if (fd >= 0) close(fd);
   }
@@ -320,7 +387,14 @@ int64_t TFileStream::Size() const {
 }
 
 void TFileStream::StartWriteBack(int64_t offset, int64_t count) {
-  if (!impl_->InMemory()) sync_file_range(impl_->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+  if (impl_->InMemory()) return;
+  // A small copy's one range is asked for here: a thread would cost more.
+  if (!impl_->writeBack && offset == 0 && count < kWriteBackStep) {
+    sync_file_range(impl_->fd, offset, count, SYNC_FILE_RANGE_WRITE);
+    return;
+  }
+  if (!impl_->writeBack) impl_->writeBack = std::make_unique<WriteBackLane>(impl_->fd);
+  impl_->writeBack->Add(offset, count);
 }
 
 void TFileStream::Flush() {
