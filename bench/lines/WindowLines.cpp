@@ -33,7 +33,7 @@ void AddWindowLines(const Setup& s, std::vector<Workload>& lines) {
     Workload w;
     w.label = first ? "window start-up, first start (writes the settings file)"
                     : "window start-up to mapped (settings file there), Xvfb";
-    w.goal = first ? 0 : 1.3;
+    w.goal = first ? 0 : 1.15;
     w.before = [=] {
       if (access(window.c_str(), X_OK) != 0 || access(ref.c_str(), X_OK) != 0)
         throw std::runtime_error("no window program: build with Qt 6");
