@@ -183,6 +183,13 @@ TEST_F(Watch, CopiesAreNotArrivals) {
        "c.nds",
        {"c.nds", "out"},
        "in/out/Gamma (U).nds"},
+      // The copies land beside the watched folder, not in it: what arrives
+      // in it is still trimmed.
+      {"copy folder above",
+       {"--mode=copy", "--dest=.", "--rename"},
+       "d.nds",
+       {"d.nds"},
+       "Gamma (U).nds"},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -192,7 +199,7 @@ TEST_F(Watch, CopiesAreNotArrivals) {
     MakeDir(root);
     MakeDir(root + "/in");
     std::vector<std::string> args = c.options;
-    args.push_back("in");
+    args.push_back(root + "/in");
     SetCurrentDir(root);
     Start(args, "0 of 0 ROM(s)", root);
     WriteAll(root + "/in/" + c.arrival, Image(u"Gamma", "AGME"));
@@ -204,6 +211,53 @@ TEST_F(Watch, CopiesAreNotArrivals) {
     program.reset();
   }
   SetCurrentDir(dir.path());
+}
+
+// The everyday way a folder comes: made as "New folder", renamed, filled,
+// a folder made in it, the whole renamed again; the watched folder named
+// by a link, as a run over it would follow it. Each file is trimmed where
+// it is now.
+TEST_F(Watch, FoldersMadeAndRenamedAreWatched) {
+  std::string watched = dir / "in";
+#ifndef _WIN32
+  ASSERT_EQ(symlink((dir / "in").c_str(), (dir / "link").c_str()), 0);
+  watched = dir / "link";
+#endif
+  Start({"--mode=in-place", "--no-rename", "-r", watched});
+  // A name below the watched folder, as the watch writes it.
+  const auto at = [&](const std::string& name) {
+#ifdef _WIN32
+    return dir / ("in/" + name);
+#else
+    return watched + "/" + name;
+#endif
+  };
+  const auto rename = [](const std::string& from, const std::string& to) {
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  };
+#ifdef _WIN32
+  // Wine loses what changes in a folder made inside one it saw renamed
+  // (Windows reports a whole tree itself): there the folder comes named.
+  MakeDir(at("Games"));
+#else
+  MakeDir(at("New folder"));
+  Pause(100);
+  rename(at("New folder"), at("Games"));
+#endif
+  Pause(100);
+  WriteAll(at("Games/a.nds"), Image(u"Alpha", "AAAE"));
+  EXPECT_TRUE(program->WaitForOut(at("Games/a.nds: Trim OK!"))) << program->Out();
+  MakeDir(at("Games/deep"));
+  Pause(100);
+  WriteAll(at("Games/deep/b.nds"), Image(u"Beta", "ABBE"));
+  EXPECT_TRUE(program->WaitForOut(at("Games/deep/b.nds: Trim OK!"))) << program->Out();
+  rename(at("Games"), at("Played"));
+  Pause(100);
+  WriteAll(at("Played/deep/c.nds"), Image(u"Gamma", "AGME"));
+  EXPECT_TRUE(program->WaitForOut(at("Played/deep/c.nds: Trim OK!"))) << program->Out();
+  EXPECT_EQ(program->Out().find("error"), std::string::npos) << program->Out();
 }
 
 // Takes the empty folder away. Wine keeps a removed folder while any

@@ -221,6 +221,12 @@ void TerminalView::Notice(const std::string& text) {
 
 void TerminalView::BatchError(const std::string& text) {
   allSucceeded_ = false;
+  // A watch's scripts read its lines: the batch that did not run is one.
+  if (watching_ && output_ == Output::kJson) {
+    json line;
+    line["batch_error"] = text;
+    PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+  }
   ClearBar();
   platform::WriteText(err_, "ndstolvane-cli: error: " + Escape(text) + "\n");
   std::fflush(err_);

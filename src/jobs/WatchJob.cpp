@@ -21,20 +21,26 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const char kRomPattern[] = "*.nds";
+// A batch that could not run as a whole (no room, no copy folder) is tried
+// again this much later.
+constexpr int kRetryMs = 60 * 1000;
+constexpr size_t kForgetAtLeast = 4096;
 
-// Passes everything on to the watch's view, and keeps the names each batch
-// reports, whose files the watch then knows as its own.
+// Passes everything on to the watch's view, and tells the watch of each
+// file a batch handled or wrote, as it is right then, so that the watch
+// knows it as its own.
 class KeepingView : public TrimView {
  public:
-  explicit KeepingView(TrimView& view) : view_(view) {}
+  KeepingView(TrimView& view, std::function<void(const std::string&)> keep)
+      : keep(std::move(keep)), view_(view) {}
   void SetHint(const std::string& text) override { view_.SetHint(text); }
   void SetGaugeMax(int max) override { view_.SetGaugeMax(max); }
   void SetGaugeProgress(int progress) override { view_.SetGaugeProgress(progress); }
   int GaugeProgress() const override { return view_.GaugeProgress(); }
   void ProcessMessages() override { view_.ProcessMessages(); }
   void FileDone(const FileReport& report) override {
-    names.push_back(report.source);
-    if (!report.target.empty()) names.push_back(report.target);
+    keep(report.source);
+    if (!report.target.empty()) keep(report.target);
     view_.FileDone(report);
   }
   bool ShowsStatusLine() const override { return view_.ShowsStatusLine(); }
@@ -43,7 +49,7 @@ class KeepingView : public TrimView {
   void Notice(const std::string& text) override { view_.Notice(text); }
   void BatchError(const std::string& text) override { view_.BatchError(text); }
 
-  std::vector<std::string> names;
+  const std::function<void(const std::string&)> keep;
 
  private:
   TrimView& view_;
@@ -83,6 +89,7 @@ class Watch {
     bool folder = false;
     bool stamped = false;  // seen holds the file as it was when last reported
     platform::FileStamp seen;
+    int afterMs = 0;  // how long after seen it is looked at again
   };
 
   void FirstPass() {
@@ -93,13 +100,20 @@ class Watch {
     PrepareDropList(&paths, &found, &unread, &skipped);
     for (const SkippedFile& s : skipped) view_.FileSkipped(s);
     for (const SearchError& e : unread) view_.FolderUnread(e);
-    // A file still being written is left for when it is complete; the
-    // watch will tell.
+    // A file still being written is left for when it is complete, and one
+    // whose writers the system cannot tell of until it stays the same.
     TDropList list = Kept(found, [&](const std::string& path) {
       if (InCopyFolder(path)) return false;
-      if (platform::LookAtArrival(path) != platform::Arrival::kBusy) return true;
-      Expect(path, false, times_.pollMs);
-      return false;
+      switch (platform::LookAtArrival(path)) {
+        case platform::Arrival::kBusy:
+          Expect(path, false, times_.pollMs);
+          return false;
+        case platform::Arrival::kUnsure:
+          Expect(path, false, times_.quietMs);
+          return false;
+        default:
+          return true;
+      }
     });
     Trim(list);
     view_.FirstPassDone();
@@ -124,49 +138,55 @@ class Watch {
   }
 
   void Trim(const TDropList& list) {
-    KeepingView keeping(view_);
+    KeepingView keeping(view_, [this](const std::string& name) { Remember(name); });
     view_.PassStarts();
     try {
       TrimDropList(list, keeping, options_);
     } catch (const ENoRoomError& e) {
-      // Nothing of this batch was copied; the watch goes on, and room made
-      // meanwhile serves the next.
-      view_.BatchError(e.what());
+      // Nothing of this batch was copied: told, and tried again later, when
+      // room may have been made.
+      BatchFailed(list, e.what());
     } catch (const ECopyFolderError& e) {
-      view_.BatchError(e.what());
-    } catch (...) {
-      Remember(keeping.names);
-      throw;
-    }
-    Remember(keeping.names);
-  }
-
-  // What a batch handled or wrote, as it is now.
-  void Remember(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      platform::FileStamp stamp;
-      if (platform::GetFileStamp(name, stamp)) known_.insert(stamp);
+      BatchFailed(list, e.what());
     }
   }
 
-  // Whether path lies in the copy folder, however either is spelled.
+  void BatchFailed(const TDropList& list, const std::string& why) {
+    view_.BatchError(why);
+    for (const TDropList::Entry& e : list) Expect(e.Path(), false, kRetryMs);
+  }
+
+  // A file a batch handled or wrote, as it is now. What is gone is
+  // forgotten now and then, so that a watch of months keeps no more than
+  // what is there.
+  void Remember(const std::string& name) {
+    platform::FileStamp stamp;
+    if (!platform::GetFileStamp(name, stamp)) return;
+    known_[stamp] = name;
+    if (known_.size() < forgetAt_) return;
+    for (auto it = known_.begin(); it != known_.end();) {
+      platform::FileStamp now;
+      if (platform::GetFileStamp(it->second, now) && now == it->first)
+        ++it;
+      else
+        it = known_.erase(it);
+    }
+    forgetAt_ = std::max<size_t>(kForgetAtLeast, 2 * known_.size());
+  }
+
+  // Whether path lies in the copy folder, however either is spelled: the
+  // copies go there, not into folders below it.
   bool InCopyFolder(const std::string& path) const {
     platform::FileId copies, at;
     if (copyFolder_.empty() || !platform::GetFileId(copyFolder_, copies)) return false;
-    std::string folder = platform::ExtractFilePath(path);
-    for (int depth = 0; depth < 256 && !folder.empty(); ++depth) {
-      if (platform::GetFileId(folder, at) && at == copies) return true;
-      // The folder above: drop the delimiter, then the last name.
-      const std::string up = platform::ExtractFilePath(folder.substr(0, folder.size() - 1));
-      if (up == folder) break;
-      folder = up;
-    }
-    return false;
+    const std::string folder = platform::ExtractFilePath(path);
+    return platform::GetFileId(folder.empty() ? "." : folder, at) && at == copies;
   }
 
   void Expect(const std::string& path, bool folder, int afterMs) {
     Pending& p = pending_[path];
     p.due = Clock::now() + std::chrono::milliseconds(afterMs);
+    p.afterMs = afterMs;
     p.folder = p.folder || folder;
     if (!p.folder) p.stamped = platform::GetFileStamp(path, p.seen);
   }
@@ -226,6 +246,8 @@ class Watch {
   }
 
   void Search(const std::string& folder, TDropList& list) {
+    // Gone again already (made and removed at once): no news.
+    if (platform::LookAtArrival(folder) != platform::Arrival::kFolder) return;
     TDropList found;
     std::vector<SearchError> unread;
     std::vector<SkippedFile> skipped;
@@ -238,9 +260,9 @@ class Watch {
   // A name that arrived, taken into the batch once it is a file that is
   // complete and new to the watch.
   void Consider(const std::string& path, const Pending& p, TDropList& list) {
-    // A file in a folder that arrived is reported itself too.
-    if (taken_.count(path) || InCopyFolder(path)) return;
-    switch (platform::LookAtArrival(path)) {
+    if (InCopyFolder(path)) return;
+    const platform::Arrival arrival = platform::LookAtArrival(path);
+    switch (arrival) {
       case platform::Arrival::kNone:
         return;
       case platform::Arrival::kLink:
@@ -253,20 +275,29 @@ class Watch {
         Expect(path, false, times_.pollMs);
         return;
       case platform::Arrival::kFile:
+      case platform::Arrival::kUnsure:
       case platform::Arrival::kOther:
         break;
     }
     platform::FileStamp stamp;
     if (platform::GetFileStamp(path, stamp)) {
       if (known_.count(stamp)) return;
-      // Changed since it was reported: a writer that the system cannot
-      // tell of may still be at it.
-      if (p.stamped && !(stamp == p.seen)) {
-        Expect(path, false, times_.settleMs);
+      // Changed since it was reported: a writer may still be at it. Where
+      // the system cannot tell of writers, a file is taken only once it
+      // has stayed the same for a while.
+      const bool unsure = arrival == platform::Arrival::kUnsure;
+      if (!(p.stamped && stamp == p.seen) && (p.stamped || unsure)) {
+        Expect(path, false, unsure ? times_.quietMs : times_.settleMs);
         return;
       }
+      if (unsure && p.afterMs < times_.quietMs) {
+        Expect(path, false, times_.quietMs);
+        return;
+      }
+      // A file in a folder that arrived is reported itself too, and a
+      // folder named twice reports its files twice (on Windows).
+      if (!taken_.insert(stamp.id).second) return;
     }
-    taken_.insert(path);
     list.BeginFolder(platform::ExtractFilePath(path));
     list.AddFound(platform::ExtractFileName(path), false);
   }
@@ -279,8 +310,11 @@ class Watch {
   platform::TFolderWatch watch_;
   std::string copyFolder_;
   std::map<std::string, Pending> pending_;
-  std::set<platform::FileStamp> known_;
-  std::set<std::string> taken_;  // the paths of the batch being gathered
+  // The files the batches handled or wrote, as they were then, and a name
+  // of each; forgotten once gone, looked at when there are forgetAt_.
+  std::map<platform::FileStamp, std::string> known_;
+  size_t forgetAt_ = kForgetAtLeast;
+  std::set<platform::FileId> taken_;  // the files of the batch being gathered
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ struct WatchTimes {
   int settleMs = 500;
   // A file still being written is looked at again this often.
   int pollMs = 1000;
+  // A file whose writers the system cannot tell of is taken once it has
+  // stayed the same this long.
+  int quietMs = 5000;
 };
 
 enum class WatchEnd { kStopped, kNoFolderLeft };

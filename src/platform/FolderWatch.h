@@ -11,7 +11,7 @@
 // as the system tells of it. A complete file is one that opens without
 // sharing.
 // Either way a name can come more than once, and for a file that another
-// writer still has open: LookAtArrival tells.
+// writer still has open: LookAtArrival tells, where the system can.
 #pragma once
 
 #include <cstdint>
@@ -69,8 +69,11 @@ enum class Arrival {
   kNone,  // nothing (any more)
   kLink,  // a symbolic link (on Windows any reparse point), whatever it names
   kFolder,
-  kBusy,   // a file another program has open for writing, or locks
-  kFile,   // a file nobody writes, or one the system cannot tell of
+  kBusy,  // a file another program has open for writing, or locks
+  kFile,  // a file nobody writes
+  // A file whose writers the system cannot tell of (another user's, or on
+  // a file system without leases): complete only once it stays the same.
+  kUnsure,
   kOther,  // a device, a pipe, a socket
 };
 // Asks without following a link, and without keeping the file open.
