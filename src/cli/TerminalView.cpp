@@ -56,6 +56,11 @@ std::string Base64(const std::string& bytes) {
 
 using json = nlohmann::ordered_json;
 
+// An object on one line; names that are no valid UTF-8 have U+FFFD shown.
+std::string OneLine(const json& object) {
+  return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
 // A name as JSON text, with its exact bytes beside it where they are no
 // UTF-8 (the text then carries U+FFFD in their place).
 void PutName(json& object, const char* key, const std::string& name) {
@@ -204,7 +209,7 @@ void TerminalView::FileSkipped(const SkippedFile& skipped) {
     json line;
     PutName(line, "skipped", skipped.path);
     line["reason"] = skipped.reason;
-    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+    return PutJsonLine(OneLine(line));
   }
   // A watch that runs for months keeps nothing per file.
   if (!watching_) skipped_.push_back(skipped);
@@ -225,7 +230,7 @@ void TerminalView::BatchError(const std::string& text) {
   if (watching_ && output_ == Output::kJson) {
     json line;
     line["batch_error"] = text;
-    PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+    PutJsonLine(OneLine(line));
   }
   ClearBar();
   platform::WriteText(err_, "ndstolvane-cli: error: " + Escape(text) + "\n");
@@ -238,7 +243,7 @@ void TerminalView::FolderUnread(const SearchError& error) {
     json line;
     PutName(line, "unread_folder", error.folder);
     line["message"] = error.message;
-    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+    return PutJsonLine(OneLine(line));
   }
   if (!watching_) unread_.push_back(error);
   if (output_ == Output::kJson) return;
@@ -273,7 +278,7 @@ void TerminalView::PutSummary(const std::string& kind, int trimmed, int total) {
     line["summary"] = kind;
     line["trimmed"] = trimmed;
     line["total"] = total;
-    return PutJsonLine(line.dump());
+    return PutJsonLine(OneLine(line));
   }
   const std::string text =
       restoring_ ? std::to_string(trimmed) + " of " + std::to_string(total) + " ROM(s) restored."
@@ -303,7 +308,7 @@ void TerminalView::FolderGone(const std::string& folder) {
     json line;
     PutName(line, "folder_gone", folder);
     line["message"] = why;
-    return PutJsonLine(line.dump(-1, ' ', false, json::error_handler_t::replace));
+    return PutJsonLine(OneLine(line));
   }
   ClearBar();
   PutLine(Escape(folder) + ": error: " + why + "\n");
@@ -351,7 +356,7 @@ std::string TerminalView::FileJson(const FileReport& r, bool compact) {
   if (r.signatureCut) f["signature_cut"] = true;
   if (r.replaced) f["replaced"] = true;
   // Paths need not be valid UTF-8; replace what is not rather than fail.
-  return f.dump(compact ? -1 : 2, ' ', false, json::error_handler_t::replace);
+  return compact ? OneLine(f) : f.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
 namespace {

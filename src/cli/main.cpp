@@ -324,6 +324,15 @@ void SayWhereCopiesGo(const std::string& settingsFile) {
              "\n");
 }
 
+// Standard output refused the report: the run stopped after the file at
+// hand. A closed pipe (| head) ends it as it ends other tools: quietly.
+int ReportRefused(const EReportError& e) {
+  if (e.code != EPIPE)
+    PrintError(std::string(kProgram) + ": " + e.what() +
+               "\nStopped there: no later file was touched.\n");
+  return 1;
+}
+
 // --watch: what is in the folders, then what arrives, until a stop. Stopped
 // so, the run has done what it was for: its files tell how each went.
 int Watch(const std::vector<std::string>& folders, TerminalView& view, BatchOptions options,
@@ -339,10 +348,7 @@ int Watch(const std::vector<std::string>& folders, TerminalView& view, BatchOpti
                "\nNothing was trimmed.\n");
     return 2;
   } catch (const EReportError& e) {
-    if (e.code == EPIPE) return 1;
-    PrintError(std::string(kProgram) + ": " + e.what() +
-               "\nStopped there: no later file was touched.\n");
-    return 1;
+    return ReportRefused(e);
   }
   if (dryRun) PrintError("Dry run: nothing on disk was changed.\n");
   if (end == WatchEnd::kNoFolderLeft) {
@@ -492,11 +498,7 @@ int main(int argc, char** argv) {
     PrintError(std::string(kProgram) + ": " + TerminalView::Escape(e.what()) + "\n");
     return 1;
   } catch (const EReportError& e) {
-    // A closed pipe (| head) ends the run as it ends other tools: quietly.
-    if (e.code == EPIPE) return 1;
-    PrintError(std::string(kProgram) + ": " + e.what() +
-               "\nStopped there: no later file was touched.\n");
-    return 1;
+    return ReportRefused(e);
   }
   if (r.dryRun && !r.json && !r.checksums) PrintError("Dry run: nothing on disk was changed.\n");
   return view.AllSucceeded() ? 0 : 1;

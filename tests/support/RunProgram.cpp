@@ -109,17 +109,6 @@ std::string BackgroundProgram::Err() const {
   return ReadAll(errName_);
 }
 
-bool BackgroundProgram::WaitForOut(const std::string& text, int count, int timeoutMs) const {
-  for (int waited = 0;; waited += 20) {
-    const std::string out = Out();
-    int found = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
-    if (found >= count) return true;
-    if (waited >= timeoutMs) return false;
-    usleep(20000);
-  }
-}
-
 void BackgroundProgram::Signal(int signal) {
   if (pid_ > 0 && !ended_) kill(static_cast<pid_t>(pid_), signal);
 }

@@ -1,7 +1,9 @@
 // Runs a program with arguments (no shell) and captures what it prints.
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct RunResult {
@@ -48,6 +50,17 @@ class BackgroundProgram {
   int exitCode_ = -1;
   bool ended_ = false;
 };
+
+inline bool BackgroundProgram::WaitForOut(const std::string& text, int count, int timeoutMs) const {
+  for (int waited = 0;; waited += 20) {
+    const std::string out = Out();
+    int found = 0;
+    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (waited >= timeoutMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 // A program path as the tests name it: absolute, or relative to the folder
 // of the running test program.

@@ -70,6 +70,28 @@ std::string ProgramBesideTests(const std::string& program) {
   return folder + program;
 }
 
+namespace {
+
+// Starts the program beside the tests with its output to out and err (no
+// shell: each argument quoted as the C runtime reads it back).
+bool Start(const std::string& program, const std::vector<std::string>& args, HANDLE out, HANDLE err,
+           PROCESS_INFORMATION& pi) {
+  const std::string exe = ProgramBesideTests(program);
+  std::string commandLine = QuoteArgument(exe);
+  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  si.hStdOutput = out;
+  si.hStdError = err;
+  std::wstring wideCommand = Widen(commandLine);
+  return CreateProcessW(Widen(exe).c_str(), &wideCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
+                        nullptr, &si, &pi) != 0;
+}
+
+}  // namespace
+
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args) {
   RunResult result;
   wchar_t temp[MAX_PATH + 1];
@@ -79,20 +101,8 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   const std::string outName = stem + ".out", errName = stem + ".err";
   HANDLE out = Inheritable(outName), err = Inheritable(errName);
 
-  const std::string exe = ProgramBesideTests(program);
-  std::string commandLine = QuoteArgument(exe);
-  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
-
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = out;
-  si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::wstring wideCommand = Widen(commandLine);
-  if (CreateProcessW(Widen(exe).c_str(), &wideCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &si, &pi)) {
+  if (Start(program, args, out, err, pi)) {
     // A program that hangs fails its test instead of stalling the run.
     if (WaitForSingleObject(pi.hProcess, 120000) == WAIT_TIMEOUT) {
       TerminateProcess(pi.hProcess, 1);
@@ -120,19 +130,8 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
                                      const std::string& folder)
     : outName_(folder + "\\program.out"), errName_(folder + "\\program.err") {
   HANDLE out = Inheritable(outName_), err = Inheritable(errName_);
-  const std::string exe = ProgramBesideTests(program);
-  std::string commandLine = QuoteArgument(exe);
-  for (const std::string& a : args) commandLine += " " + QuoteArgument(a);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  si.hStdOutput = out;
-  si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::wstring wideCommand = Widen(commandLine);
-  if (CreateProcessW(Widen(exe).c_str(), &wideCommand[0], nullptr, nullptr, TRUE, 0, nullptr,
-                     nullptr, &si, &pi)) {
+  if (Start(program, args, out, err, pi)) {
     CloseHandle(pi.hThread);
     process_ = pi.hProcess;
     pid_ = static_cast<long>(pi.dwProcessId);
@@ -160,17 +159,6 @@ std::string BackgroundProgram::Out() const {
 
 std::string BackgroundProgram::Err() const {
   return Normalised(ReadAll(errName_));
-}
-
-bool BackgroundProgram::WaitForOut(const std::string& text, int count, int timeoutMs) const {
-  for (int waited = 0;; waited += 20) {
-    const std::string out = Out();
-    int found = 0;
-    for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++found;
-    if (found >= count) return true;
-    if (waited >= timeoutMs) return false;
-    Sleep(20);
-  }
 }
 
 int BackgroundProgram::Wait(int timeoutMs) {

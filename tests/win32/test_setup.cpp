@@ -16,36 +16,18 @@
 #include "platform/win32/Unicode.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
+#include "support/Win32Windows.h"
 
 namespace {
 
 using platform::win32::Narrow;
 using platform::win32::Widen;
 
+// The installer's pages come slowly under Wine.
+constexpr int kSetupSeconds = 30;
+
 std::string SetupProgram() {
   return ProgramBesideTests(NDSTOLVANE_SETUP);
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds = 30) {
-  for (int i = 0; i < seconds * 20; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-std::string WindowText(HWND window) {
-  wchar_t text[4096] = {};
-  DWORD_PTR length = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      5000, &length);
-  return Narrow(text, length);
-}
-
-std::string ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return Narrow(name, wcslen(name));
 }
 
 std::vector<HWND> VisibleTopWindows(DWORD pid) {
@@ -104,7 +86,8 @@ HWND DialogWith(DWORD pid, const std::function<bool(HWND)>& test) {
 // Presses a button as a click would: only once it is enabled.
 bool Press(HWND dialog, int id) {
   HWND button = GetDlgItem(dialog, id);
-  if (!WaitFor([&] { return button && IsWindowEnabled(button) && IsWindowVisible(button); }))
+  if (!WaitFor([&] { return button && IsWindowEnabled(button) && IsWindowVisible(button); },
+               kSetupSeconds))
     return false;
   return PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                       reinterpret_cast<LPARAM>(button));
@@ -234,10 +217,12 @@ class SetupRun : public ::testing::Test {
     HWND languages = nullptr, main = nullptr;
     // Off the pages: a pointer over a component would pick its description.
     SetCursorPos(0, 0);
-    ASSERT_TRUE(WaitFor([&] {
-      languages = DialogWith(pid, [](HWND w) { return ClassOf(w) == "ComboBox"; });
-      return languages != nullptr;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          languages = DialogWith(pid, [](HWND w) { return ClassOf(w) == "ComboBox"; });
+          return languages != nullptr;
+        },
+        kSetupSeconds));
     HWND combo = DescendantOfClass(languages, "ComboBox");
     ASSERT_NE(SendMessageW(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1),
                            reinterpret_cast<LPARAM>(Widen(language).c_str())),
@@ -246,10 +231,13 @@ class SetupRun : public ::testing::Test {
     Shot(languages, "language", tag);
     ASSERT_TRUE(Press(languages, IDOK));
 
-    ASSERT_TRUE(WaitFor([&] {
-      main = DialogWith(pid, [](HWND w) { return ClassOf(w) == "SysTreeView32"; });
-      return main != nullptr;
-    })) << "no components page";
+    ASSERT_TRUE(WaitFor(
+        [&] {
+          main = DialogWith(pid, [](HWND w) { return ClassOf(w) == "SysTreeView32"; });
+          return main != nullptr;
+        },
+        kSetupSeconds))
+        << "no components page";
     // The second component, PATH, chosen as the arrow keys would: its
     // description shows, and its box is not ticked.
     HWND tree = DescendantOfClass(main, "SysTreeView32");
@@ -262,14 +250,16 @@ class SetupRun : public ::testing::Test {
     Shot(main, "components", tag);
     ASSERT_TRUE(Press(main, IDOK));
     // The folder's box (NSIS's control 1019), on the page inside the window.
-    ASSERT_TRUE(WaitFor([&] {
-      return Descendant(main, [](HWND w) { return GetDlgCtrlID(w) == 1019; }) != nullptr;
-    })) << "no folder page";
+    ASSERT_TRUE(WaitFor(
+        [&] { return Descendant(main, [](HWND w) { return GetDlgCtrlID(w) == 1019; }) != nullptr; },
+        kSetupSeconds))
+        << "no folder page";
     Shot(main, "folder", tag);
     if (beforeFiles) beforeFiles(main);
     ASSERT_TRUE(Press(main, IDOK));
     HWND run = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (run = CheckBoxIn(main)) != nullptr; })) << "no finish page";
+    ASSERT_TRUE(WaitFor([&] { return (run = CheckBoxIn(main)) != nullptr; }, kSetupSeconds))
+        << "no finish page";
     SendMessageW(run, BM_SETCHECK, BST_UNCHECKED, 0);
     Shot(main, "finish", tag);
     ASSERT_TRUE(Press(main, IDOK));
@@ -352,7 +342,7 @@ class StubbornWindow {
       DestroyWindow(w);
       UnregisterClassW(wc.lpszClassName, wc.hInstance);
     });
-    WaitFor([this] { return window_ != nullptr; });
+    WaitFor([this] { return window_ != nullptr; }, kSetupSeconds);
   }
   ~StubbornWindow() { Close(); }
   void Close() {
@@ -369,11 +359,13 @@ class StubbornWindow {
 
 // The installed program's window, shown.
 bool WindowUp(const Process& program) {
-  return WaitFor([&] {
-    for (HWND w : VisibleTopWindows(program.pid()))
-      if (ClassOf(w) == "TfrmKavrel") return true;
-    return false;
-  });
+  return WaitFor(
+      [&] {
+        for (HWND w : VisibleTopWindows(program.pid()))
+          if (ClassOf(w) == "TfrmKavrel") return true;
+        return false;
+      },
+      kSetupSeconds);
 }
 
 // A running window is asked to close before its file is replaced or
@@ -412,12 +404,15 @@ TEST_F(SetupRun, RunningWindowIsClosedFirst) {
       // The question comes once the files' page has begun.
       answer = std::thread([&] {
         HWND box = nullptr;
-        ASSERT_TRUE(WaitFor([&] {
-          return (box = DialogWith(setup.pid(), [](HWND w) {
-                    return ClassOf(w) == "Static" &&
-                           WindowText(w).find("NDS Tolvane is still open") != std::string::npos;
-                  })) != nullptr;
-        })) << "no question";
+        ASSERT_TRUE(WaitFor(
+            [&] {
+              return (box = DialogWith(setup.pid(), [](HWND w) {
+                        return ClassOf(w) == "Static" &&
+                               WindowText(w).find("NDS Tolvane is still open") != std::string::npos;
+                      })) != nullptr;
+            },
+            kSetupSeconds))
+            << "no question";
         Shot(box, "still-open", "96-en");
         stays.Close();
         EXPECT_TRUE(Press(box, IDRETRY));

@@ -16,6 +16,7 @@
 #include "support/RomBuilder.h"
 #include "support/RunProgram.h"
 #include "support/TestDir.h"
+#include "support/Win32Windows.h"
 #include "support/WindowShot.h"
 #include "ui/FormLayouts.h"
 #include "ui/HintFit.h"
@@ -50,29 +51,6 @@ RomLayout IconRom(const std::u16string& title, const std::string& code) {
   RomLayout s = Rom(title, code);
   PaintIcon(s, IconColourAt, {0, 0x03E0, 0x7C00, 0x7FFF});
   return s;
-}
-
-// Polls until the condition holds, for up to 20 seconds.
-bool WaitFor(const std::function<bool()>& condition) {
-  for (int i = 0; i < 400; ++i) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return condition();
-}
-
-std::string WindowText(HWND window) {
-  wchar_t text[4096] = {};
-  DWORD_PTR length = 0;
-  SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                      5000, &length);
-  return Narrow(text, length);
-}
-
-std::string ClassOf(HWND window) {
-  wchar_t name[256] = {};
-  GetClassNameW(window, name, 256);
-  return Narrow(name, wcslen(name));
 }
 
 // The visible top-level window of the process with that class ("#32770" for
@@ -1189,22 +1167,8 @@ RECT Ink(const Screenshot& shot, const RECT& within) {
 // Under Wine they run a second time with Tahoma taken out of the prefix
 // (win_window_tests_without_tahoma). Screenshots:
 // ndstolvane-hint-DPI-LANG[-FACE].bmp.
-class HintFit : public WindowProgram, public ::testing::WithParamInterface<Scale> {
- protected:
-  void SetUp() override {
-    WindowProgram::SetUp();
-    SetLogPixels(GetParam().dpi);
-    const std::string language = GetParam().language;
-    if (language != "en") {
-      ASSERT_TRUE(
-          WriteAll(dir / "bin/lang/en.lng", ReadAll(dir / ("bin/lang/" + language + ".lng"))));
-    }
-  }
-  void TearDown() override {
-    WindowProgram::TearDown();
-    SetLogPixels(96);
-  }
-};
+// The monitor's scale and the language as for ScaledWindow.
+class HintFit : public ScaledWindow {};
 
 TEST_P(HintFit, TheHintIsWholeWhateverTheFont) {
   const UINT dpi = GetParam().dpi;

@@ -1,5 +1,7 @@
 #include "ui/win32/Application.h"
 
+#include <oleacc.h>
+
 #include <map>
 
 #include "platform/win32/Unicode.h"
@@ -125,6 +127,20 @@ int Run() {
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) Dispatch(msg);
   return msg.message == WM_QUIT ? static_cast<int>(msg.wParam) : 0;
+}
+
+LRESULT AccessibleAs(HWND window, const wchar_t* systemClass, WPARAM wParam, LPARAM lParam) {
+  if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
+    IAccessible* accessible = nullptr;
+    if (SUCCEEDED(CreateStdAccessibleProxyW(window, systemClass, OBJID_CLIENT,
+                                            __uuidof(IAccessible),
+                                            reinterpret_cast<void**>(&accessible)))) {
+      const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
+      accessible->Release();
+      return result;
+    }
+  }
+  return DefWindowProcW(window, WM_GETOBJECT, wParam, lParam);
 }
 
 }  // namespace win32ui

@@ -22,6 +22,11 @@ HFONT Font(int pixels, bool bold = false);
 // The forms' font: Tahoma, 11 pixels high at 100 %.
 HFONT FormFont(UINT dpi, bool bold = false);
 
+// Answers WM_GETOBJECT for a window drawn by ourselves as the system
+// presents its own control of that class (a button, a progress bar) to
+// screen readers; other objects go to DefWindowProc.
+LRESULT AccessibleAs(HWND window, const wchar_t* systemClass, WPARAM wParam, LPARAM lParam);
+
 // Registers a window class for dialogs (the button-face colour, an arrow);
 // registering a name again does nothing.
 void RegisterDialogClass(const wchar_t* name, WNDPROC proc);

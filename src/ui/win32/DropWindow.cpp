@@ -1,7 +1,6 @@
 #include "ui/win32/DropWindow.h"
 
 #include <commctrl.h>
-#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -132,6 +131,16 @@ void FitHint(HWND label) {
   InvalidateRect(label, nullptr, FALSE);
 }
 
+// A child window shows the part of the background that lies under it.
+void PaintBackgroundUnder(HWND child, HDC dc) {
+  RECT r;
+  GetClientRect(child, &r);
+  POINT origin{0, 0};
+  MapWindowPoints(child, GetParent(child), &origin, 1);
+  DrawPicture(dc, Picture(PictureName::kBackground, win32ui::DpiOf(child)), 0, 0, origin.x,
+              origin.y, r.right, r.bottom, false);
+}
+
 // The hint label: centred, word-wrapped text over the background, with the
 // ampersand shown as it is. Mouse messages pass through to the window.
 LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -150,12 +159,7 @@ LRESULT CALLBACK LabelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      POINT origin{0, 0};
-      MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-      DrawPicture(dc, Picture(PictureName::kBackground, win32ui::DpiOf(hwnd)), 0, 0, origin.x,
-                  origin.y, r.right, r.bottom, false);
+      PaintBackgroundUnder(hwnd, dc);
       const std::wstring text = win32ui::WindowText(hwnd);
       SetBkMode(dc, TRANSPARENT);
       SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
@@ -184,12 +188,7 @@ LRESULT CALLBACK CloseMarkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      RECT r;
-      GetClientRect(hwnd, &r);
-      POINT origin{0, 0};
-      MapWindowPoints(hwnd, GetParent(hwnd), &origin, 1);
-      DrawPicture(dc, Picture(PictureName::kBackground, win32ui::DpiOf(hwnd)), 0, 0, origin.x,
-                  origin.y, r.right, r.bottom, false);
+      PaintBackgroundUnder(hwnd, dc);
       EndPaint(hwnd, &ps);
       return 0;
     }
@@ -200,17 +199,7 @@ LRESULT CALLBACK CloseMarkProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_GETOBJECT:
       // Presented as the system presents a push button: its text as its
       // name, "Press" as its action (BM_CLICK).
-      if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        IAccessible* accessible = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleProxyW(hwnd, WC_BUTTONW, OBJID_CLIENT,
-                                                __uuidof(IAccessible),
-                                                reinterpret_cast<void**>(&accessible)))) {
-          const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
-          accessible->Release();
-          return result;
-        }
-      }
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+      return win32ui::AccessibleAs(hwnd, WC_BUTTONW, wParam, lParam);
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }

@@ -1,7 +1,6 @@
 #include "ui/win32/Gauge.h"
 
 #include <commctrl.h>
-#include <oleacc.h>
 
 #include <algorithm>
 
@@ -70,17 +69,7 @@ LRESULT CALLBACK GaugeProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_GETOBJECT:
       // To screen readers a progress bar, as the system's own presents it:
       // its value from the messages above.
-      if (static_cast<LONG>(lParam) == OBJID_CLIENT) {
-        IAccessible* accessible = nullptr;
-        if (SUCCEEDED(CreateStdAccessibleProxyW(hwnd, PROGRESS_CLASSW, OBJID_CLIENT,
-                                                __uuidof(IAccessible),
-                                                reinterpret_cast<void**>(&accessible)))) {
-          const LRESULT result = LresultFromObject(__uuidof(IAccessible), wParam, accessible);
-          accessible->Release();
-          return result;
-        }
-      }
-      return DefWindowProcW(hwnd, message, wParam, lParam);
+      return win32ui::AccessibleAs(hwnd, PROGRESS_CLASSW, wParam, lParam);
     case PBM_SETPOS: {
       const LONG_PTR old = Get(hwnd, kProgressSlot);
       SetWindowLongPtrW(hwnd, kProgressSlot, static_cast<LONG_PTR>(wParam));
