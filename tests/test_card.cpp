@@ -262,6 +262,8 @@ TEST_P(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
   ASSERT_EQ(read(ready[0], &ok, 1), 1);
   ASSERT_EQ(ok, 'y');
   ASSERT_TRUE(WriteAll(OnCard(".notes.txt.part-x"), "not ours"));
+  ASSERT_TRUE(
+      WriteAll(OnCard(".report.pdf.part-999999999-7"), "our pattern, but no ROM's: not ours"));
   ASSERT_TRUE(WriteAll(OnCard("c.nds.part-1-2"), "not hidden: not ours"));
 
   RunResult dry = Run({"-n", "-m", "copy", "-d", card_, "--no-rename", dir / "roms/a.nds"});
@@ -277,6 +279,7 @@ TEST_P(Card, PartialCopiesOfAKilledRunAreRemovedByTheNext) {
   EXPECT_FALSE(Exists(OnCard(left[0])));
   EXPECT_EQ(SizeOfFile(OnCard("a.nds")), 0x4200);
   EXPECT_TRUE(Exists(OnCard(".notes.txt.part-x")));
+  EXPECT_TRUE(Exists(OnCard(".report.pdf.part-999999999-7")));
   EXPECT_TRUE(Exists(OnCard("c.nds.part-1-2")));
   EXPECT_TRUE(Exists(OnCard(".b.nds.part-" + std::to_string(writer) + "-1")));
   ASSERT_EQ(write(release[1], "x", 1), 1);
@@ -313,6 +316,65 @@ TEST_P(Card, AKillBetweenARomsRenamesIsFinishedByTheNextRun) {
     for (const std::string& name : Listed(card_))
       if (name != "saves") RemoveFile(OnCard(name));
     RemoveFile(OnCard("saves/Tile Garden (U).sav"));
+  }
+}
+
+// A record at the renames' name that no run of ours left there is never
+// followed, emptied, replaced or acted on: a link at the name, a record that
+// names a file outside the folder, one whose moves find both names there.
+// The ROM keeps its name and its save; what stays is told.
+TEST_P(Card, ARecordNoRunLeftIsLeftAsItIs) {
+  const std::string record = OnCard(".ndstolvane-renames");
+  const auto recordOf = [](const std::string& from, const std::string& to) {
+    return std::string("NDS Tolvane renames 1\n") + from + '\0' + to + '\0' + "end\n";
+  };
+  MakeDir(dir / "outside");
+  const struct {
+    const char* name;
+    bool link;         // the record's name a link to outside/victim.txt
+    std::string text;  // else the record
+    const char* told;  // in what the run says on standard error
+  } cases[] = {
+      {"a link at the name", true, "", nullptr},
+      {"a file outside", false, recordOf("../outside/victim.txt", "stolen.sav"),
+       "its record names files that no run of ours renames"},
+      {"both names there", false, recordOf("tile.sav", "Tile Garden (U).sav"), "both \""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteAll(dir / "outside/victim.txt", "victim"));
+    ASSERT_TRUE(WriteRom(OnCard("tile.nds"), Rom(u"Tile Garden")));
+    ASSERT_TRUE(WriteAll(OnCard("tile.sav"), "save"));
+    if (std::string(c.name) == "both names there") {
+      ASSERT_TRUE(WriteAll(OnCard("Tile Garden (U).sav"), "another save"));
+    }
+    if (c.link) {
+#ifndef _WIN32
+      if (symlink((dir / "outside/victim.txt").c_str(), record.c_str()) != 0) continue;  // exFAT
+#else
+      continue;
+#endif
+    } else {
+      ASSERT_TRUE(WriteAll(record, c.text));
+    }
+    const RunResult r = Run({"--rename", OnCard("tile.nds")});
+    EXPECT_EQ(ReadAll(dir / "outside/victim.txt"), "victim");
+    EXPECT_TRUE(Exists(OnCard("tile.sav")));
+    EXPECT_FALSE(Exists(OnCard("stolen.sav")));
+    if (c.told) {
+      EXPECT_NE(r.err.find("left the renames that a run which was stopped began in"),
+                std::string::npos)
+          << r.err;
+      EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+      EXPECT_EQ(ReadAll(record), c.text);
+    }
+    if (std::string(c.name) != "both names there") {
+      // Its renames have no record to go by: refused, and said so.
+      EXPECT_TRUE(Exists(OnCard("tile.nds")));
+      EXPECT_NE(r.out.find("the record of its renames cannot be written"), std::string::npos)
+          << r.out;
+    }
+    for (const std::string& name : Listed(card_)) RemoveFile(OnCard(name));
   }
 }
 

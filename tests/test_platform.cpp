@@ -43,9 +43,9 @@ TEST(FileOps, HeldFileCannotBeDeletedOrCreatedUnderAnySpelling) {
     TFileStream held(dir / "rom.nds", OpenMode::kOpenReadWriteDenyWrite);
     for (const std::string& name : {dir / "rom.nds", std::string("./rom.nds"), dir / "link.nds"}) {
       EXPECT_FALSE(EraseFile(name)) << name;
-      EXPECT_THROW(TFileStream(name, OpenMode::kCreateExclusive), EFCreateError) << name;
+      EXPECT_THROW(TFileStream(name, OpenMode::kCreateNew), EFCreateError) << name;
     }
-    EXPECT_THROW(TFileStream(dir / "sym.nds", OpenMode::kCreateExclusive), EFCreateError);
+    EXPECT_THROW(TFileStream(dir / "sym.nds", OpenMode::kCreateNew), EFCreateError);
     // A second holder is refused too, as another program would be.
     EXPECT_THROW(TFileStream(dir / "link.nds", OpenMode::kOpenReadWriteDenyWrite), EFOpenError);
     EXPECT_EQ(ReadAll(dir / "rom.nds"), "data");
@@ -63,15 +63,15 @@ TEST(FileOps, StreamsOpenPlainFilesOnlyAndRespectReadOnlyFiles) {
   // A pipe would block the open; a device could be written to.
   EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kOpenReadDenyWrite), EFOpenError);
   EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kOpenReadWriteDenyWrite), EFOpenError);
-  EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kCreateExclusive), EFCreateError);
-  EXPECT_THROW(TFileStream("/dev/null", OpenMode::kCreateExclusive), EFCreateError);
+  EXPECT_THROW(TFileStream(dir / "pipe.nds", OpenMode::kCreateNew), EFCreateError);
+  EXPECT_THROW(TFileStream("/dev/null", OpenMode::kCreateNew), EFCreateError);
 
   // Without write permission a file is read-only, whoever runs the program.
   WriteAll(dir / "ro.nds", "data");
   ASSERT_TRUE(MakeReadOnly(dir / "ro.nds"));
   EXPECT_NO_THROW(TFileStream(dir / "ro.nds", OpenMode::kOpenReadDenyWrite));
   EXPECT_THROW(TFileStream(dir / "ro.nds", OpenMode::kOpenReadWriteDenyWrite), EFOpenError);
-  EXPECT_THROW(TFileStream(dir / "ro.nds", OpenMode::kCreateExclusive), EFCreateError);
+  EXPECT_THROW(TFileStream(dir / "ro.nds", OpenMode::kCreateNew), EFCreateError);
   EXPECT_FALSE(EraseFile(dir / "ro.nds"));
   EXPECT_NE(WriteAccessError(dir / "ro.nds"), 0);
   EXPECT_EQ(ReadAll(dir / "ro.nds"), "data");
@@ -339,7 +339,7 @@ TEST(FileStream, FindsTheHolesOfASparseFile) {
   const std::string block(64 * 1024, 'd');
   {
     // Data, a hole of a MiB less the data, data again.
-    TFileStream f(dir / "sparse.nds", OpenMode::kCreateExclusive);
+    TFileStream f(dir / "sparse.nds", OpenMode::kCreateNew);
     f.WriteBuffer(block.data(), block.size());
     f.Seek(kMiB);
     f.WriteBuffer(block.data(), block.size());
@@ -358,7 +358,7 @@ TEST(FileStream, FindsTheHolesOfASparseFile) {
   EXPECT_EQ(f.NextHole(kMiB / 2), kMiB / 2);
   // Only a hole to the end: the size.
   {
-    TFileStream w(dir / "tail.nds", OpenMode::kCreateExclusive);
+    TFileStream w(dir / "tail.nds", OpenMode::kCreateNew);
     w.WriteBuffer(block.data(), block.size());
     w.SetSize(kMiB);
   }

@@ -50,8 +50,13 @@ void BatchRun::SeeFolder(const std::string& given) {
   const std::string folder = AsFolder(given);
   if (!seen_.insert(PathKey(folder.empty() ? "." : folder)).second) return;
   if (platform::NothingAt(folder + kMoveRecordName)) return;
+  std::string left;
   const std::vector<std::string> done =
-      FinishInterruptedMoves(folder, ledger.IgnoresCase(folder), options.dryRun);
+      FinishInterruptedMoves(folder, ledger.IgnoresCase(folder), options.dryRun, &left);
+  if (!left.empty())
+    view.Notice("left the renames that a run which was stopped began in " +
+                Quote(folder.empty() ? "." : folder) + " as they are, and their record " +
+                kMoveRecordName + " with them: " + left);
   if (done.empty()) return;
   if (!options.dryRun) Changed(folder);
   view.Notice(std::string(options.dryRun ? "would finish" : "finished") +

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/FileStream.h"
 #include "platform/FindFiles.h"
@@ -19,6 +20,11 @@ const char kMoveRecordName[] = ".ndstolvane-renames";
 namespace {
 
 const char kMagic[] = "NDS Tolvane renames 1\n";
+#ifdef _WIN32
+const char kDelimiters[] = "\\/";
+#else
+const char kDelimiters[] = "/";
+#endif
 const char kEnd[] = "end\n";
 constexpr size_t kMostRecord = 64 * 1024;
 
@@ -40,6 +46,21 @@ std::string RecordText(const std::string& folder, const std::vector<NameMove>& m
   return text + kEnd;
 }
 
+// A name a record may hold: a ROM's or a save's, in the folder or in a
+// folder right below it (saves/), as the runs write them. Anything else
+// (another folder, "..", another kind of file) was not written by a run.
+bool RecordedName(const std::string& relative) {
+  const size_t slash = relative.find_last_of(kDelimiters);
+  const std::string name = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (slash != std::string::npos) {
+    const std::string below = relative.substr(0, slash);
+    if (below.empty() || below == "." || below == ".." ||
+        below.find_first_of(kDelimiters) != std::string::npos)
+      return false;
+  }
+  return platform::MatchesMask(name, "*.nds") || platform::MatchesMask(name, "*.sav");
+}
+
 bool ParseRecord(const std::string& text, const std::string& folder, std::vector<NameMove>* moves) {
   const std::string magic = kMagic, end = kEnd;
   if (text.size() < magic.size() + end.size() || text.compare(0, magic.size(), magic) != 0 ||
@@ -51,7 +72,9 @@ bool ParseRecord(const std::string& text, const std::string& folder, std::vector
   while (at < stop) {
     const size_t nul = text.find('\0', at);
     if (nul == std::string::npos || nul >= stop) return false;
-    fields.push_back(folder + text.substr(at, nul - at));
+    const std::string relative = text.substr(at, nul - at);
+    if (!RecordedName(relative)) return false;
+    fields.push_back(folder + relative);
     at = nul + 1;
   }
   if (fields.empty() || fields.size() % 2 != 0) return false;
@@ -113,13 +136,18 @@ bool MoveName(const std::string& from, const std::string& to, bool ignoresCase) 
 int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves, bool ignoresCase,
                  bool* undone) {
   *undone = true;
-  if (moves.size() == 1) return MoveName(moves[0].from, moves[0].to, ignoresCase) ? -1 : 0;
+  // One move is made in one step, but for a change of letter case through
+  // a hidden name, which a kill could leave hidden.
+  if (moves.size() == 1 && !(ignoresCase && CaseOnly(moves[0].from, moves[0].to)))
+    return MoveName(moves[0].from, moves[0].to, ignoresCase) ? -1 : 0;
   // Held, locked, while the moves are made: another run that comes to the
   // folder meanwhile leaves it alone.
   std::unique_ptr<platform::TFileStream> record;
   try {
-    record = std::make_unique<platform::TFileStream>(RecordPath(folder),
-                                                     platform::OpenMode::kCreateExclusive);
+    // A new record: one already there (a link too) is another run's, or
+    // moves a run could not finish, and stays as it is.
+    record =
+        std::make_unique<platform::TFileStream>(RecordPath(folder), platform::OpenMode::kCreateNew);
     const std::string text = RecordText(folder, moves);
     record->WriteBuffer(text.data(), text.size());
   } catch (const std::exception&) {
@@ -148,26 +176,35 @@ int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves, 
 }
 
 std::vector<std::string> FinishInterruptedMoves(const std::string& folder, bool ignoresCase,
-                                                bool dryRun) {
+                                                bool dryRun, std::string* left) {
   std::vector<std::string> done;
   const std::string path = RecordPath(folder);
   if (platform::NothingAt(path)) return done;
   std::vector<NameMove> moves;
   {
-    // A run that holds it is making its moves now.
+    // A run that holds it is making its moves now. Opened as found, not
+    // followed: a link at its name is no record of ours.
     std::unique_ptr<platform::TFileStream> record;
     std::string text;
     try {
       record = std::make_unique<platform::TFileStream>(
-          path, dryRun ? platform::OpenMode::kPeek : platform::OpenMode::kOpenReadWriteDenyWrite);
+          path, dryRun ? platform::OpenMode::kPeek : platform::OpenMode::kOpenReadWriteDenyWrite,
+          false, platform::FileInFolder{nullptr, nullptr, true});
       if (record->Size() > static_cast<int64_t>(kMostRecord)) return done;
       text.resize(static_cast<size_t>(record->Size()));
       text.resize(record->Read(&text[0], text.size()));
     } catch (const std::exception&) {
       return done;
     }
-    // A record cut short was being written: no move had been made yet.
-    if (!ParseRecord(text, folder, &moves)) moves.clear();
+    // A record cut short was being written: no move had been made yet. One
+    // that names what no run writes is left as it is.
+    if (!ParseRecord(text, folder, &moves)) {
+      if (text.size() >= std::string(kMagic).size() + std::string(kEnd).size()) {
+        if (left) *left = "its record names files that no run of ours renames";
+        return {};
+      }
+      moves.clear();
+    }
     std::vector<size_t> made;
     for (size_t k = 0; k < moves.size(); ++k) {
       const NameMove& m = moves[k];
@@ -177,17 +214,21 @@ std::vector<std::string> FinishInterruptedMoves(const std::string& folder, bool 
       if (!fromThere && !toThere) from = RenamingSiblingOf(m.from);
       if (!toThere && (fromThere || !from.empty())) {
         if (!dryRun && !MoveName(from, m.to, ignoresCase)) {
-          // All or none, as the run that began them meant it.
+          // All or none, as the run that began them meant it; the record
+          // stays for a run that can.
           for (size_t j = made.size(); j-- > 0;)
             MoveName(moves[made[j]].to, moves[made[j]].from, ignoresCase);
-          done.clear();
-          break;
+          if (left)
+            *left = "\"" + m.from + "\" could not take the name \"" + m.to +
+                    "\": " + platform::SysErrorMessage(platform::LastSystemError());
+          return {};
         }
         made.push_back(k);
         done.push_back("\"" + m.from + "\" -> \"" + m.to + "\"");
       } else if (fromThere) {
         // Both names are there: which is the file is not for us to guess.
-        break;
+        if (left) *left = "both \"" + m.from + "\" and \"" + m.to + "\" are there";
+        return {};
       }
     }
     if (dryRun) return done;

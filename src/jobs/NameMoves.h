@@ -31,8 +31,11 @@ int MoveTogether(const std::string& folder, const std::vector<NameMove>& moves, 
 
 // Finishes the moves that a run killed while it made them left in folder,
 // or in a dry run only says what it would do: "OLD" -> "NEW" for each.
+// Where they cannot all be made (both names there, a move refused, a
+// record that names what no run writes), none is, the record stays, and
+// *left says why.
 std::vector<std::string> FinishInterruptedMoves(const std::string& folder, bool ignoresCase,
-                                                bool dryRun);
+                                                bool dryRun, std::string* left);
 
 // The record's name in a folder.
 extern const char kMoveRecordName[];

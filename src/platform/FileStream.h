@@ -18,7 +18,8 @@ namespace platform {
 enum class OpenMode {
   kOpenReadWriteDenyWrite,  // existing file, read and write; others may only read
   kOpenReadDenyWrite,       // existing file, read only; others may only read
-  kCreateExclusive,         // new or emptied file, read and write; no sharing
+  kCreateNew,               // a new file, read and write, no sharing; any entry at the name
+                            // (a file, a link) refuses it
   kPeek,                    // existing file, read only; others may do anything
 };
 

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 #include "platform/Errors.h"
 #include "platform/FileStream.h"
+#include "platform/FindFiles.h"
 #include "platform/Paths.h"
 #include "platform/System.h"
 
@@ -47,14 +49,22 @@ unsigned long long Salt() {
   return salt;
 }
 
+// The extensions of the files whose copies are written under a hidden
+// name: only such hidden names are taken for partial copies of ours.
+bool CopiedExtension(std::string_view name) {
+  return MatchesMask(name, "*.nds") || MatchesMask(name, "*.sav");
+}
+
 // The name part of path, shortened so that a hidden name made from it stays
-// within name limits.
+// within name limits; its extension stays.
 std::string ShortName(const std::string& path) {
   std::string name = ExtractFileName(path);
   if (name.size() > 96) {
-    size_t cut = 96;
+    const std::string extension = CopiedExtension(name) ? name.substr(name.size() - 4) : "";
+    size_t cut = 96 - extension.size();
     while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
     name.resize(cut);
+    name += extension;
   }
   return name;
 }
@@ -75,7 +85,9 @@ std::string RenamingSibling(const std::string& path, unsigned attempt) {
 PartialName ParsePartialName(const std::string& name) {
   PartialName parsed;
   const size_t part = name.rfind(".part-");
-  if (name.size() < 2 || name[0] != '.' || part == std::string::npos || part < 2) return parsed;
+  if (name.size() < 2 || name[0] != '.' || part == std::string::npos || part < 2 ||
+      !CopiedExtension(std::string_view(name).substr(1, part - 1)))
+    return parsed;
   const std::string tail = name.substr(part + 6);
   const size_t dash = tail.find('-');
   const auto digits = [](const std::string& s) {

@@ -80,7 +80,7 @@ TEST(Win32Files, AHeldRomCannotBeDeletedOrCreatedAsDestination) {
   {
     TNDSRom rom(dir / "g.nds");
     EXPECT_FALSE(platform::EraseFile(dir / "g.nds"));
-    EXPECT_THROW(platform::TFileStream(dir / "g.nds", platform::OpenMode::kCreateExclusive),
+    EXPECT_THROW(platform::TFileStream(dir / "g.nds", platform::OpenMode::kCreateNew),
                  platform::EFCreateError);
     EXPECT_THROW(rom.TrimToFile(dir / "g.nds"), platform::EFCreateError);
     EXPECT_THROW(TNDSRom second(dir / "g.nds"), platform::EFOpenError);

@@ -252,7 +252,7 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
   const bool inFolder = at.folder && at.folder->fd_ >= 0 && at.name;
   const int dirFd = inFolder ? at.folder->fd_ : AT_FDCWD;
   const char* const path = inFolder ? at.name : fileName.c_str();
-  const bool create = mode == OpenMode::kCreateExclusive;
+  const bool create = mode == OpenMode::kCreateNew;
   const bool readOnly = mode == OpenMode::kOpenReadDenyWrite || mode == OpenMode::kPeek;
   auto failWith = [&](const std::string& reason) {
     if (create) throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
@@ -275,7 +275,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
 
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (readOnly ? O_RDONLY : O_RDWR);
   // Never truncate on open: the file may turn out to be one we must not touch.
-  if (create) flags |= O_CREAT;
+  // A file made is a new one: whatever is at the name, a link too, refuses it.
+  if (create) flags |= O_CREAT | O_EXCL;
   if (at.found) flags |= O_NOFOLLOW;
   // Writing past the file-size limit must be an error that can be undone.
   if (!readOnly) IgnoreFileSizeSignal();
@@ -341,10 +342,6 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool knownP
       if (e == EAGAIN || e == EACCES) failWith(kLockedMessage);
       if (!LockUnsupported(e)) fail(e);
     }
-  }
-  if (create && st.st_size != 0) {
-    if (ftruncate(fd, 0) != 0) fail(errno);
-    impl_->size = 0;
   }
 }
 

@@ -47,13 +47,13 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*know
     access = GENERIC_READ;
     share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   }
-  if (mode == OpenMode::kCreateExclusive) {
+  if (mode == OpenMode::kCreateNew) {
     share = 0;
-    disposition = CREATE_ALWAYS;
+    disposition = CREATE_NEW;
   }
   auto fail = [&](DWORD code) {
     const std::string reason = SysErrorMessage(static_cast<int>(code));
-    if (mode == OpenMode::kCreateExclusive)
+    if (mode == OpenMode::kCreateNew)
       throw EFCreateError("Cannot create file " + Quoted(fileName) + ". " + reason);
     throw EFOpenError("Cannot open file " + Quoted(fileName) + ". " + reason);
   };
@@ -61,7 +61,8 @@ TFileStream::TFileStream(const std::string& fileName, OpenMode mode, bool /*know
   if (win32::IsDeviceName(fileName)) fail(win32::kErrorDeviceName);
   // A file a search found is opened as it is: a reparse point there, also
   // one put there since the search, is the entry itself and is refused.
-  const DWORD flags = FILE_ATTRIBUTE_NORMAL | (at.found ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const DWORD flags = FILE_ATTRIBUTE_NORMAL |
+                      (at.found || mode == OpenMode::kCreateNew ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
   impl_->handle = CreateFileW(win32::WidePath(fileName).c_str(), access, share, nullptr,
                               disposition, flags, nullptr);
   if (impl_->handle == INVALID_HANDLE_VALUE) fail(GetLastError());
