@@ -88,6 +88,9 @@ class BatchLedger {
   // them apart ("a.nds" and "a.NDS" both have "a.sav").
   std::vector<std::string> RomsSharingSaves(const std::string& rom);
 
+  // The folder relative paths are keys below: the current one, asked once.
+  const std::string& Base() const { return base_; }
+
  private:
   struct FolderSaves {
     int error = 0;

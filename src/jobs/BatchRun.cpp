@@ -48,7 +48,7 @@ void BatchRun::SeeFolder(const std::string& given) {
   if (given == lastSeen_ && !seen_.empty()) return;
   lastSeen_ = given;
   const std::string folder = AsFolder(given);
-  if (!seen_.insert(PathKey(folder.empty() ? "." : folder)).second) return;
+  if (!seen_.insert(PathKey(folder.empty() ? "." : folder, ledger.Base())).second) return;
   if (platform::NothingAt(folder + kMoveRecordName)) return;
   std::string left;
   const std::vector<std::string> done =
@@ -68,7 +68,7 @@ void BatchRun::WritingInto(const std::string& given) {
   if (given == lastWritten_ && !written_.empty()) return;
   lastWritten_ = given;
   const std::string folder = AsFolder(given);
-  if (!written_.insert(PathKey(folder.empty() ? "." : folder)).second) return;
+  if (!written_.insert(PathKey(folder.empty() ? "." : folder, ledger.Base())).second) return;
   const std::vector<std::string> removed =
       platform::RemoveAbandonedPartials(folder, options.dryRun);
   if (removed.empty()) return;

@@ -24,9 +24,10 @@ ChecksumReport ChecksumFile(const std::string& fileName, bool knownPlainFile,
   platform::TFileStream stream(fileName, platform::OpenMode::kOpenReadDenyWrite, knownPlainFile,
                                at);
   // Two buffers, taken in turn: one is read while MD5 of the other goes on
-  // (they outlive the digests, which may still be reading one).
-  std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(kBlock),
-                                           std::vector<unsigned char>(kBlock)};
+  // (they outlive the digests, which may still be reading one). Kept for
+  // the batch: a new pair each file would cost their pages afresh.
+  static thread_local std::vector<unsigned char> buffers[2] = {std::vector<unsigned char>(kBlock),
+                                                               std::vector<unsigned char>(kBlock)};
   platform::TDigests digests;
   // The header fields lie in the first 0x214 bytes; a shorter file reads as
   // zeros there.

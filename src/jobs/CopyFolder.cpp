@@ -1,6 +1,7 @@
 #include "jobs/CopyFolder.h"
 
 #include "core/TrimSetup.h"
+#include "jobs/TargetName.h"
 #include "platform/Errors.h"
 #include "platform/FileOps.h"
 #include "platform/Paths.h"
@@ -8,9 +9,7 @@
 
 namespace {
 
-std::string Quote(const std::string& path) {
-  return "\"" + path + "\"";
-}
+using batch::Quote;
 
 // The folder without the delimiters after it; a root keeps its own.
 std::string WithoutTrailingDelimiter(std::string folder) {

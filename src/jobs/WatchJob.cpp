@@ -93,6 +93,7 @@ class Watch {
   };
 
   void FirstPass() {
+    ForgetFolders();
     std::vector<std::string> paths = folders_;
     std::vector<SearchError> unread;
     std::vector<SkippedFile> skipped;
@@ -175,12 +176,25 @@ class Watch {
   }
 
   // Whether path lies in the copy folder, however either is spelled: the
-  // copies go there, not into folders below it.
-  bool InCopyFolder(const std::string& path) const {
-    platform::FileId copies, at;
-    if (copyFolder_.empty() || !platform::GetFileId(copyFolder_, copies)) return false;
+  // copies go there, not into folders below it. Asked of each folder once
+  // while a batch is gathered (ForgetFolders).
+  bool InCopyFolder(const std::string& path) {
+    if (copyFolder_.empty()) return false;
     const std::string folder = platform::ExtractFilePath(path);
-    return platform::GetFileId(folder.empty() ? "." : folder, at) && at == copies;
+    const auto known = inCopyFolder_.find(folder);
+    if (known != inCopyFolder_.end()) return known->second;
+    if (!copiesLookedUp_) copiesThere_ = platform::GetFileId(copyFolder_, copies_);
+    copiesLookedUp_ = true;
+    platform::FileId at;
+    const bool in =
+        copiesThere_ && platform::GetFileId(folder.empty() ? "." : folder, at) && at == copies_;
+    return inCopyFolder_[folder] = in;
+  }
+
+  // Folders, the copy folder too, may have come or gone since.
+  void ForgetFolders() {
+    inCopyFolder_.clear();
+    copiesLookedUp_ = false;
   }
 
   void Expect(const std::string& path, bool folder, int afterMs) {
@@ -236,6 +250,7 @@ class Watch {
     }
     TDropList list;
     taken_.clear();
+    ForgetFolders();
     for (const auto& [path, p] : due) {
       if (p.folder)
         Search(path, list);
@@ -309,6 +324,9 @@ class Watch {
   const bool subfolders_;
   platform::TFolderWatch watch_;
   std::string copyFolder_;
+  platform::FileId copies_;  // the copy folder's, where copiesThere_
+  bool copiesLookedUp_ = false, copiesThere_ = false;
+  std::map<std::string, bool> inCopyFolder_;  // by folder, while a batch is gathered
   std::map<std::string, Pending> pending_;
   // The files the batches handled or wrote, as they were then, and a name
   // of each; forgotten once gone, looked at when there are forgetAt_.
