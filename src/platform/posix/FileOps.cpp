@@ -243,12 +243,21 @@ NameCase FolderCase(const std::string& folder) {
   if (typed && (fs.f_type == kMsdosMagic || fs.f_type == kExfatMagic)) return NameCase::kIgnored;
   // A casefolded folder (ext4, f2fs, tmpfs) says so itself.
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  bool flagsKnown = false;
   if (fd >= 0) {
     int flags = 0;
-    const bool folded = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
+    flagsKnown = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     close(fd);
-    if (folded) return NameCase::kIgnored;
+    if (flagsKnown && (flags & FS_CASEFOLD_FL)) return NameCase::kIgnored;
   }
+  // The file systems that tell case apart unless a folder is casefolded:
+  // known without looking at names.
+  constexpr long kExt4Magic = 0xEF53, kBtrfsMagic = 0x9123683E, kXfsMagic = 0x58465342,
+                 kTmpfsMagic = 0x01021994, kF2fsMagic = 0xF2F52010;
+  const bool tellsCase =
+      typed && (fs.f_type == kExt4Magic || fs.f_type == kBtrfsMagic || fs.f_type == kXfsMagic ||
+                fs.f_type == kTmpfsMagic || fs.f_type == kF2fsMagic);
+  if (tellsCase && flagsKnown) return NameCase::kSensitive;
   const int probed = ProbeOtherCase(dir);
   if (probed >= 0) return probed == 1 ? NameCase::kIgnored : NameCase::kSensitive;
   // An empty folder: its own name in its parent, on the same file system.
@@ -262,13 +271,7 @@ NameCase FolderCase(const std::string& folder) {
     return lstat((parent + other).c_str(), &found) == 0 && !HoldsExactName(parent, other)
                ? NameCase::kIgnored
                : NameCase::kSensitive;
-  // The file systems that tell case apart unless a folder is casefolded.
-  constexpr long kExt4Magic = 0xEF53, kBtrfsMagic = 0x9123683E, kXfsMagic = 0x58465342,
-                 kTmpfsMagic = 0x01021994, kF2fsMagic = 0xF2F52010;
-  if (typed && (fs.f_type == kExt4Magic || fs.f_type == kBtrfsMagic || fs.f_type == kXfsMagic ||
-                fs.f_type == kTmpfsMagic || fs.f_type == kF2fsMagic))
-    return NameCase::kSensitive;
-  return NameCase::kUnknown;
+  return tellsCase ? NameCase::kSensitive : NameCase::kUnknown;
 }
 
 bool HoldsExactName(const std::string& folder, const std::string& name) {
