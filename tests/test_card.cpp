@@ -322,7 +322,9 @@ TEST_P(Card, AKillBetweenARomsRenamesIsFinishedByTheNextRun) {
 // A record at the renames' name that no run of ours left there is never
 // followed, emptied, replaced or acted on: a link at the name, a record that
 // names a file outside the folder, one whose moves find both names there.
-// The ROM keeps its name and its save; what stays is told.
+// The ROM keeps its name and its save; what stays is told. A record cut
+// short by a kill while it was written is no such record: nothing had
+// moved, it goes, and the rename is made.
 TEST_P(Card, ARecordNoRunLeftIsLeftAsItIs) {
   const std::string record = OnCard(".ndstolvane-renames");
   const auto recordOf = [](const std::string& from, const std::string& to) {
@@ -334,11 +336,14 @@ TEST_P(Card, ARecordNoRunLeftIsLeftAsItIs) {
     bool link;         // the record's name a link to outside/victim.txt
     std::string text;  // else the record
     const char* told;  // in what the run says on standard error
+    bool renamed;      // the ROM and its save take their new names
   } cases[] = {
-      {"a link at the name", true, "", nullptr},
+      {"a link at the name", true, "", nullptr, false},
       {"a file outside", false, recordOf("../outside/victim.txt", "stolen.sav"),
-       "its record names files that no run of ours renames"},
-      {"both names there", false, recordOf("tile.sav", "Tile Garden (U).sav"), "both \""},
+       "its record names files that no run of ours renames", false},
+      {"both names there", false, recordOf("tile.sav", "Tile Garden (U).sav"), "both \"", false},
+      {"cut short", false, recordOf("tile.sav", "Tile Garden (U).sav").substr(0, 30), nullptr,
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -359,7 +364,7 @@ TEST_P(Card, ARecordNoRunLeftIsLeftAsItIs) {
     }
     const RunResult r = Run({"--rename", OnCard("tile.nds")});
     EXPECT_EQ(ReadAll(dir / "outside/victim.txt"), "victim");
-    EXPECT_TRUE(Exists(OnCard("tile.sav")));
+    EXPECT_EQ(Exists(OnCard("tile.sav")), !c.renamed);
     EXPECT_FALSE(Exists(OnCard("stolen.sav")));
     if (c.told) {
       EXPECT_NE(r.err.find("left the renames that a run which was stopped began in"),
@@ -368,7 +373,9 @@ TEST_P(Card, ARecordNoRunLeftIsLeftAsItIs) {
       EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
       EXPECT_EQ(ReadAll(record), c.text);
     }
-    if (std::string(c.name) != "both names there") {
+    if (c.renamed) {
+      EXPECT_EQ(Listed(card_), (Names{"Tile Garden (U).nds", "Tile Garden (U).sav"})) << r.err;
+    } else if (std::string(c.name) != "both names there") {
       // Its renames have no record to go by: refused, and said so.
       EXPECT_TRUE(Exists(OnCard("tile.nds")));
       EXPECT_NE(r.out.find("the record of its renames cannot be written"), std::string::npos)

@@ -1,5 +1,6 @@
 #include "jobs/NameMoves.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -61,25 +62,34 @@ bool RecordedName(const std::string& relative) {
   return platform::MatchesMask(name, "*.nds") || platform::MatchesMask(name, "*.sav");
 }
 
-bool ParseRecord(const std::string& text, const std::string& folder, std::vector<NameMove>* moves) {
+// A record cut short was being written when its run was stopped: nothing
+// had been moved yet. One that is whole but names what no run writes, or
+// is no record of ours at all, is foreign.
+enum class Record { kWhole, kCutShort, kForeign };
+
+Record ParseRecord(const std::string& text, const std::string& folder,
+                   std::vector<NameMove>* moves) {
   const std::string magic = kMagic, end = kEnd;
-  if (text.size() < magic.size() + end.size() || text.compare(0, magic.size(), magic) != 0 ||
+  if (text.compare(0, std::min(text.size(), magic.size()), magic, 0,
+                   std::min(text.size(), magic.size())) != 0)
+    return Record::kForeign;
+  if (text.size() < magic.size() + end.size() ||
       text.compare(text.size() - end.size(), end.size(), end) != 0)
-    return false;
+    return Record::kCutShort;
   std::vector<std::string> fields;
   size_t at = magic.size();
   const size_t stop = text.size() - end.size();
   while (at < stop) {
     const size_t nul = text.find('\0', at);
-    if (nul == std::string::npos || nul >= stop) return false;
+    if (nul == std::string::npos || nul >= stop) return Record::kForeign;
     const std::string relative = text.substr(at, nul - at);
-    if (!RecordedName(relative)) return false;
+    if (!RecordedName(relative)) return Record::kForeign;
     fields.push_back(folder + relative);
     at = nul + 1;
   }
-  if (fields.empty() || fields.size() % 2 != 0) return false;
+  if (fields.empty() || fields.size() % 2 != 0) return Record::kForeign;
   for (size_t i = 0; i < fields.size(); i += 2) moves->push_back({fields[i], fields[i + 1]});
-  return true;
+  return Record::kWhole;
 }
 
 // Whether the name is there: by its exact spelling where the folder would
@@ -196,15 +206,12 @@ std::vector<std::string> FinishInterruptedMoves(const std::string& folder, bool 
     } catch (const std::exception&) {
       return done;
     }
-    // A record cut short was being written: no move had been made yet. One
-    // that names what no run writes is left as it is.
-    if (!ParseRecord(text, folder, &moves)) {
-      if (text.size() >= std::string(kMagic).size() + std::string(kEnd).size()) {
-        if (left) *left = "its record names files that no run of ours renames";
-        return {};
-      }
-      moves.clear();
+    const Record parsed = ParseRecord(text, folder, &moves);
+    if (parsed == Record::kForeign) {
+      if (left) *left = "its record names files that no run of ours renames";
+      return {};
     }
+    if (parsed == Record::kCutShort) moves.clear();
     std::vector<size_t> made;
     for (size_t k = 0; k < moves.size(); ++k) {
       const NameMove& m = moves[k];
@@ -216,11 +223,12 @@ std::vector<std::string> FinishInterruptedMoves(const std::string& folder, bool 
         if (!dryRun && !MoveName(from, m.to, ignoresCase)) {
           // All or none, as the run that began them meant it; the record
           // stays for a run that can.
+          const int reason = platform::LastSystemError();
           for (size_t j = made.size(); j-- > 0;)
             MoveName(moves[made[j]].to, moves[made[j]].from, ignoresCase);
           if (left)
             *left = "\"" + m.from + "\" could not take the name \"" + m.to +
-                    "\": " + platform::SysErrorMessage(platform::LastSystemError());
+                    "\": " + platform::SysErrorMessage(reason);
           return {};
         }
         made.push_back(k);
