@@ -1,6 +1,8 @@
-// What the Windows tests ask of the windows a program under test shows.
+// What the Windows tests ask of the windows a program under test shows,
+// and the DPI Wine shows them at.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <chrono>
@@ -33,4 +35,14 @@ inline std::string ClassOf(HWND window) {
   wchar_t name[256] = {};
   GetClassNameW(window, name, 256);
   return platform::win32::Narrow(name, std::wcslen(name));
+}
+
+// Wine gives the programs it starts next the user's desktop DPI.
+inline void SetLogPixels(DWORD dpi) {
+  HKEY key;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
+  RegCloseKey(key);
 }

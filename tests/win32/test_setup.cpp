@@ -153,16 +153,6 @@ class Process {
   DWORD pid_ = 0;
 };
 
-// Wine gives the programs it starts next the user's desktop DPI.
-void SetLogPixels(DWORD dpi) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-  RegCloseKey(key);
-}
-
 std::string UninstallValue(const char* name) {
   wchar_t value[1024] = {};
   DWORD size = sizeof value;

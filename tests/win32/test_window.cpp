@@ -882,16 +882,6 @@ class Backdrop {
   HWND window_ = nullptr;
 };
 
-// Wine gives the programs it starts next the user's desktop DPI.
-void SetLogPixels(DWORD dpi) {
-  HKEY key;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
-                            KEY_SET_VALUE, nullptr, &key, nullptr),
-            ERROR_SUCCESS);
-  RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi);
-  RegCloseKey(key);
-}
-
 struct Scale {
   DWORD dpi;
   const char* language;  // the language file's name
